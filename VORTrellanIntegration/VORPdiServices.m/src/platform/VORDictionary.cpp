@@ -1,0 +1,144 @@
+#include "VORDictionary.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+struct LateTypeTable {
+  // Names are kept in nodes so that Parent() can hand out stable pointers.
+  std::unordered_map<std::string, std::string> parents;
+};
+
+LateTypeTable& Types() {
+  static LateTypeTable table;
+  return table;
+}
+
+struct ClassEntry {
+  std::string className;
+  int kind;
+  std::string lateType;
+  std::string interfaceName;
+  std::string framework;
+  VORExtensionFactory factory;
+  VORPrecondition precondition;
+};
+
+struct Dictionary {
+  std::vector<std::unique_ptr<ClassEntry>> entries;
+  // (late type + '\n' + interface) -> kind 2 candidates, most specific type first.
+  std::unordered_map<std::string, std::vector<const ClassEntry*>> resolved;
+};
+
+Dictionary& Dict() {
+  static Dictionary dictionary;
+  return dictionary;
+}
+
+// One key per class name, so that every interface of a class shares one
+// extension per object.
+const void* ClassKey(const std::string& className) {
+  static std::unordered_map<std::string, std::unique_ptr<char>> keys;
+  auto& key = keys[className];
+  if (!key) key = std::make_unique<char>();
+  return key.get();
+}
+
+const std::vector<const ClassEntry*>& Candidates(const char* lateType, const VORIID& iid) {
+  Dictionary& dict = Dict();
+  std::string key = std::string(lateType) + '\n' + iid.Name();
+  auto found = dict.resolved.find(key);
+  if (found != dict.resolved.end()) return found->second;
+  std::vector<const ClassEntry*> list;
+  for (const char* type = lateType; type; type = VORLateTypes::Parent(type)) {
+    for (const auto& entry : dict.entries)
+      if (entry->kind == 2 && entry->lateType == type && iid == entry->interfaceName.c_str())
+        list.push_back(entry.get());
+  }
+  return dict.resolved.emplace(std::move(key), std::move(list)).first->second;
+}
+
+} // namespace
+
+void VORLateTypes::Declare(const char* typeName, const char* parentName) {
+  if (!typeName || !*typeName) return;
+  Types().parents[typeName] = parentName ? parentName : "";
+  Dict().resolved.clear();
+}
+
+const char* VORLateTypes::Parent(const char* typeName) {
+  if (!typeName) return nullptr;
+  auto& parents = Types().parents;
+  auto found = parents.find(typeName);
+  if (found == parents.end() || found->second.empty()) return nullptr;
+  // The parent's own node holds a stable copy of its name.
+  auto parent = parents.find(found->second);
+  if (parent == parents.end()) return found->second.c_str();
+  return parent->first.c_str();
+}
+
+bool VORLateTypes::IsAKindOf(const char* typeName, const char* ancestorName) {
+  if (!typeName || !ancestorName) return false;
+  for (const char* type = typeName; type; type = Parent(type))
+    if (std::strcmp(type, ancestorName) == 0) return true;
+  return false;
+}
+
+void VORLateTypes::Clear() {
+  Types().parents.clear();
+  Dict().resolved.clear();
+}
+
+void VORDictionary::Register(const char* className, int kind, const char* lateType,
+                             const VORIID& iid, VORExtensionFactory factory,
+                             VORPrecondition precondition, const char* framework) {
+  if (!className || !lateType || !factory) return;
+  Dictionary& dict = Dict();
+  dict.entries.push_back(std::make_unique<ClassEntry>(ClassEntry{
+      className, kind, lateType, iid.Name(), framework ? framework : "", factory, precondition}));
+  dict.resolved.clear();
+}
+
+void VORDictionary::UnregisterFramework(const char* framework) {
+  Dictionary& dict = Dict();
+  std::erase_if(dict.entries, [&](const auto& e) { return e->framework == framework; });
+  dict.resolved.clear();
+}
+
+void VORDictionary::Clear() {
+  Dict().entries.clear();
+  Dict().resolved.clear();
+}
+
+int VORDictionary::Count() { return static_cast<int>(Dict().entries.size()); }
+
+HRESULT VORDictionary::CreateInstance(const char* className, const VORIID& iid, void** out) {
+  if (!out) return E_INVALIDARG;
+  *out = nullptr;
+  if (!className) return E_INVALIDARG;
+  for (const auto& entry : Dict().entries) {
+    if (entry->kind != 1 || entry->className != className) continue;
+    VORBaseUnknown_var object(entry->factory(nullptr));
+    if (!object) return E_FAIL;
+    return object->QueryInterface(iid, out);
+  }
+  return E_FAIL;
+}
+
+VORBaseUnknown* VORDictionary::FindExtension(VORBaseUnknown* object, const VORIID& iid) {
+  for (const ClassEntry* entry : Candidates(object->IsA(), iid)) {
+    if (entry->precondition && !entry->precondition(object)) continue;
+    const void* key = ClassKey(entry->className);
+    if (!object->_extensions) object->_extensions = new std::vector<VORExtensionSlot>;
+    for (const VORExtensionSlot& slot : *object->_extensions)
+      if (slot.classKey == key) return slot.extension;
+    VORBaseUnknown* extension = entry->factory(object);
+    if (!extension) continue;
+    object->_extensions->push_back({key, extension});
+    return extension;
+  }
+  return nullptr;
+}

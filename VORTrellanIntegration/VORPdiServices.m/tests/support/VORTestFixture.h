@@ -1,0 +1,24 @@
+// Every test runs between a platform and library load and their unload, so no
+// test sees another's process-wide state.
+#pragma once
+
+#include "VORLoadHooks.h"
+#include "VORPdiServicesLoad.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
+class VORTest : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A fresh, empty folder for this test, removed at tear-down.
+  const std::filesystem::path& Workspace();
+  // Writes text to a file under the workspace (folders created) and answers its path.
+  std::filesystem::path WriteFile(const std::string& relative, const std::string& text);
+
+private:
+  std::filesystem::path _workspace;
+};
