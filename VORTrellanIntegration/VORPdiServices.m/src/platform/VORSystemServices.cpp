@@ -1,0 +1,250 @@
+#include "VORSystemServices.h"
+
+#include "VORLoadHooks.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#ifndef VOR_DEFAULT_REFFILES
+#define VOR_DEFAULT_REFFILES "reffiles"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Overrides of the process environment; an empty optional hides the variable.
+std::map<std::string, std::optional<std::string>>& Overrides() {
+  static std::map<std::string, std::optional<std::string>> overrides;
+  return overrides;
+}
+
+void UnloadEnvironment() { Overrides().clear(); }
+VORPlatformHook hook(5, "environment", nullptr, &UnloadEnvironment);
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+} // namespace
+
+const char* VORGetEnv(const char* name) {
+  if (!name || !*name) return nullptr;
+  auto& overrides = Overrides();
+  auto found = overrides.find(name);
+  if (found != overrides.end()) return found->second ? found->second->c_str() : nullptr;
+  return std::getenv(name);
+}
+
+HRESULT VORGetEnv(const char* name, VORUnicodeString& value) {
+  const char* text = VORGetEnv(name);
+  if (!text) return E_FAIL;
+  value = text;
+  return S_OK;
+}
+
+void VORSetEnv(const char* name, const char* value) {
+  if (!name || !*name) return;
+  Overrides()[name] = value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void VORResetEnv(const char* name) {
+  if (name) Overrides().erase(name);
+}
+
+VORUnicodeString VORGetOEMEnvironment() {
+  const char* value = VORGetEnv("VOR_OEM_ENVIRONMENT");
+  return value ? value : "";
+}
+
+char VORPathSeparator() { return '/'; }
+
+HRESULT VORGetRealPath(const VORUnicodeString& path, VORUnicodeString& realPath, int) {
+  if (path.IsEmpty()) return E_FAIL;
+  std::string text = path.str();
+  for (char& c : text)
+    if (c == '\\') c = '/';
+  std::error_code ec;
+  fs::path absolute = fs::absolute(fs::path(text), ec);
+  if (ec) return E_FAIL;
+  fs::path canonical = fs::weakly_canonical(absolute, ec);
+  if (ec) canonical = absolute.lexically_normal();
+  std::string result = canonical.string();
+  // A folder keeps no trailing separator (except the root).
+  while (result.size() > 1 && result.back() == '/') result.pop_back();
+  realPath = result;
+  return S_OK;
+}
+
+void VORSplitPath(const VORUnicodeString& path, VORUnicodeString& directory,
+                  VORUnicodeString& fileName) {
+  const std::string& s = path.str();
+  std::size_t at = s.find_last_of("/\\");
+  if (at == std::string::npos) {
+    directory = "";
+    fileName = s;
+    return;
+  }
+  directory = s.substr(0, at == 0 ? 1 : at);
+  fileName = s.substr(at + 1);
+}
+
+VORUnicodeString VORGetFileExtension(const VORUnicodeString& path) {
+  VORUnicodeString directory, name;
+  VORSplitPath(path, directory, name);
+  int dot = name.SearchLast(".");
+  if (dot < 0) return "";
+  return name.SubString(dot + 1);
+}
+
+HRESULT VORMakePath(const VORUnicodeString& directory, const VORUnicodeString& name,
+                    VORUnicodeString& path) {
+  if (directory.IsEmpty()) {
+    path = name;
+    return S_OK;
+  }
+  std::string result = directory.str();
+  std::string tail = name.str();
+  if (!IsSeparator(result.back())) result += VORPathSeparator();
+  std::size_t skip = 0;
+  while (skip < tail.size() && IsSeparator(tail[skip])) ++skip;
+  path = result + tail.substr(skip);
+  return S_OK;
+}
+
+HRESULT VORGetOfficialVariable(const char* variable, VORListValVORUnicodeString& folders) {
+  if (!variable) return E_FAIL;
+  folders.RemoveAll();
+  const char* value = VORGetEnv(variable);
+  std::string text;
+  if (value)
+    text = value;
+  else if (std::string(variable) == "VORReffilesPath")
+    text = VOR_DEFAULT_REFFILES;
+  else
+    return E_FAIL;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(':', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) folders.Append(VORUnicodeString(text.substr(start, end - start)));
+    start = end + 1;
+  }
+  return folders.Size() ? S_OK : E_FAIL;
+}
+
+HRESULT VORGetFilePathFromOfficialVariable(const char* variable,
+                                           const VORUnicodeString& relativePath,
+                                           VORUnicodeString& fullPath) {
+  VORListValVORUnicodeString folders;
+  if (FAILED(VORGetOfficialVariable(variable, folders))) return E_FAIL;
+  for (const VORUnicodeString& folder : folders) {
+    VORUnicodeString candidate;
+    VORMakePath(folder, relativePath, candidate);
+    if (VORFileExists(candidate)) {
+      fullPath = candidate;
+      return S_OK;
+    }
+  }
+  return E_FAIL;
+}
+
+HRESULT VORFileStat(const VORUnicodeString& path, VORFileStatus* status) {
+  if (path.IsEmpty()) return E_FAIL;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return E_FAIL;
+  if (status) {
+    status->size = static_cast<long long>(info.st_size);
+    status->modified = info.st_mtime;
+    status->accessed = info.st_atime;
+    status->created = info.st_ctime;
+    status->isDirectory = S_ISDIR(info.st_mode);
+  }
+  return S_OK;
+}
+
+bool VORFileExists(const VORUnicodeString& path) { return SUCCEEDED(VORFileStat(path)); }
+
+HRESULT VORIsFileReadOnly(const VORUnicodeString& path) {
+  if (!VORFileExists(path)) return E_FAIL;
+  return ::access(path.c_str(), W_OK) == 0 ? 0 : 1;
+}
+
+HRESULT VORSetFileReadOnly(const VORUnicodeString& path, bool readOnly) {
+  std::error_code ec;
+  const auto write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  fs::permissions(path.str(), readOnly ? write : fs::perms::owner_write,
+                  readOnly ? fs::perm_options::remove : fs::perm_options::add, ec);
+  return ec ? E_FAIL : S_OK;
+}
+
+HRESULT VORSetFileTime(const VORUnicodeString& path, std::time_t modified) {
+  struct utimbuf times {
+    modified, modified
+  };
+  return ::utime(path.c_str(), &times) == 0 ? S_OK : E_FAIL;
+}
+
+HRESULT VORFOpen(const VORUnicodeString& path, const char* mode, std::FILE*& file) {
+  file = nullptr;
+  if (path.IsEmpty() || !mode) return E_FAIL;
+  file = std::fopen(path.c_str(), mode);
+  return file ? S_OK : E_FAIL;
+}
+
+HRESULT VORFClose(std::FILE* file) {
+  if (!file) return E_FAIL;
+  return std::fclose(file) == 0 ? S_OK : E_FAIL;
+}
+
+HRESULT VORFSize(std::FILE* file, long long& size) {
+  if (!file) return E_FAIL;
+  struct stat info {};
+  if (::fstat(::fileno(file), &info) != 0) return E_FAIL;
+  size = static_cast<long long>(info.st_size);
+  return S_OK;
+}
+
+HRESULT VORFGets(std::FILE* file, char* buffer, int size) {
+  if (!file || !buffer || size < 2) return E_FAIL;
+  return std::fgets(buffer, size, file) ? S_OK : E_FAIL;
+}
+
+HRESULT VORReadFile(const VORUnicodeString& path, std::string& content) {
+  std::ifstream in(path.str(), std::ios::binary);
+  if (!in) return E_FAIL;
+  content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return in.bad() ? E_FAIL : S_OK;
+}
+
+HRESULT VORWriteFileAtomic(const VORUnicodeString& path, const std::string& content) {
+  if (path.IsEmpty()) return E_FAIL;
+  std::string temporary = path.str() + ".tmp." + std::to_string(::getpid());
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return E_FAIL;
+    out << content;
+    out.flush();
+    if (!out) {
+      out.close();
+      std::remove(temporary.c_str());
+      return E_FAIL;
+    }
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+VORUnicodeString VORGetTempDirectory() {
+  const char* tmp = VORGetEnv("TMPDIR");
+  return tmp && *tmp ? tmp : "/tmp";
+}
