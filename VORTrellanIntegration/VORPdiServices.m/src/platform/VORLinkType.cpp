@@ -1,24 +1,43 @@
 #include "VORLinkType.h"
 
-#include <cstring>
+#include "VORDictionary.h"
+#include "VORLoadHooks.h"
 
 namespace {
 
-// The host's link type names. The first six have their own accessors; the
-// others are reached by name.
-const char* const kNames[] = {"Product",   "Reference", "IsComposedOf", "Downstream",
-                              "Design",    "Contextual", "Attribute",   "Drawing",
-                              "Import",    "OLE",       "Representation", "Publication",
-                              "Catalog",   "Material"};
+// The host's link types: class (late type) and the name document files use.
+// The first six have their own accessors; the others are reached by name.
+struct Kind {
+  const char* className;
+  const char* name;
+};
+const Kind kKinds[] = {{"VORLinkTypeProduct", "Product"},
+                       {"VORLinkTypeReference", "Reference"},
+                       {"VORLinkTypeIsComposedOf", "IsComposedOf"},
+                       {"VORLinkTypeDownstream", "Downstream"},
+                       {"VORLinkTypeDesign", "Design"},
+                       {"VORLinkTypeContextual", "Contextual"},
+                       {"VORLinkTypeDesignTable", "DesignTable"},
+                       {"VORLinkTypeRuleBase", "RuleBase"},
+                       {"VORLinkTypeResult", "Result"},
+                       {"VORLinkTypeAttribute", "Attribute"},
+                       {"VORLinkTypeDrawing", "Drawing"},
+                       {"VORLinkTypeImport", "Import"}};
 
 const VORList<const VORLinkType*>& Table() {
   static const VORList<const VORLinkType*> table = [] {
     VORList<const VORLinkType*> list;
-    for (const char* name : kNames) list.Append(new VORLinkType(name));
+    for (const Kind& kind : kKinds) list.Append(new VORLinkType(kind.className, kind.name));
     return list;
   }();
   return table;
 }
+
+void Load() {
+  VORLateTypes::Declare("VORLinkType", nullptr);
+  for (const Kind& kind : kKinds) VORLateTypes::Declare(kind.className, "VORLinkType");
+}
+VORPlatformHook hook(10, "link types", &Load, nullptr);
 
 } // namespace
 

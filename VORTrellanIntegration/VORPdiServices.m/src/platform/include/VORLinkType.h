@@ -2,17 +2,24 @@
 // name ("Product", "Reference", ...) that the document files use.
 #pragma once
 
+#include "VORBaseUnknown.h"
 #include "VORList.h"
 #include "VORUnicodeString.h"
 
-class VORLinkType {
+// A link type's class is its late type ("VORLinkTypeProduct", ...), all kinds of
+// "VORLinkType"; its name is what document files write.
+class VORLinkType : public VORBaseUnknown {
 public:
-  explicit VORLinkType(const char* name) : _name(name) {}
+  VOR_DECLARE_IID(VORLinkType)
+  VORLinkType(const char* className, const char* name) : _class(className), _name(name) {}
   VORLinkType(const VORLinkType&) = delete;
   VORLinkType& operator=(const VORLinkType&) = delete;
   const char* GetName() const { return _name; }
+  const char* IsA() const override { return _class; }
+  VOR_QUERY_OWN(VORBaseUnknown, VORLinkType)
 
 private:
+  const char* _class;
   const char* _name;
 };
 
