@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Sets up a fresh machine, builds the tool and runs the main job on the bundled example.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+build=${BUILD_DIR:-build}
+cmake -S . -B "$build" -G Ninja -DVOR_BUILD_TESTS=OFF -DVOR_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target vorpdi
+if [ -f examples/workspace/assembly.vorproduct ]; then
+  "$build/tools/vorpdi/vorpdi" tree --vault examples/workspace/vault.json examples/workspace/assembly.vorproduct
+else
+  "$build/tools/vorpdi/vorpdi" --help
+fi
