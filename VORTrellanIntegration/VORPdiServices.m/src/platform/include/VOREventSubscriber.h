@@ -1,0 +1,66 @@
+// The host's callbacks. A subscriber (an object deriving from
+// VOREventSubscriber) asks to be called back when a publisher (any object)
+// dispatches an event of a given name; the publisher dispatches with
+// VORDispatchCallbacks. A subscriber's callbacks are removed when it dies.
+#pragma once
+
+#include <functional>
+
+class VORNotification; // the host's notification base (VORNotification.h)
+
+using VORCallbackEvent = const char*;
+using VORSubscriberData = void*;
+// Identifies one subscription; 0 is never a valid one.
+using VORCallback = int;
+
+class VOREventSubscriber {
+public:
+  VOREventSubscriber() = default;
+  // Subscriptions belong to the subscriber, not to its copies.
+  VOREventSubscriber(const VOREventSubscriber&) {}
+  VOREventSubscriber& operator=(const VOREventSubscriber&) { return *this; }
+  // Removes every callback of this subscriber.
+  virtual ~VOREventSubscriber();
+};
+
+// The handler form: (event name, publisher, notification, client data, callback).
+using VORCallbackFunction =
+    std::function<void(VORCallbackEvent, void*, VORNotification*, VORSubscriberData, VORCallback)>;
+
+// Subscribes: when publisher dispatches event, function is called with data.
+// Answers the subscription, or 0 when an argument is null or empty.
+VORCallback VORAddCallbackFunction(VOREventSubscriber* subscriber, const void* publisher,
+                                   VORCallbackEvent event, VORCallbackFunction function,
+                                   VORSubscriberData data);
+
+// Subscribes a member function of the subscriber:
+//   AddCallback(this, session, "Created", &MyClass::OnCreated, nullptr);
+template <class S>
+VORCallback AddCallback(S* subscriber, const void* publisher, VORCallbackEvent event,
+                        void (S::*method)(VORCallbackEvent, void*, VORNotification*,
+                                          VORSubscriberData, VORCallback),
+                        VORSubscriberData data) {
+  if (!subscriber || !method) return 0;
+  return VORAddCallbackFunction(
+      subscriber, publisher, event,
+      [subscriber, method](VORCallbackEvent e, void* p, VORNotification* n, VORSubscriberData d,
+                           VORCallback c) { (subscriber->*method)(e, p, n, d, c); },
+      data);
+}
+
+// Removes the subscriber's callbacks on publisher for event (every event when
+// event is null) whose client data is data. Answers how many were removed.
+int RemoveCallbacksOn(VOREventSubscriber* subscriber, const void* publisher, VORCallbackEvent event,
+                      VORSubscriberData data);
+// Removes one subscription.
+void RemoveSubscriberCallbacks(VORCallback callback);
+
+// Calls, in subscription order, every callback registered on publisher for
+// event. Callbacks may add or remove subscriptions while they run; one removed
+// before its turn is not called. Answers how many were called.
+int VORDispatchCallbacks(const void* publisher, VORCallbackEvent event,
+                         VORNotification* notification);
+// Forgets every subscription on a publisher that is going away.
+void VORRemoveCallbacksOfPublisher(const void* publisher);
+// Number of live subscriptions of a subscriber (all publishers).
+int VORCountCallbacks(const VOREventSubscriber* subscriber);
