@@ -1,0 +1,209 @@
+#include "VOREDBChildrenInt.h"
+
+#include "VORPdiFindChildWithLink.h"
+
+#include <functional>
+#include <new>
+#include <unordered_map>
+
+namespace {
+// Lists shorter than this are searched by a plain scan: cheaper than an index.
+constexpr int kIndexThreshold = 32;
+
+struct ChildLinkKey {
+  const VORBaseUnknown* child;
+  const VORLinkType* linkType;
+  bool operator==(const ChildLinkKey&) const = default;
+};
+
+struct ChildLinkHash {
+  std::size_t operator()(const ChildLinkKey& key) const noexcept {
+    std::size_t a = std::hash<const void*>()(key.child);
+    std::size_t b = std::hash<const void*>()(key.linkType);
+    return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+  }
+};
+
+const VORUnicodeString& EmptyName() {
+  static const VORUnicodeString empty;
+  return empty;
+}
+} // namespace
+
+// First position of every child and of every (child, link type) pair.
+struct VOREDBChildrenInt::Index {
+  std::unordered_map<const VORBaseUnknown*, int> byChild;
+  std::unordered_map<ChildLinkKey, int, ChildLinkHash> byChildAndLink;
+
+  void Add(const VORBaseUnknown* child, const VORLinkType* linkType, int position) {
+    byChild.emplace(child, position);
+    byChildAndLink.emplace(ChildLinkKey{child, linkType}, position);
+  }
+};
+
+VOREDBChildrenInt::VOREDBChildrenInt() = default;
+
+VOREDBChildrenInt::~VOREDBChildrenInt() {
+  RemoveAll();
+}
+
+HRESULT VOREDBChildrenInt::Create(VORIDBChildrenInt_var& children) {
+  VOREDBChildrenInt* list = new (std::nothrow) VOREDBChildrenInt;
+  children = list;
+  return children ? S_OK : E_FAIL;
+}
+
+HRESULT VOREDBChildrenInt::RemoveAll() {
+  for (VORMathTransformation* position : _positions)
+    delete position;
+  _children.RemoveAll();
+  _linkTypes.RemoveAll();
+  _instanceNames.RemoveAll();
+  _positions.RemoveAll();
+  _quantities.RemoveAll();
+  _flag = 0;
+  _index.reset();
+  return S_OK;
+}
+
+VOREDBChildrenInt::Index* VOREDBChildrenInt::UsableIndex() {
+  if (_index) return _index.get();
+  if (_children.Size() < kIndexThreshold) return nullptr;
+  auto index = std::make_unique<Index>();
+  for (int i = 1; i <= _children.Size(); ++i)
+    index->Add(_children[i].Identity(), _linkTypes[i], i);
+  _index = std::move(index);
+  return _index.get();
+}
+
+int VOREDBChildrenInt::Locate(const VORIDBItemInt_var& child) {
+  if (!child) return 0;
+  const VORBaseUnknown* wanted = child.Identity();
+  if (Index* index = UsableIndex()) {
+    auto found = index->byChild.find(wanted);
+    return found == index->byChild.end() ? 0 : found->second;
+  }
+  for (int i = 1; i <= _children.Size(); ++i)
+    if (_children[i].Identity() == wanted) return i;
+  return 0;
+}
+
+int VOREDBChildrenInt::FindWithLink(const VORBaseUnknown* item, const VORLinkType* linkType) {
+  if (!item || !linkType) return 0;
+  if (Index* index = UsableIndex()) {
+    auto found = index->byChildAndLink.find(ChildLinkKey{item, linkType});
+    return found == index->byChildAndLink.end() ? 0 : found->second;
+  }
+  int size = Size();
+  for (int i = 1; i <= size; ++i)
+    if (_linkTypes[i] == linkType && _children[i].Identity() == item) return i;
+  return 0;
+}
+
+void VOREDBChildrenInt::Append(const VORBaseUnknown_var& child, const VORLinkType* linkType,
+                               const VORUnicodeString& name, VORMathTransformation* position,
+                               int quantity) {
+  _children.Append(child);
+  _linkTypes.Append(linkType);
+  _instanceNames.Append(name);
+  _positions.Append(position);
+  _quantities.Append(quantity);
+  if (_index) _index->Add(child.Identity(), linkType, _children.Size());
+}
+
+HRESULT VOREDBChildrenInt::AppendChildren(const VORIDBChildrenInt_var& other) {
+  if (!other) return E_FAIL;
+  // Appending a list to itself copies the entries it had at the start.
+  int size = other->Size();
+  for (int i = 1; i <= size; ++i) {
+    VORIDBItemInt_var child;
+    other->GetChild(i, child);
+    const VORLinkType* linkType = other->GetLinkType(i);
+    if (!child || !linkType) continue;
+    if (const VORMathTransformation* position = other->GetPosition(i)) {
+      VORUnicodeString name = other->GetInstanceName(i);
+      AddChild(child, linkType, name, *position, other->GetQuantity(i));
+    } else {
+      AddChild(child, linkType);
+    }
+  }
+  return S_OK;
+}
+
+HRESULT VOREDBChildrenInt::AddChild(const VORIDBItemInt_var& child, const VORLinkType* linkType,
+                                    const VORUnicodeString& instanceName,
+                                    const VORMathTransformation& position, int quantity) {
+  if (!child || !linkType) return E_FAIL;
+  VORMathTransformation* copy = new (std::nothrow) VORMathTransformation(position);
+  if (!copy) return E_FAIL;
+  Append(VORBaseUnknown_var(child), linkType, instanceName, copy, quantity);
+  return S_OK;
+}
+
+HRESULT VOREDBChildrenInt::AddChild(const VORIDBItemInt_var& child, const VORLinkType* linkType) {
+  if (!child || !linkType) return E_FAIL;
+  Append(VORBaseUnknown_var(child), linkType, EmptyName(), nullptr, 1);
+  return S_OK;
+}
+
+HRESULT VOREDBChildrenInt::GetChild(int index, VORIDBItemInt_var& child) {
+  child = nullptr;
+  if (!InRange(index)) return E_FAIL;
+  child = VORIDBItemInt_var(_children[index]);
+  return S_OK;
+}
+
+const VORLinkType* VOREDBChildrenInt::GetLinkType(int index) {
+  return index >= 1 && index <= _linkTypes.Size() ? _linkTypes[index] : nullptr;
+}
+
+const VORUnicodeString& VOREDBChildrenInt::GetInstanceName(int index) {
+  return index >= 1 && index <= _instanceNames.Size() ? _instanceNames[index] : EmptyName();
+}
+
+const VORMathTransformation* VOREDBChildrenInt::GetPosition(int index) {
+  return index >= 1 && index <= _positions.Size() ? _positions[index] : nullptr;
+}
+
+int VOREDBChildrenInt::GetQuantity(int index) {
+  return index >= 1 && index <= _quantities.Size() ? _quantities[index] : 0;
+}
+
+int VOREDBChildrenInt::Size() {
+  return _children.Size() == _linkTypes.Size() ? _children.Size() : 0;
+}
+
+HRESULT VOREDBChildrenInt::RemovePosition(int index) {
+  if (index < 1 || index > Size()) return E_FAIL;
+  delete _positions[index];
+  _children.RemovePosition(index);
+  _linkTypes.RemovePosition(index);
+  _instanceNames.RemovePosition(index);
+  _positions.RemovePosition(index);
+  _quantities.RemovePosition(index);
+  _index.reset();
+  return S_OK;
+}
+
+HRESULT VOREDBChildrenInt::Remove(const VORIDBItemInt_var& child) {
+  if (!child) return S_OK;
+  const VORBaseUnknown* wanted = child.Identity();
+  for (int i = _children.Size(); i >= 1; --i)
+    if (_children[i].Identity() == wanted) RemovePosition(i);
+  return S_OK;
+}
+
+long VORPdiFindChildWithLink::FindItem(const VORIDBChildrenInt_var& children,
+                                       const VORIDBItemInt_var& item, const VORLinkType* linkType) {
+  if (!children || !item || !linkType) return 0;
+  if (auto* own = dynamic_cast<VOREDBChildrenInt*>(children.get()))
+    return own->FindWithLink(item.Identity(), linkType);
+  int size = children->Size();
+  for (int i = 1; i <= size; ++i) {
+    if (children->GetLinkType(i) != linkType) continue;
+    VORIDBItemInt_var child;
+    children->GetChild(i, child);
+    if (child == item) return i;
+  }
+  return 0;
+}

@@ -1,0 +1,68 @@
+// The children list: one entry per child item, with the link type that makes
+// it a child and, for product instances, the instance name, the position and
+// the quantity. Reached through VORIDBChildrenInt handles.
+#pragma once
+
+#include "VORIDBChildrenInt.h"
+#include "VORList.h"
+
+#include <cstdint>
+#include <memory>
+
+using VORListPtrVORMathTransformation = VORList<VORMathTransformation*>;
+
+class VOREDBChildrenInt : public VORIDBChildrenInt {
+public:
+  VOR_DECLARE_IID(VOREDBChildrenInt)
+
+  VOREDBChildrenInt();
+  ~VOREDBChildrenInt() override;
+  VOREDBChildrenInt(const VOREDBChildrenInt&) = delete;
+  VOREDBChildrenInt& operator=(const VOREDBChildrenInt&) = delete;
+
+  // A new empty list in children (which then holds the only reference).
+  static HRESULT Create(VORIDBChildrenInt_var& children);
+
+  const char* IsA() const override { return "VOREDBChildrenInt"; }
+  VOR_QUERY_OWN(VORBaseUnknown, VOREDBChildrenInt, VORIDBChildrenInt)
+
+  HRESULT RemoveAll() override;
+  int Locate(const VORIDBItemInt_var& child) override;
+  HRESULT AppendChildren(const VORIDBChildrenInt_var& other) override;
+  HRESULT AddChild(const VORIDBItemInt_var& child, const VORLinkType* linkType,
+                   const VORUnicodeString& instanceName, const VORMathTransformation& position,
+                   int quantity) override;
+  HRESULT AddChild(const VORIDBItemInt_var& child, const VORLinkType* linkType) override;
+  HRESULT GetChild(int index, VORIDBItemInt_var& child) override;
+  const VORLinkType* GetLinkType(int index) override;
+  const VORUnicodeString& GetInstanceName(int index) override;
+  const VORMathTransformation* GetPosition(int index) override;
+  int GetQuantity(int index) override;
+  int Size() override;
+  HRESULT RemovePosition(int index) override;
+  HRESULT Remove(const VORIDBItemInt_var& child) override;
+  void SetFlag(std::int16_t flag) override { _flag = flag; }
+  std::int16_t GetFlag() override { return _flag; }
+
+  // First entry whose child is item and whose link type is linkType; 0 when
+  // none. Backs VORPdiFindChildWithLink::FindItem.
+  int FindWithLink(const VORBaseUnknown* item, const VORLinkType* linkType);
+
+private:
+  struct Index;
+
+  bool InRange(int index) const { return index >= 1 && index <= _children.Size(); }
+  void Append(const VORBaseUnknown_var& child, const VORLinkType* linkType,
+              const VORUnicodeString& name, VORMathTransformation* position, int quantity);
+  // Builds the lookup index when a long list is searched; appends keep it up
+  // to date, removals drop it.
+  Index* UsableIndex();
+
+  VORListValVORBaseUnknown_var _children;
+  VORListPtrVORLinkType _linkTypes;
+  VORListValVORUnicodeString _instanceNames;
+  VORListPtrVORMathTransformation _positions;
+  VORRawCollint _quantities;
+  std::int16_t _flag = 0;
+  std::unique_ptr<Index> _index;
+};
