@@ -143,7 +143,7 @@ HRESULT VORGetMemoryInfo(long long* totalPhysical, long long* processResident,
       values[0] = pages > 0 ? static_cast<long long>(pages) * page : 0;
     }
     if (availPhysical) values[2] = MemInfoBytes("MemAvailable");
-    if (processResident || processVirtual || processShared) {
+    if (processResident || processVirtual || processShared || peakResident) {
       // statm: size resident shared text lib data dt, in pages.
       long long size = 0, resident = 0, shared = 0;
       std::FILE* file = std::fopen("/proc/self/statm", "r");
@@ -160,6 +160,8 @@ HRESULT VORGetMemoryInfo(long long* totalPhysical, long long* processResident,
       rusage usage{};
       if (getrusage(RUSAGE_SELF, &usage) == 0)
         values[5] = static_cast<long long>(usage.ru_maxrss) * 1024;
+      // The kernel updates its high-water mark lazily.
+      if (values[5] < values[1]) values[5] = values[1];
     }
   }
   if (totalPhysical) *totalPhysical = values[0];
