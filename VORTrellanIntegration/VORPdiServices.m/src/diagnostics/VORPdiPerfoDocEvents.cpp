@@ -3,22 +3,63 @@
 
 #include "VORPdiPerfoManager.h"
 
-bool VORPdiPerfoSubscribeDocLifeEvents(VORPdiPerfoManager*, VORCallbackFunction,
-                                       VORCallbackFunction) {
-  // The stand-in session does not offer VORIDocLifeEvents yet: there is
-  // nothing to subscribe to. Once it does: take VORPdiGetSession(), query it
-  // for VORIDocLifeEvents, and subscribe the manager on the session with
-  // VORAddCallbackFunction for the interface's initialisation and removal
-  // event names.
+namespace {
+
+// What the manager is subscribed to; empty between subscriptions (and so at
+// load and after unload, since the manager's destructor unsubscribes).
+struct Subscription {
+  const void* publisher = nullptr;
+  std::string initializeEvent;
+  std::string removeEvent;
+};
+
+Subscription& Current() {
+  static Subscription current;
+  return current;
+}
+
+} // namespace
+
+bool VORPdiPerfoFindDocLifeEvents(const void*& publisher, std::string& initializeEvent,
+                                  std::string& removeEvent) {
+  // The stand-in session offers no VORIDocLifeEvents yet. Once it does: take
+  // VORPdiGetSession(), query it for VORIDocLifeEvents, and answer the session
+  // with the interface's initialisation and removal event names.
+  (void)publisher;
+  (void)initializeEvent;
+  (void)removeEvent;
   return false;
 }
 
-void VORPdiPerfoUnsubscribeDocLifeEvents(VORPdiPerfoManager* manager) {
-  // Whatever the manager subscribed to, on any publisher.
-  (void)manager;
+bool VORPdiPerfoSubscribeDocLifeEvents(VORPdiPerfoManager* manager,
+                                       VORCallbackFunction onInitialize,
+                                       VORCallbackFunction onRemove) {
+  if (!manager) return false;
+  // A second Start must not count every event twice.
+  VORPdiPerfoUnsubscribeDocLifeEvents(manager);
+  Subscription found;
+  if (!VORPdiPerfoFindDocLifeEvents(found.publisher, found.initializeEvent, found.removeEvent) ||
+      !found.publisher)
+    return false;
+  VORAddCallbackFunction(manager, found.publisher, found.initializeEvent.c_str(),
+                         std::move(onInitialize), nullptr);
+  VORAddCallbackFunction(manager, found.publisher, found.removeEvent.c_str(), std::move(onRemove),
+                         nullptr);
+  Current() = std::move(found);
+  return true;
 }
 
-VORBaseUnknown* VORPdiPerfoNotifiedDocument(VORNotification*) {
-  // No document notification exists in the stand-in host yet.
+void VORPdiPerfoUnsubscribeDocLifeEvents(VORPdiPerfoManager* manager) {
+  Subscription& current = Current();
+  if (!manager || !current.publisher) return;
+  RemoveCallbacksOn(manager, current.publisher, current.initializeEvent.c_str(), nullptr);
+  RemoveCallbacksOn(manager, current.publisher, current.removeEvent.c_str(), nullptr);
+  current = Subscription();
+}
+
+VORBaseUnknown* VORPdiPerfoNotifiedDocument(VORNotification* notification) {
+  // The stand-in host has no document notification yet. Once it does, answer
+  // its document (VORDocumentNotification::GiveDocument).
+  (void)notification;
   return nullptr;
 }

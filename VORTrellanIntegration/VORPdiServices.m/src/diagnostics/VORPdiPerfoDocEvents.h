@@ -3,12 +3,20 @@
 
 #include "VOREventSubscriber.h"
 
+#include <string>
+
 class VORBaseUnknown;
 class VORPdiPerfoManager;
 
-// Subscribes the manager to the document-initialisation and document-removal
-// events of the session's VORIDocLifeEvents, with the given handlers. Does
-// nothing (and answers false) while there is no session offering them.
+// The publisher of the session's document life events (the session, when it
+// offers VORIDocLifeEvents) and the names of its document-initialisation and
+// document-removal events. False while there is none.
+bool VORPdiPerfoFindDocLifeEvents(const void*& publisher, std::string& initializeEvent,
+                                  std::string& removeEvent);
+
+// Subscribes the manager to both events with the given handlers, replacing an
+// earlier subscription. Does nothing (and answers false) while the session
+// offers no document life events.
 bool VORPdiPerfoSubscribeDocLifeEvents(VORPdiPerfoManager* manager,
                                        VORCallbackFunction onInitialize,
                                        VORCallbackFunction onRemove);
