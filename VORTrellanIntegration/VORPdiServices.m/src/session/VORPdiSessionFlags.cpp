@@ -1,3 +1,4 @@
+#include "VORPdiEventNotification.h"
 #include "VORPdiOperationAndOptionsManager.h"
 #include "VORPdiServicesLoad.h"
 
@@ -80,3 +81,7 @@ void UnloadFlags() {
 }
 VORPdiServicesHook hook(50, "operation and options flags", &LoadFlags, &UnloadFlags);
 } // namespace
+
+VORPdiEventNotification::~VORPdiEventNotification() {
+  _document = nullptr;
+}
