@@ -29,7 +29,10 @@ VORPdiReadIniFile::VORPdiReadIniFile(const VORUnicodeString& iniFilePath,
 
   std::string content;
   std::vector<std::string> keys;
-  if (SUCCEEDED(VORReadFile(_iniFilePath, content)))
+  // A folder is no INI file (and reading one fails).
+  VORFileStatus status;
+  if (SUCCEEDED(VORFileStat(_iniFilePath, &status)) && !status.isDirectory &&
+      SUCCEEDED(VORReadFile(_iniFilePath, content)))
     VORPdiParseIniKeyNames(content, _sectionName.str(), keys);
 
   // A first key named NOT_FOUND is what the system's reader answers for a

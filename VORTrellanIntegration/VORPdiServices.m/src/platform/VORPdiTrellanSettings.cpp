@@ -139,7 +139,8 @@ HRESULT VORPdiTrellanSettings::Read(std::string_view name, int& value, std::stri
     return S_OK;
   }
   std::string text;
-  if (FAILED(VORReadFile(file, text))) {
+  VORFileStatus status;
+  if (FAILED(VORFileStat(file, &status)) || status.isDirectory || FAILED(VORReadFile(file, text))) {
     if (problem) *problem = std::string(file) + ": the settings file cannot be read";
     return E_FAIL;
   }

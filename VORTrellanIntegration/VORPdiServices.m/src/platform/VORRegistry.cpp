@@ -519,7 +519,9 @@ HRESULT VORRegistry::LoadFile(const VORUnicodeString& path, std::string* error) 
   // Reading the file named by the environment counts as having read it.
   Registry().fileRead = true;
   std::string content;
-  if (FAILED(VORReadFile(path, content))) {
+  VORFileStatus status;
+  if (FAILED(VORFileStat(path, &status)) || status.isDirectory ||
+      FAILED(VORReadFile(path, content))) {
     if (error) *error = path.str() + ": the registry file cannot be read";
     return E_FAIL;
   }
