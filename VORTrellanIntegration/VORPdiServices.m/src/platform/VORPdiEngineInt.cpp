@@ -41,6 +41,7 @@ std::map<std::string, int>& LiveObjects() {
 class StandInEngine : public VORExtension, public VORIPdiEngineInt {
 public:
   explicit StandInEngine(VORBaseUnknown* object) : VORExtension(object) {}
+  using VORExtension::Release;
   const char* IsA() const override { return "VORPdiStandInEngine"; }
 
   HRESULT Initialize(const VORUnicodeString& first, const VORUnicodeString& second) override {

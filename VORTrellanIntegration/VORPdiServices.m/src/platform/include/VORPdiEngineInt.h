@@ -41,6 +41,8 @@ public:
 class VORIPdiEngineInt : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIPdiEngineInt)
+  // The PDM operation Release below must not hide the reference count's.
+  using VORBaseUnknown::Release;
 
   // 1-3: the automation engine's start, stop and state.
   virtual HRESULT Initialize(const VORUnicodeString& first, const VORUnicodeString& second) = 0;
