@@ -1,0 +1,173 @@
+// The host's documents. A document is read from one JSON file (the extension
+// tells its type; docs/document-format.md) and lives in the session until it is
+// unloaded. Once unloaded it reports IsNull and answers its last state; handles
+// to it stay valid.
+#pragma once
+
+#include "VORBaseUnknown.h"
+#include "VORDocId.h"
+#include "VORLinkType.h"
+#include "VORList.h"
+#include "VORResult.h"
+#include "VORUnicodeString.h"
+#include "VORUuid.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class VORSession;
+class VORPrdObject;
+class VORDrwDrawing;
+class VORDocumentModel;
+
+// The host's dirty status of a document.
+enum VOROmbDocDirtyStatus {
+  VOROmbDocNotModified = 0,
+  VOROmbDocModifiedBySynchro = 1, // modified when synchronised with others
+  VOROmbDocDirtyThroughLinks = 2, // unchanged itself, a document it points at changed
+  VOROmbDocModified = 3,
+};
+
+// One link of a document, as its file states it.
+struct VORDocLink {
+  VORUnicodeString name;
+  const VORLinkType* type = nullptr;
+  // The real path of the target file (relative targets are resolved against
+  // the document's folder).
+  VORUnicodeString target;
+  // The product of this document that owns the link (its root product or one of
+  // its components), or null.
+  VORPrdObject* owner = nullptr;
+  // A contextual input whose identifier can be read only after it was asked to
+  // resolve itself.
+  bool deferred = false;
+};
+
+// A representation of a product: a name and the documents attached to it.
+struct VORPrdRepresentationData {
+  VORUnicodeString name;
+  VORListValVORUnicodeString documents; // real paths
+};
+
+// Offered by documents: removes the document from its session.
+class VORIUnload : public virtual VORBaseUnknown {
+public:
+  VOR_DECLARE_IID(VORIUnload)
+  virtual HRESULT Unload() = 0;
+};
+
+class VORDocument : public VORIUuid, public VORIUnload {
+public:
+  VOR_DECLARE_IID(VORDocument)
+  VORDocument(const VORDocument&) = delete;
+  VORDocument& operator=(const VORDocument&) = delete;
+
+  // The late type: "VORPart", "VORProduct", "VORDrawing", "VORRaster", "model",
+  // "catalog", ... (all kinds of "VORDocument").
+  const char* IsA() const override { return _type.c_str(); }
+  VORUnicodeString GetType() const { return _type; }
+  bool IsNull() const override { return _null; }
+
+  // The real path of the document's file; empty for a new document not yet saved.
+  const VORUnicodeString& StorageName() const { return _storageName; }
+  // What the user sees: the storage name, or "<type> <n>" for a new document.
+  VORUnicodeString DisplayName() const;
+  VORUnicodeString displayName() const { return DisplayName(); }
+  // True once the document has a file (opened from one or saved).
+  bool IsSaved() const { return _saved; }
+
+  // Modification state: the dirty status (0-3) and the modified-in-memory flag
+  // are separate facts. SetDirty marks a modification: modified in memory,
+  // status 3, and status 2 for every loaded document that points at this one
+  // (directly or not) and was not modified itself.
+  virtual unsigned char IsModifiedInMemory() const { return _modifiedInMemory ? 1 : 0; }
+  void SetModifiedInMemory(bool modified) { _modifiedInMemory = modified; }
+  VOROmbDocDirtyStatus GetDirtyStatus() const { return _dirtyStatus; }
+  void SetDirtyStatus(VOROmbDocDirtyStatus status) { _dirtyStatus = status; }
+  void SetDirty();
+  // Back to unmodified (status 0, not modified in memory), as after a save.
+  void ResetDirty();
+
+  // Locks: a document is locked while its lock count is above 0.
+  void Lock() { ++_lockCount; }
+  // E_FAIL when the document is not locked.
+  HRESULT Unlock();
+  bool IsLocked() const { return _lockCount > 0; }
+  int LockCount() const { return _lockCount; }
+
+  bool DocReadOnly() const { return _readOnly; }
+  // 1 makes the document read-only, 0 writable (the file is not touched).
+  HRESULT SetReadOnly(int readOnly);
+
+  // The UUID from the document's file (VORIUuid is offered only when the file
+  // has one).
+  bool HasUuid() const { return !_uuid.IsNil(); }
+  HRESULT GetUuid(VORUuid& uuid) override;
+
+  // The document identifier (no reference added) and its environment.
+  VORIDocId* GetDocId() const { return _docId.get(); }
+  VORIDocEnvironment* GetDocEnvironment() const;
+
+  // The loaded documents this document points at (instance references, links,
+  // representations, documents shown in drawing views), each once, in that
+  // order; and the loaded documents that point at this one, in session order.
+  // mode is kept for the host's signature (1: direct pointing documents).
+  VORListPtrVORDocument IsPointingAt() const;
+  VORListPtrVORDocument IsPointedBy(int mode = 1) const;
+  // The real paths of every file the document points at, loaded or not (the
+  // same sources as IsPointingAt, then embedded files), each once.
+  const VORListValVORUnicodeString& PointedFileNames() const { return _pointedFiles; }
+
+  // The session that holds the document (null once it is unloaded).
+  VORSession* GetSession() const { return _session; }
+  HRESULT Unload() override;
+
+  // ---- Content ------------------------------------------------------------
+  // The root product (parts and products; null for other types), the
+  // components defined inside the document ("ASMPRODUCT" products that are not
+  // its root), the links, the embedded (OLE) files (real paths) and, for a
+  // drawing, its drawing root.
+  VORPrdObject* GetRootProduct() const;
+  const std::vector<VORPrdObject*>& GetComponents() const;
+  VORPrdObject* FindComponent(const VORUnicodeString& name) const;
+  const std::vector<VORDocLink>& GetLinks() const;
+  const VORListValVORUnicodeString& GetEmbeddedFiles() const;
+  VORDrwDrawing* GetDrawing() const;
+  // The mechanical feature of a part ("MechanicalPart"), null for other types.
+  VORBaseUnknown* GetMechanicalPart() const;
+  // True for a product document that is a 2D layout ("layout2D" in its file).
+  bool IsLayout2D() const;
+
+  ~VORDocument() override;
+
+protected:
+  void* QueryOwn(const VORIID& iid) override;
+
+private:
+  friend class VORSession;
+  friend class VORDocumentLoader;
+  friend class VORDocumentWriter;
+  VORDocument(const std::string& type);
+
+  std::string _type;
+  VORUnicodeString _storageName;
+  int _newNumber = 0;
+  bool _saved = false;
+  bool _null = false;
+  bool _modifiedInMemory = false;
+  VOROmbDocDirtyStatus _dirtyStatus = VOROmbDocNotModified;
+  int _lockCount = 0;
+  bool _readOnly = false;
+  VORUuid _uuid;
+  VORIDocId_var _docId;
+  VORSession* _session = nullptr;
+  VORListValVORUnicodeString _pointedFiles;
+  std::unique_ptr<VORDocumentModel> _model;
+};
+
+// Host free functions on documents.
+// 0 and the dirty status; E_FAIL (out left alone) for a null document.
+HRESULT VORGetDocumentDirtyStatus(VORDocument& document, VOROmbDocDirtyStatus& status);
+HRESULT VORLockDocument(VORDocument* document);
+HRESULT VORUnLockDocument(VORDocument* document);

@@ -1,0 +1,29 @@
+// The notification that the session's document life events carry: the
+// document that was created (opened) or is being removed.
+#pragma once
+
+#include "VORNotification.h"
+
+class VORDocument;
+
+class VORDocumentNotification : public VORNotification {
+public:
+  VOR_DECLARE_NOTIFICATION(VORDocumentNotification, VORNotification)
+
+  VORDocumentNotification() = default;
+  explicit VORDocumentNotification(VORDocument* document) : _document(document) {}
+  VORDocumentNotification(const VORDocumentNotification& other)
+      : VORNotification(other), _document(other._document) {}
+  VORDocumentNotification& operator=(const VORDocumentNotification& other) {
+    VORNotification::operator=(other);
+    _document = other._document;
+    return *this;
+  }
+  ~VORDocumentNotification() override;
+
+  // The document (no reference added).
+  VORDocument* GiveDocument() const { return _document; }
+
+private:
+  VORDocument* _document = nullptr;
+};

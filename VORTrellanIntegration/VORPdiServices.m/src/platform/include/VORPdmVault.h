@@ -1,0 +1,39 @@
+// The PDM side's vault: what the PDM knows of files, by real path: the document
+// UUID, the PDM state and the PDM name. It answers VORIDBItemInPDM for
+// documents, file descriptors and Fenwick descriptors whose file it knows, and
+// decides which identifiers have Fenwick descriptors.
+//
+// Tests and tools fill it through this API or from a vault file (JSON,
+// docs/document-format.md); the file named by the environment variable
+// VOR_VAULT_FILE is read when the platform loads.
+#pragma once
+
+#include "VORResult.h"
+#include "VORUnicodeString.h"
+
+struct VORPdmVaultEntry {
+  VORUnicodeString path; // real path
+  VORUnicodeString uuid; // textual UUID, may be empty
+  int state = 0;
+  VORUnicodeString name;
+};
+
+class VORPdmVault {
+public:
+  // Adds or replaces the entry of a file (the path is made real; it need not
+  // exist). E_INVALIDARG for an empty path or a UUID text that is not one.
+  static HRESULT Add(const VORUnicodeString& path, const VORUnicodeString& uuid, int state,
+                     const VORUnicodeString& name);
+  static HRESULT Remove(const VORUnicodeString& path);
+  static void Clear();
+  static int Size();
+  // The entry of a file (any path of it), or null.
+  static const VORPdmVaultEntry* Find(const VORUnicodeString& path);
+
+  // Reads a vault file and adds its entries (relative paths are resolved
+  // against the vault file's folder), all or nothing; on failure the error
+  // names the file and the field.
+  static HRESULT LoadFile(const VORUnicodeString& path, VORUnicodeString* error = nullptr);
+  // Writes every entry to a vault file (atomically).
+  static HRESULT SaveFile(const VORUnicodeString& path);
+};
