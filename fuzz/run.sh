@@ -1,0 +1,45 @@
+#!/bin/sh
+# Builds the fuzz targets with clang and runs each one for a bounded time.
+#   fuzz/run.sh [build-dir] [seconds-per-target]
+# Without clang it says so and succeeds. Fails when a target finds a crash;
+# the crashing input is left in the build dir (crash-*).
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+build=${1:-"$root/build-fuzz"}
+seconds=${2:-20}
+
+if ! command -v clang++ >/dev/null 2>&1 || ! command -v clang >/dev/null 2>&1; then
+  echo "fuzz/run.sh: clang is not installed; the fuzz targets are not built"
+  exit 0
+fi
+
+generator=""
+if command -v ninja >/dev/null 2>&1; then generator="-G Ninja"; fi
+# shellcheck disable=SC2086
+cmake -S "$root" -B "$build" $generator -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DVOR_BUILD_FUZZ=ON -DVOR_BUILD_TESTS=OFF -DVOR_BUILD_BENCH=OFF
+cmake --build "$build" --target vor_fuzz
+
+failed=""
+for target in "$build"/fuzz/*_fuzz; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  corpus="$build/fuzz-corpus/$name"
+  mkdir -p "$corpus"
+  seeds=""
+  if [ -d "$here/corpus/$name" ]; then seeds="$here/corpus/$name"; fi
+  echo "== $name for ${seconds}s"
+  # shellcheck disable=SC2086
+  if ! (cd "$build" && "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 "$corpus" $seeds); then
+    failed="$failed $name"
+  fi
+done
+
+if [ -n "$failed" ]; then
+  echo "fuzz/run.sh: failures in:$failed"
+  exit 1
+fi
+echo "fuzz/run.sh: every target ran ${seconds}s without a failure"
