@@ -49,7 +49,6 @@ HRESULT VORDocumentsUnloader::Initialize(const VORHashTabVORDocument& documents)
 HRESULT VORDocumentsUnloader::AnalyzeDocsToUnload(unsigned char& allowPointed,
                                                   VORIReporter* reporter) {
   const bool allow = allowPointed != 0;
-  allowPointed = 0;
   _unloadAnalyzed = false;
   _removeAnalyzed = false;
   _toUnload.RemoveAll();
@@ -73,7 +72,6 @@ HRESULT VORDocumentsUnloader::AnalyzeDocsToUnload(unsigned char& allowPointed,
     }
     _toUnload.Append(document);
   }
-  if (_pointing.Size()) allowPointed = 1;
   _unloadAnalyzed = SUCCEEDED(result);
   return result;
 }
@@ -81,7 +79,6 @@ HRESULT VORDocumentsUnloader::AnalyzeDocsToUnload(unsigned char& allowPointed,
 HRESULT VORDocumentsUnloader::AnalyzeDocsToRemove(unsigned char& removeUnneeded,
                                                   VORIReporter* reporter) {
   const bool remove = removeUnneeded != 0;
-  removeUnneeded = 0;
   _toRemove.RemoveAll();
   _removeAnalyzed = false;
   if (!_unloadAnalyzed) return E_FAIL;
@@ -89,7 +86,6 @@ HRESULT VORDocumentsUnloader::AnalyzeDocsToRemove(unsigned char& removeUnneeded,
   CollectUnneededDocs(_toUnload, unneeded, &kept);
   for (VORDocument* document : kept)
     Report(reporter, document, "KeptModified", VORError::Warning);
-  if (unneeded.Size()) removeUnneeded = 1;
   if (remove) _toRemove = unneeded;
   _removeAnalyzed = true;
   return S_OK;

@@ -35,15 +35,16 @@ public:
   // left the session are ignored). Any earlier analysis is forgotten.
   HRESULT Initialize(const VORHashTabVORDocument& documents);
 
-  // allowPointed, in: 1 accepts documents that stay loaded and point at a
-  // requested one; out: 1 when there are such documents. 0, or E_FAIL when a
-  // requested document is locked (or pointed at while that is not allowed);
-  // each refusal is reported (errors "Locked" and "UsedBy").
+  // allowPointed 1 accepts documents that stay loaded and point at a
+  // requested one (they keep links to files no longer loaded; see
+  // GetPointingDocs). 0, or E_FAIL when a requested document is locked, or
+  // pointed at while that is not allowed; each refusal is reported (errors
+  // "Locked" and "UsedBy").
   HRESULT AnalyzeDocsToUnload(unsigned char& allowPointed, VORIReporter* reporter);
-  // removeUnneeded, in: 1 unloads the documents that only the requested ones
-  // needed; out: 1 when there are such documents. 0; E_FAIL when called before
-  // a successful AnalyzeDocsToUnload. Modified documents kept loaded are
-  // reported as warnings ("KeptModified").
+  // removeUnneeded 1 also unloads the documents that only the requested ones
+  // needed (see GetDocsToRemove). 0; E_FAIL when called before a successful
+  // AnalyzeDocsToUnload. Modified documents kept loaded are reported as
+  // warnings ("KeptModified").
   HRESULT AnalyzeDocsToRemove(unsigned char& removeUnneeded, VORIReporter* reporter);
   // Unloads. E_FAIL (reported as "NotAnalyzed") unless both analyses
   // succeeded since Initialize; a document that cannot be unloaded is reported
