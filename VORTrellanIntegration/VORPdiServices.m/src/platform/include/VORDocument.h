@@ -148,6 +148,9 @@ private:
   friend class VORSession;
   friend class VORDocumentLoader;
   friend class VORDocumentWriter;
+  friend class VORDocumentServices;
+  friend class VORPrdObject;
+  friend class VORDocumentModel;
   VORDocument(const std::string& type);
 
   std::string _type;

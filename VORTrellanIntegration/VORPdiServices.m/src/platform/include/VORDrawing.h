@@ -88,6 +88,7 @@ protected:
 
 private:
   friend class VORDocumentLoader;
+  friend class VORDocumentModel;
   explicit VORDrwDrawing(VORDocument* document) : VORDrwObject(document) {}
   std::vector<VORDrwSheet*> _sheets;
 };
@@ -105,6 +106,9 @@ public:
   double Height() const { return _height; }
   // The size as the file wrote it ("A3", or empty when given as numbers).
   const VORUnicodeString& FormatName() const { return _formatName; }
+  // True when the file marks this sheet current (IsCurrent also answers true
+  // for the first sheet of a drawing that marks none).
+  bool IsMarkedCurrent() const { return _current; }
 
   HRESULT GetViews(VORListValVORBaseUnknown_var& views) override;
   HRESULT GetName(VORUnicodeString& name) override;
@@ -120,6 +124,7 @@ protected:
 
 private:
   friend class VORDocumentLoader;
+  friend class VORDocumentModel;
   friend class VORDrwDrawing;
   explicit VORDrwSheet(VORDocument* document) : VORDrwObject(document) {}
   VORUnicodeString _name;
@@ -146,6 +151,7 @@ protected:
 
 private:
   friend class VORDocumentLoader;
+  friend class VORDocumentModel;
   VORDrwView(VORDocument* document, VORDrwSheet* sheet) : VORDrwObject(document), _sheet(sheet) {}
   VORUnicodeString _name;
   VORDrwSheet* _sheet;

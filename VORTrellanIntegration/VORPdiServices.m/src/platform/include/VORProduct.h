@@ -21,6 +21,7 @@
 
 #include <vector>
 
+class VORSpecRoot;
 class VORIProduct;
 using VORIProduct_var = VORVar<VORIProduct>;
 
@@ -151,6 +152,10 @@ public:
   // 1 kept unloaded with a stand-in reference product, 2 kept unloaded with
   // only a reference path.
   int GetUnloadedForm() const { return _unloadedForm; }
+  // True when the file asks to keep the reference unloaded.
+  bool IsKeptUnloaded() const { return _keepUnloaded; }
+  // The component an instance places inside its own document, or empty.
+  const VORUnicodeString& GetComponentName() const { return _componentName; }
   // Reference data.
   const std::vector<VORPrdObject*>& GetInstances() const { return _instances; }
   const std::vector<VORPrdRepresentationData>& GetRepresentations() const {
@@ -215,7 +220,8 @@ private:
   // reference
   std::vector<VORPrdObject*> _instances;
   std::vector<VORPrdRepresentationData> _representations;
-  VORBaseUnknown* _specRoot = nullptr; // owned, for placeholders
+  VORSpecRoot* _specRoot =
+      nullptr; // owned: the file a placeholder or a path-only instance stands for
 };
 
 // The root product of a part or product document (null for other documents).

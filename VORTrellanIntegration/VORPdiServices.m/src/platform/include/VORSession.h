@@ -87,6 +87,8 @@ private:
   // Adds a document (taking a reference) and indexes it.
   void AddDocument(VORDocument* document);
   void Reindex(VORDocument* document, const VORUnicodeString& oldStorageName);
+  void Index(VORDocument* document);
+  void Unindex(VORDocument* document);
   void DispatchCreated(VORDocument* document);
 
   VORUnicodeString _name;

@@ -1,0 +1,301 @@
+#include "VORDocument.h"
+
+#include "VORDictionary.h"
+#include "VORDocEnvManager.h"
+#include "VORDocumentModel.h"
+#include "VORDocumentNotification.h"
+#include "VORSession.h"
+#include "VORSessionIndex.h"
+#include "VORSystemServices.h"
+
+#include <algorithm>
+#include <deque>
+#include <unordered_set>
+
+namespace {
+
+const VORDocKind kKinds[] = {
+    {"vorpart", "VORPart", true},
+    {"vorproduct", "VORProduct", true},
+    {"vordrawing", "VORDrawing", true},
+    {"model", "model", true},
+    {"catalog", "catalog", true},
+    {"jpg", "VORRaster", false},
+    {"jpeg", "VORRaster", false},
+    {"png", "VORRaster", false},
+    {"bmp", "VORRaster", false},
+    {"gif", "VORRaster", false},
+    {"tif", "VORRaster", false},
+    {"tiff", "VORRaster", false},
+    {"rgb", "VORRaster", false},
+    {"cgr", "cgr", false},
+    {"ncgm", "NCGM", false},
+    {"cgm", "cgm", false},
+};
+
+} // namespace
+
+const VORDocKind* VORFindDocKind(const VORUnicodeString& path) {
+  VORUnicodeString extension = VORGetFileExtension(path).ToLower();
+  if (extension.IsEmpty()) return nullptr;
+  for (const VORDocKind& kind : kKinds)
+    if (extension == kind.extension) return &kind;
+  return nullptr;
+}
+
+void VORDeclareDocumentTypes() {
+  VORLateTypes::Declare("VORDocument", nullptr);
+  for (const VORDocKind& kind : kKinds)
+    VORLateTypes::Declare(kind.type, "VORDocument");
+}
+
+// ---- Document -----------------------------------------------------------------
+
+VORDocument::VORDocument(const std::string& type)
+    : _type(type), _model(std::make_unique<VORDocumentModel>(this)) {}
+
+VORDocument::~VORDocument() {
+  // Extensions see the document whole, then its objects go.
+  DestroyExtensions();
+  _model.reset();
+}
+
+void* VORDocument::QueryOwn(const VORIID& iid) {
+  if (iid == VORDocument::IID()) return this;
+  if (iid == VORIUnload::IID()) return static_cast<VORIUnload*>(this);
+  if (iid == VORIUuid::IID()) return HasUuid() ? static_cast<VORIUuid*>(this) : nullptr;
+  return VORBaseUnknown::QueryOwn(iid);
+}
+
+VORUnicodeString VORDocument::DisplayName() const {
+  if (!_storageName.IsEmpty()) return _storageName;
+  return VORUnicodeString(_type) + VORUnicodeString::FromInt(_newNumber);
+}
+
+void VORDocument::SetDirty() {
+  _modifiedInMemory = true;
+  _dirtyStatus = VOROmbDocModified;
+  // Every loaded document that points at this one, directly or not, is now
+  // dirty through its links.
+  std::unordered_set<const VORDocument*> seen{this};
+  std::deque<const VORDocument*> pending{this};
+  while (!pending.empty()) {
+    const VORDocument* current = pending.front();
+    pending.pop_front();
+    for (VORDocument* pointing : current->IsPointedBy(1)) {
+      if (!seen.insert(pointing).second) continue;
+      if (pointing->_dirtyStatus == VOROmbDocNotModified)
+        pointing->_dirtyStatus = VOROmbDocDirtyThroughLinks;
+      pending.push_back(pointing);
+    }
+  }
+}
+
+void VORDocument::ResetDirty() {
+  _modifiedInMemory = false;
+  _dirtyStatus = VOROmbDocNotModified;
+}
+
+HRESULT VORDocument::Unlock() {
+  if (_lockCount <= 0) return E_FAIL;
+  --_lockCount;
+  return S_OK;
+}
+
+HRESULT VORDocument::SetReadOnly(int readOnly) {
+  if (readOnly != 0 && readOnly != 1) return E_INVALIDARG;
+  _readOnly = readOnly == 1;
+  return S_OK;
+}
+
+HRESULT VORDocument::GetUuid(VORUuid& uuid) {
+  if (_uuid.IsNil()) return E_FAIL;
+  uuid = _uuid;
+  return S_OK;
+}
+
+VORIDocEnvironment* VORDocument::GetDocEnvironment() const {
+  return _docId ? _docId->GetDocEnvironment() : nullptr;
+}
+
+VORListPtrVORDocument VORDocument::IsPointingAt() const {
+  VORListPtrVORDocument documents;
+  if (!_session || !_model) return documents;
+  for (const VORUnicodeString& target : _model->_targets)
+    if (VORDocument* document = _session->FindByStorageName(target)) documents.Append(document);
+  return documents;
+}
+
+VORListPtrVORDocument VORDocument::IsPointedBy(int) const {
+  VORListPtrVORDocument documents;
+  if (!_session || _storageName.IsEmpty()) return documents;
+  auto found = _session->_index->pointers.find(_storageName);
+  if (found == _session->_index->pointers.end()) return documents;
+  documents.Reserve(static_cast<int>(found->second.size()));
+  for (VORDocument* document : found->second)
+    documents.Append(document);
+  return documents;
+}
+
+HRESULT VORDocument::Unload() {
+  if (!_session) return _null ? S_FALSE : E_FAIL;
+  return _session->UnloadDocument(this);
+}
+
+VORPrdObject* VORDocument::GetRootProduct() const {
+  return _model ? _model->_root : nullptr;
+}
+
+const std::vector<VORPrdObject*>& VORDocument::GetComponents() const {
+  return _model->_components;
+}
+
+VORPrdObject* VORDocument::FindComponent(const VORUnicodeString& name) const {
+  for (VORPrdObject* component : _model->_components)
+    if (component->GetName() == name) return component;
+  return nullptr;
+}
+
+const std::vector<VORDocLink>& VORDocument::GetLinks() const {
+  return _model->_links;
+}
+const VORListValVORUnicodeString& VORDocument::GetEmbeddedFiles() const {
+  return _model->_embedded;
+}
+VORDrwDrawing* VORDocument::GetDrawing() const {
+  return _model ? _model->_drawing : nullptr;
+}
+VORBaseUnknown* VORDocument::GetMechanicalPart() const {
+  return _model && _model->_mechanicalPart
+             ? static_cast<VORILinkableObject*>(_model->_mechanicalPart)
+             : nullptr;
+}
+bool VORDocument::IsLayout2D() const {
+  return _model && _model->_layout2D;
+}
+
+HRESULT VORGetDocumentDirtyStatus(VORDocument& document, VOROmbDocDirtyStatus& status) {
+  if (document.IsNull()) return E_FAIL;
+  status = document.GetDirtyStatus();
+  return S_OK;
+}
+
+HRESULT VORLockDocument(VORDocument* document) {
+  if (!document) return E_INVALIDARG;
+  document->Lock();
+  return S_OK;
+}
+
+HRESULT VORUnLockDocument(VORDocument* document) {
+  if (!document) return E_INVALIDARG;
+  return document->Unlock();
+}
+
+// ---- Model ----------------------------------------------------------------------
+
+VORDocumentModel::~VORDocumentModel() {
+  for (auto& [path, placeholder] : _placeholders)
+    delete placeholder;
+  for (VORPrdObject* instance : _instances)
+    delete instance;
+  for (VORPrdObject* component : _components)
+    delete component;
+  delete _root;
+  delete _drawing;
+  delete _mechanicalPart;
+  delete _specRoot;
+}
+
+VORPrdObject* VORDocumentModel::PlaceholderFor(const VORUnicodeString& path) {
+  VORPrdObject*& placeholder = _placeholders[path];
+  if (!placeholder) {
+    placeholder = new VORPrdObject(_document, VORPrdObject::Role::Placeholder);
+    VORUnicodeString directory, fileName;
+    VORSplitPath(path, directory, fileName);
+    int dot = fileName.SearchLast(".");
+    placeholder->_name = dot > 0 ? fileName.SubString(0, dot) : fileName;
+    const VORDocKind* kind = VORFindDocKind(path);
+    placeholder->_specRoot = new VORSpecRoot(_document, path, kind ? kind->type : "");
+  }
+  return placeholder;
+}
+
+void VORDocumentModel::Retarget(const VORUnicodeString& oldPath, const VORUnicodeString& newPath) {
+  for (VORPrdObject* instance : _instances)
+    if (instance->_referencePath == oldPath) instance->_referencePath = newPath;
+  auto retargetList = [&](VORListValVORUnicodeString& list) {
+    for (VORUnicodeString& path : list)
+      if (path == oldPath) path = newPath;
+  };
+  for (VORDocLink& link : _links)
+    if (link.target == oldPath) link.target = newPath;
+  auto retargetProduct = [&](VORPrdObject* product) {
+    if (!product) return;
+    for (VORPrdRepresentationData& representation : product->_representations)
+      retargetList(representation.documents);
+  };
+  retargetProduct(_root);
+  for (VORPrdObject* component : _components)
+    retargetProduct(component);
+  if (_drawing)
+    for (VORDrwSheet* sheet : _drawing->Sheets())
+      for (VORDrwView* view : sheet->Views()) {
+        retargetList(view->_documents);
+        retargetList(view->_embedded);
+      }
+  retargetList(_embedded);
+  auto placeholder = _placeholders.find(oldPath);
+  if (placeholder != _placeholders.end()) {
+    VORPrdObject* moved = placeholder->second;
+    _placeholders.erase(placeholder);
+    moved->_specRoot->SetPath(newPath);
+    _placeholders[newPath] = moved;
+  }
+}
+
+void VORDocumentModel::ComputePointedFiles(VORListValVORUnicodeString& targets,
+                                           VORListValVORUnicodeString& all) const {
+  std::unordered_set<VORUnicodeString> seen;
+  targets.RemoveAll();
+  all.RemoveAll();
+  auto add = [&](const VORUnicodeString& path) {
+    if (!path.IsEmpty() && seen.insert(path).second) targets.Append(path);
+  };
+  for (VORPrdObject* instance : _instances)
+    if (instance->_componentName.IsEmpty()) add(instance->_referencePath);
+  for (const VORDocLink& link : _links)
+    add(link.target);
+  auto addRepresentations = [&](VORPrdObject* product) {
+    if (!product) return;
+    for (const VORPrdRepresentationData& representation : product->GetRepresentations())
+      for (const VORUnicodeString& path : representation.documents)
+        add(path);
+  };
+  addRepresentations(_root);
+  for (VORPrdObject* component : _components)
+    addRepresentations(component);
+  if (_drawing)
+    for (VORDrwSheet* sheet : _drawing->Sheets())
+      for (VORDrwView* view : sheet->Views())
+        for (const VORUnicodeString& path : view->GeneratedFrom())
+          add(path);
+  all = targets;
+  auto addEmbedded = [&](const VORUnicodeString& path) {
+    if (!path.IsEmpty() && seen.insert(path).second) all.Append(path);
+  };
+  for (const VORUnicodeString& path : _embedded)
+    addEmbedded(path);
+  if (_drawing)
+    for (VORDrwSheet* sheet : _drawing->Sheets())
+      for (VORDrwView* view : sheet->Views())
+        for (const VORUnicodeString& path : view->EmbeddedFiles())
+          addEmbedded(path);
+}
+
+HRESULT VORSpecRoot::GetDisplayName(VORUnicodeString& name) {
+  VORUnicodeString directory;
+  VORSplitPath(_path, directory, name);
+  return S_OK;
+}
+
+VORDocumentNotification::~VORDocumentNotification() = default;

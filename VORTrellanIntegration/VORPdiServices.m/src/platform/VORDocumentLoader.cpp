@@ -1,0 +1,737 @@
+#include "VORDocumentLoader.h"
+
+#include "VORBindParameters.h"
+#include "VORDocEnvManager.h"
+#include "VORDocumentModel.h"
+#include "VORSessionIndex.h"
+#include "VORStorageManager.h"
+#include "VORSystemServices.h"
+
+#include <functional>
+#include <nlohmann/json.hpp>
+
+using json = nlohmann::json;
+
+namespace {
+
+const char* JsonTypeName(const json& value) {
+  switch (value.type()) {
+  case json::value_t::null:
+    return "null";
+  case json::value_t::object:
+    return "an object";
+  case json::value_t::array:
+    return "an array";
+  case json::value_t::string:
+    return "a string";
+  case json::value_t::boolean:
+    return "a boolean";
+  case json::value_t::number_integer:
+  case json::value_t::number_unsigned:
+    return "an integer";
+  case json::value_t::number_float:
+    return "a number";
+  default:
+    return "a value";
+  }
+}
+
+// A target text names a file: not empty, no control characters, no URL
+// scheme, and a last component that is a name.
+bool IsPathText(const std::string& text) {
+  if (text.empty()) return false;
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7f) return false;
+  if (text.find("://") != std::string::npos) return false;
+  char last = text.back();
+  if (last == '/' || last == '\\') return false;
+  std::size_t at = text.find_last_of("/\\");
+  std::string name = at == std::string::npos ? text : text.substr(at + 1);
+  return name != "." && name != "..";
+}
+
+struct SheetFormat {
+  const char* name;
+  double width;
+  double height;
+};
+const SheetFormat kFormats[] = {{"A0", 1189, 841},        {"A1", 841, 594},       {"A2", 594, 420},
+                                {"A3", 420, 297},         {"A4", 297, 210},       {"A4P", 210, 297},
+                                {"Letter", 279.4, 215.9}, {"Legal", 355.6, 215.9}};
+
+} // namespace
+
+class VORDocumentLoader::Reader {
+public:
+  Reader(VORDocument* document, VORDocumentModel& model, const VORUnicodeString& path,
+         std::unordered_map<std::string, VORUnicodeString>* cache)
+      : _document(document), _model(model), _path(path), _cache(cache) {
+    VORUnicodeString fileName;
+    VORSplitPath(path, _folder, fileName);
+    int dot = fileName.SearchLast(".");
+    _stem = dot > 0 ? fileName.SubString(0, dot) : fileName;
+  }
+
+  [[noreturn]] void Fail(const std::string& field, const std::string& problem) const {
+    throw VORReadError{_path.str() + ": " + field + ": " + problem};
+  }
+
+  void ReadDocument(const json& root, const char* type);
+
+  const VORUnicodeString& Stem() const { return _stem; }
+
+private:
+  void CheckKeys(const json& object, const std::string& field,
+                 std::initializer_list<const char*> allowed) const {
+    for (auto it = object.begin(); it != object.end(); ++it) {
+      bool known = false;
+      for (const char* name : allowed)
+        if (it.key() == name) known = true;
+      if (!known) Fail(Join(field, it.key()), "unknown field");
+    }
+  }
+  static std::string Join(const std::string& field, const std::string& key) {
+    return field.empty() ? key : field + "." + key;
+  }
+  static std::string Index(const std::string& field, std::size_t i) {
+    return field + "[" + std::to_string(i) + "]";
+  }
+  const json& Object(const json& value, const std::string& field) const {
+    if (!value.is_object())
+      Fail(field, std::string("expected an object, found ") + JsonTypeName(value));
+    return value;
+  }
+  const json& Array(const json& value, const std::string& field) const {
+    if (!value.is_array())
+      Fail(field, std::string("expected an array, found ") + JsonTypeName(value));
+    return value;
+  }
+  std::string String(const json& value, const std::string& field) const {
+    if (!value.is_string())
+      Fail(field, std::string("expected a string, found ") + JsonTypeName(value));
+    return value.get<std::string>();
+  }
+  std::string Name(const json& value, const std::string& field) const {
+    std::string text = String(value, field);
+    if (text.empty()) Fail(field, "must not be empty");
+    return text;
+  }
+  bool Bool(const json& value, const std::string& field) const {
+    if (!value.is_boolean())
+      Fail(field, std::string("expected a boolean, found ") + JsonTypeName(value));
+    return value.get<bool>();
+  }
+  double Number(const json& value, const std::string& field) const {
+    if (!value.is_number())
+      Fail(field, std::string("expected a number, found ") + JsonTypeName(value));
+    return value.get<double>();
+  }
+  VORUuid Uuid(const json& value, const std::string& field) const {
+    std::string text = String(value, field);
+    VORUuid uuid;
+    if (FAILED(VORUuid::Parse(text, uuid)) || uuid.IsNil())
+      Fail(field, "\"" + text + "\" is not a UUID");
+    return uuid;
+  }
+  // A file target: relative texts are resolved against the document's folder.
+  VORUnicodeString Path(const json& value, const std::string& field) {
+    std::string text = String(value, field);
+    if (!IsPathText(text)) Fail(field, "\"" + text + "\" is not a file path");
+    std::string key = _folder.str() + '\n' + text;
+    if (_cache) {
+      auto found = _cache->find(key);
+      if (found != _cache->end()) return found->second;
+    }
+    bool absolute = text[0] == '/' || text[0] == '\\';
+    VORUnicodeString joined = absolute ? VORUnicodeString(text) : _folder + "/" + text;
+    VORUnicodeString real;
+    if (FAILED(VORGetRealPath(joined, real)) || real.IsEmpty())
+      Fail(field, "\"" + text + "\" has no real path");
+    if (_cache) _cache->emplace(std::move(key), real);
+    return real;
+  }
+  VORListValVORUnicodeString Paths(const json& value, const std::string& field) {
+    VORListValVORUnicodeString paths;
+    const json& list = Array(value, field);
+    for (std::size_t i = 0; i < list.size(); ++i)
+      paths.Append(Path(list[i], Index(field, i)));
+    return paths;
+  }
+  const json* Member(const json& object, const char* key) const {
+    auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+  }
+
+  VORPrdObject* NewReference(const VORUnicodeString& name) {
+    auto* product = new VORPrdObject(_document, VORPrdObject::Role::Reference);
+    product->_name = name;
+    return product;
+  }
+  void ReadProduct(const json& value, const std::string& field, VORPrdObject* product,
+                   bool allowInstances);
+  void ReadInstances(const json& value, const std::string& field, VORPrdObject* father);
+  void ReadRepresentations(const json& value, const std::string& field, VORPrdObject* product);
+  void ReadLinks(const json& value);
+  void ReadDrawing(const json& value);
+  void ResolveComponents();
+  VORPrdObject* ProductNamed(const VORUnicodeString& name) const {
+    if (_model._root && _model._root->_name == name) return _model._root;
+    for (VORPrdObject* component : _model._components)
+      if (component->_name == name) return component;
+    return nullptr;
+  }
+
+  VORDocument* _document;
+  VORDocumentModel& _model;
+  VORUnicodeString _path;
+  VORUnicodeString _folder;
+  VORUnicodeString _stem;
+  std::unordered_map<std::string, VORUnicodeString>* _cache;
+  // Instances of components, with the field that names the component.
+  std::vector<std::pair<VORPrdObject*, std::string>> _componentInstances;
+};
+
+void VORDocumentLoader::Reader::ReadDocument(const json& root, const char* type) {
+  Object(root, "(document)");
+  CheckKeys(root, "",
+            {"format", "type", "uuid", "layout2D", "product", "links", "embedded", "drawing"});
+  const json* format = Member(root, "format");
+  if (!format) Fail("format", "missing (this host reads format 1)");
+  if (!format->is_number_integer() && !format->is_number_unsigned())
+    Fail("format", std::string("expected an integer, found ") + JsonTypeName(*format));
+  if (format->get<long long>() != 1)
+    Fail("format", "unsupported format " + std::to_string(format->get<long long>()) +
+                       " (this host reads format 1)");
+  const json* typeField = Member(root, "type");
+  if (!typeField) Fail("type", "missing");
+  std::string declared = String(*typeField, "type");
+  if (declared != type)
+    Fail("type", "\"" + declared + "\" does not match the extension, which holds a " + type);
+  if (const json* uuid = Member(root, "uuid")) _document->_uuid = Uuid(*uuid, "uuid");
+
+  std::string kind = type;
+  bool isPart = kind == "VORPart", isProduct = kind == "VORProduct";
+  if (const json* layout = Member(root, "layout2D")) {
+    if (!isProduct) Fail("layout2D", "only products can be 2D layouts");
+    _model._layout2D = Bool(*layout, "layout2D");
+  }
+  if (isPart || isProduct) {
+    _model._root = NewReference(_stem);
+    if (const json* product = Member(root, "product"))
+      ReadProduct(*product, "product", _model._root, isProduct);
+    ResolveComponents();
+  } else if (Member(root, "product")) {
+    Fail("product", "only parts and products have a product structure");
+  }
+  if (isPart) _model._mechanicalPart = new VORMechanicalPart(_document);
+  if (const json* links = Member(root, "links")) ReadLinks(*links);
+  if (const json* embedded = Member(root, "embedded"))
+    _model._embedded = Paths(*embedded, "embedded");
+  if (kind == "VORDrawing") {
+    _model._drawing = new VORDrwDrawing(_document);
+    if (const json* drawing = Member(root, "drawing")) ReadDrawing(*drawing);
+  } else if (Member(root, "drawing")) {
+    Fail("drawing", "only drawings have sheets");
+  }
+}
+
+void VORDocumentLoader::Reader::ReadProduct(const json& value, const std::string& field,
+                                            VORPrdObject* product, bool allowInstances) {
+  Object(value, field);
+  bool isRoot = product == _model._root;
+  if (isRoot)
+    CheckKeys(value, field, {"name", "uuid", "instances", "representations", "components"});
+  else
+    CheckKeys(value, field, {"name", "uuid", "instances", "representations"});
+  if (const json* name = Member(value, "name")) product->_name = Name(*name, Join(field, "name"));
+  if (const json* uuid = Member(value, "uuid")) product->_uuid = Uuid(*uuid, Join(field, "uuid"));
+  if (const json* instances = Member(value, "instances")) {
+    if (!allowInstances) Fail(Join(field, "instances"), "a part has no instances");
+    ReadInstances(*instances, Join(field, "instances"), product);
+  }
+  if (const json* representations = Member(value, "representations"))
+    ReadRepresentations(*representations, Join(field, "representations"), product);
+  if (!isRoot) return;
+  if (const json* components = Member(value, "components")) {
+    std::string listField = Join(field, "components");
+    if (!allowInstances) Fail(listField, "a part has no components");
+    const json& list = Array(*components, listField);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      std::string itemField = Index(listField, i);
+      const json& item = Object(list[i], itemField);
+      const json* name = Member(item, "name");
+      if (!name) Fail(Join(itemField, "name"), "missing");
+      VORUnicodeString componentName = Name(*name, Join(itemField, "name"));
+      if (ProductNamed(componentName))
+        Fail(Join(itemField, "name"),
+             "a product named \"" + componentName.str() + "\" exists already");
+      VORPrdObject* component = NewReference(componentName);
+      _model._components.push_back(component);
+      ReadProduct(item, itemField, component, true);
+    }
+  }
+}
+
+void VORDocumentLoader::Reader::ReadInstances(const json& value, const std::string& field,
+                                              VORPrdObject* father) {
+  const json& list = Array(value, field);
+  father->_instances.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    std::string itemField = Index(field, i);
+    const json& item = Object(list[i], itemField);
+    CheckKeys(item, itemField,
+              {"name", "reference", "component", "position", "active", "unloaded"});
+    auto* instance = new VORPrdObject(_document, VORPrdObject::Role::Instance);
+    instance->_father = father;
+    father->_instances.push_back(instance);
+    _model._instances.push_back(instance);
+    if (const json* name = Member(item, "name"))
+      instance->_name = String(*name, Join(itemField, "name"));
+    else
+      instance->_hasName = false;
+    const json* reference = Member(item, "reference");
+    const json* component = Member(item, "component");
+    if (reference && component)
+      Fail(itemField, "an instance has a reference or a component, not both");
+    if (!reference && !component) Fail(itemField, "an instance needs a reference or a component");
+    if (reference) {
+      std::string refField = Join(itemField, "reference");
+      instance->_referencePath = Path(*reference, refField);
+      const VORDocKind* kind = VORFindDocKind(instance->_referencePath);
+      if (!kind ||
+          (std::string(kind->type) != "VORPart" && std::string(kind->type) != "VORProduct"))
+        Fail(refField,
+             "\"" + String(*reference, refField) + "\" is not a part or product document");
+      _model._instancesByPath[instance->_referencePath].push_back(instance);
+      // Until it is bound, an instance stands for an unloaded document.
+      instance->_unloadedForm = 1;
+    } else {
+      instance->_componentName = Name(*component, Join(itemField, "component"));
+      _componentInstances.emplace_back(instance, Join(itemField, "component"));
+    }
+    if (const json* unloaded = Member(item, "unloaded")) {
+      std::string unloadedField = Join(itemField, "unloaded");
+      if (!reference) Fail(unloadedField, "only an instance of another document can stay unloaded");
+      std::string form = String(*unloaded, unloadedField);
+      if (form == "product")
+        instance->_unloadedForm = 1;
+      else if (form == "path")
+        instance->_unloadedForm = 2;
+      else
+        Fail(unloadedField, "\"" + form + "\" is neither \"product\" nor \"path\"");
+      instance->_keepUnloaded = true;
+    }
+    if (const json* position = Member(item, "position")) {
+      std::string positionField = Join(itemField, "position");
+      const json& coefficients = Array(*position, positionField);
+      if (coefficients.size() != 12)
+        Fail(positionField,
+             "expected 12 coefficients, found " + std::to_string(coefficients.size()));
+      std::array<double, 12> c{};
+      for (std::size_t k = 0; k < 12; ++k)
+        c[k] = Number(coefficients[k], Index(positionField, k));
+      instance->_position = VORMathTransformation(c);
+    }
+    if (const json* active = Member(item, "active"))
+      instance->_active = Bool(*active, Join(itemField, "active"));
+  }
+}
+
+void VORDocumentLoader::Reader::ReadRepresentations(const json& value, const std::string& field,
+                                                    VORPrdObject* product) {
+  const json& list = Array(value, field);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    std::string itemField = Index(field, i);
+    const json& item = Object(list[i], itemField);
+    CheckKeys(item, itemField, {"name", "documents"});
+    VORPrdRepresentationData representation;
+    const json* name = Member(item, "name");
+    if (!name) Fail(Join(itemField, "name"), "missing");
+    representation.name = Name(*name, Join(itemField, "name"));
+    if (const json* documents = Member(item, "documents"))
+      representation.documents = Paths(*documents, Join(itemField, "documents"));
+    product->_representations.push_back(std::move(representation));
+  }
+}
+
+void VORDocumentLoader::Reader::ReadLinks(const json& value) {
+  const json& list = Array(value, "links");
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    std::string itemField = Index("links", i);
+    const json& item = Object(list[i], itemField);
+    CheckKeys(item, itemField, {"name", "type", "target", "owner", "deferred"});
+    VORDocLink link;
+    const json* name = Member(item, "name");
+    if (!name) Fail(Join(itemField, "name"), "missing");
+    link.name = Name(*name, Join(itemField, "name"));
+    const json* type = Member(item, "type");
+    if (!type) Fail(Join(itemField, "type"), "missing");
+    std::string typeName = String(*type, Join(itemField, "type"));
+    link.type = VORLinkTypeServices::GetByName(typeName);
+    if (!link.type) Fail(Join(itemField, "type"), "unknown link type \"" + typeName + "\"");
+    const json* target = Member(item, "target");
+    if (!target) Fail(Join(itemField, "target"), "missing");
+    link.target = Path(*target, Join(itemField, "target"));
+    if (const json* owner = Member(item, "owner")) {
+      VORUnicodeString ownerName = Name(*owner, Join(itemField, "owner"));
+      link.owner = ProductNamed(ownerName);
+      if (!link.owner)
+        Fail(Join(itemField, "owner"),
+             "no product named \"" + ownerName.str() + "\" in this document");
+    }
+    if (const json* deferred = Member(item, "deferred"))
+      link.deferred = Bool(*deferred, Join(itemField, "deferred"));
+    _model._links.push_back(std::move(link));
+  }
+}
+
+void VORDocumentLoader::Reader::ReadDrawing(const json& value) {
+  Object(value, "drawing");
+  CheckKeys(value, "drawing", {"sheets"});
+  const json* sheets = Member(value, "sheets");
+  if (!sheets) return;
+  const json& list = Array(*sheets, "drawing.sheets");
+  bool current = false;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    std::string itemField = Index("drawing.sheets", i);
+    const json& item = Object(list[i], itemField);
+    CheckKeys(item, itemField, {"name", "uuid", "size", "current", "views"});
+    auto* sheet = new VORDrwSheet(_document);
+    _model._drawing->_sheets.push_back(sheet);
+    const json* name = Member(item, "name");
+    if (!name) Fail(Join(itemField, "name"), "missing");
+    sheet->_name = Name(*name, Join(itemField, "name"));
+    if (const json* uuid = Member(item, "uuid"))
+      sheet->_uuid = Uuid(*uuid, Join(itemField, "uuid"));
+    sheet->_formatName = "A4";
+    sheet->_width = 297;
+    sheet->_height = 210;
+    if (const json* size = Member(item, "size")) {
+      std::string sizeField = Join(itemField, "size");
+      if (size->is_string()) {
+        std::string format = size->get<std::string>();
+        const SheetFormat* known = nullptr;
+        for (const SheetFormat& f : kFormats)
+          if (format == f.name) known = &f;
+        if (!known) Fail(sizeField, "unknown sheet format \"" + format + "\"");
+        sheet->_formatName = known->name;
+        sheet->_width = known->width;
+        sheet->_height = known->height;
+      } else if (size->is_array()) {
+        if (size->size() != 2) Fail(sizeField, "expected [width, height]");
+        sheet->_width = Number((*size)[0], Index(sizeField, 0));
+        sheet->_height = Number((*size)[1], Index(sizeField, 1));
+        if (!(sheet->_width > 0) || !(sheet->_height > 0))
+          Fail(sizeField, "sizes must be positive");
+        sheet->_formatName = "";
+      } else {
+        Fail(sizeField, std::string("expected a format name or [width, height], found ") +
+                            JsonTypeName(*size));
+      }
+    }
+    if (const json* isCurrent = Member(item, "current")) {
+      sheet->_current = Bool(*isCurrent, Join(itemField, "current"));
+      if (sheet->_current && current)
+        Fail(Join(itemField, "current"), "another sheet is current already");
+      current = current || sheet->_current;
+    }
+    if (const json* views = Member(item, "views")) {
+      std::string viewsField = Join(itemField, "views");
+      const json& viewList = Array(*views, viewsField);
+      for (std::size_t v = 0; v < viewList.size(); ++v) {
+        std::string viewField = Index(viewsField, v);
+        const json& viewItem = Object(viewList[v], viewField);
+        CheckKeys(viewItem, viewField, {"name", "documents", "embedded"});
+        auto* view = new VORDrwView(_document, sheet);
+        sheet->_views.push_back(view);
+        const json* viewName = Member(viewItem, "name");
+        if (!viewName) Fail(Join(viewField, "name"), "missing");
+        view->_name = Name(*viewName, Join(viewField, "name"));
+        if (const json* documents = Member(viewItem, "documents"))
+          view->_documents = Paths(*documents, Join(viewField, "documents"));
+        if (const json* embedded = Member(viewItem, "embedded"))
+          view->_embedded = Paths(*embedded, Join(viewField, "embedded"));
+      }
+    }
+  }
+}
+
+void VORDocumentLoader::Reader::ResolveComponents() {
+  for (auto& [instance, field] : _componentInstances) {
+    VORPrdObject* component = nullptr;
+    for (VORPrdObject* candidate : _model._components)
+      if (candidate->_name == instance->_componentName) component = candidate;
+    if (!component) Fail(field, "no component named \"" + instance->_componentName.str() + "\"");
+    instance->_reference = component;
+    instance->_referencePath = _path;
+  }
+  // A component may not place itself, directly or not.
+  std::unordered_map<VORPrdObject*, int> state; // 1 visiting, 2 done
+  std::function<void(VORPrdObject*)> visit = [&](VORPrdObject* product) {
+    int& s = state[product];
+    if (s == 2) return;
+    if (s == 1)
+      Fail("product.components", "component \"" + product->_name.str() + "\" places itself");
+    s = 1;
+    for (VORPrdObject* instance : product->_instances)
+      if (!instance->_componentName.IsEmpty()) visit(instance->_reference);
+    state[product] = 2;
+  };
+  if (_model._root) visit(_model._root);
+  for (VORPrdObject* component : _model._components)
+    visit(component);
+}
+
+// ---- Reading ------------------------------------------------------------------
+
+VORDocument* VORDocumentLoader::Read(const VORUnicodeString& realPath,
+                                     std::unordered_map<std::string, VORUnicodeString>* pathCache) {
+  const VORDocKind* kind = VORFindDocKind(realPath);
+  if (!kind) throw VORReadError{realPath.str() + ": (file): the extension names no document type"};
+  VORFileStatus status;
+  if (FAILED(VORFileStat(realPath, &status)) || status.isDirectory)
+    throw VORReadError{realPath.str() + ": (file): file not found"};
+  auto* document = new VORDocument(kind->type);
+  document->_storageName = realPath;
+  try {
+    VORDocumentModel& model = *document->_model;
+    model._specRoot = new VORSpecRoot(document, realPath, kind->type);
+    if (kind->json) {
+      std::string text;
+      if (FAILED(VORReadFile(realPath, text)))
+        throw VORReadError{realPath.str() + ": (file): cannot be read"};
+      json root;
+      try {
+        root = json::parse(text);
+      } catch (const json::parse_error& e) {
+        throw VORReadError{realPath.str() + ": (file): not a JSON document (syntax error at byte " +
+                           std::to_string(e.byte) + ")"};
+      }
+      Reader reader(document, model, realPath, pathCache);
+      reader.ReadDocument(root, kind->type);
+    }
+    model.ComputePointedFiles(model._targets, document->_pointedFiles);
+  } catch (...) {
+    delete document;
+    throw;
+  }
+  return document;
+}
+
+bool VORDocumentLoader::ReadUuid(const VORUnicodeString& realPath, VORUuid& uuid) {
+  const VORDocKind* kind = VORFindDocKind(realPath);
+  if (!kind || !kind->json) return false;
+  std::string text;
+  if (FAILED(VORReadFile(realPath, text))) return false;
+  json root = json::parse(text, nullptr, false);
+  if (root.is_discarded() || !root.is_object()) return false;
+  auto found = root.find("uuid");
+  if (found == root.end() || !found->is_string()) return false;
+  VORUuid parsed;
+  if (FAILED(VORUuid::Parse(found->get<std::string>(), parsed)) || parsed.IsNil()) return false;
+  uuid = parsed;
+  return true;
+}
+
+void VORDocumentLoader::InitialiseNew(VORDocument* document, const VORUnicodeString& name) {
+  VORDocumentModel& model = *document->_model;
+  std::string type = document->_type;
+  model._specRoot = new VORSpecRoot(document, "", type);
+  if (type == "VORPart" || type == "VORProduct") {
+    model._root = new VORPrdObject(document, VORPrdObject::Role::Reference);
+    model._root->_name = name;
+  }
+  if (type == "VORPart") model._mechanicalPart = new VORMechanicalPart(document);
+  if (type == "VORDrawing") model._drawing = new VORDrwDrawing(document);
+}
+
+// ---- Opening --------------------------------------------------------------------
+
+VORDocumentLoader::VORDocumentLoader(VORSession* session)
+    : _session(session), _prohibit(VORBindParameters::IsLoadProhibited()),
+      _loadMode(VORStorageManager::GetLoadMode()) {}
+
+VORDocumentLoader::~VORDocumentLoader() {
+  Discard();
+}
+
+void VORDocumentLoader::Discard() {
+  for (VORDocument* document : _order)
+    delete document;
+  _order.clear();
+  _staged.clear();
+}
+
+VORDocument* VORDocumentLoader::Stage(const VORUnicodeString& realPath, const std::string& from) {
+  if (VORDocument* loaded = _session->FindByStorageName(realPath)) return loaded;
+  auto found = _staged.find(realPath);
+  if (found != _staged.end()) return found->second;
+  if (!VORFileExists(realPath)) throw VORReadError{from + ": file not found: " + realPath.str()};
+  VORDocument* document = Read(realPath, &_pathCache);
+  _staged.emplace(realPath, document);
+  _order.push_back(document);
+  StageDependencies(document);
+  return document;
+}
+
+namespace {
+// The field of an instance in its file ("product.components[1].instances[0]").
+std::string InstanceField(const VORDocumentModel& model, const VORPrdObject* instance) {
+  const VORPrdObject* father = instance->GetFather();
+  std::string field = "product";
+  if (father != model._root)
+    for (std::size_t k = 0; k < model._components.size(); ++k)
+      if (model._components[k] == father) field += ".components[" + std::to_string(k) + "]";
+  const auto& siblings = father->GetInstances();
+  for (std::size_t i = 0; i < siblings.size(); ++i)
+    if (siblings[i] == instance) return field + ".instances[" + std::to_string(i) + "]";
+  return field + ".instances";
+}
+} // namespace
+
+void VORDocumentLoader::StageDependencies(VORDocument* document) {
+  VORDocumentModel& model = *document->_model;
+  if (!_prohibit) {
+    std::unordered_set<VORUnicodeString> seen;
+    for (VORPrdObject* instance : model._instances) {
+      if (!instance->_componentName.IsEmpty() || instance->_keepUnloaded || instance->_reference)
+        continue;
+      const VORUnicodeString& path = instance->_referencePath;
+      if (!seen.insert(path).second || _session->FindByStorageName(path)) continue;
+      Stage(path,
+            document->_storageName.str() + ": " + InstanceField(model, instance) + ".reference");
+    }
+  }
+  if (_prohibit || _loadMode != 1) return;
+  // Load mode 1: every other document it points at, when its file is there.
+  VORListValVORUnicodeString targets = model._targets;
+  for (const VORUnicodeString& target : targets) {
+    const VORDocKind* kind = VORFindDocKind(target);
+    if (!kind || !VORFileExists(target)) continue;
+    Stage(target, document->_storageName.str() + ": target");
+  }
+}
+
+void VORDocumentLoader::CheckCycles() {
+  // Instance edges after binding: staged documents place the documents of their
+  // references; loaded documents will place staged ones when rebound.
+  std::unordered_map<const VORDocument*, int> state;
+  auto placed = [&](const VORDocument* document) {
+    std::vector<VORDocument*> next;
+    for (auto& [path, instances] : document->_model->_instancesByPath) {
+      bool bindable = false;
+      for (VORPrdObject* instance : instances)
+        if (!instance->_keepUnloaded) bindable = true;
+      if (!bindable) continue;
+      auto staged = _staged.find(path);
+      if (staged != _staged.end()) {
+        next.push_back(staged->second);
+        continue;
+      }
+      for (VORPrdObject* instance : instances)
+        if (instance->_reference && instance->_reference->_document != document) {
+          next.push_back(instance->_reference->_document);
+          break;
+        }
+    }
+    return next;
+  };
+  std::function<void(const VORDocument*)> visit = [&](const VORDocument* document) {
+    int& s = state[document];
+    if (s == 2) return;
+    if (s == 1)
+      throw VORReadError{
+          document->_storageName.str() +
+          ": product.instances: the product structure places this document inside itself"};
+    s = 1;
+    for (VORDocument* next : placed(document))
+      visit(next);
+    state[document] = 2;
+  };
+  for (VORDocument* document : _order)
+    visit(document);
+}
+
+void VORDocumentLoader::Commit(VORDocument* opened, VORIDocId* identifier, bool readOnly) {
+  VORIDocEnvironment_var fileEnvironment = VORDocEnvManager::GetEnvironment("File");
+  for (VORDocument* document : _order) {
+    document->_saved = true;
+    bool fileReadOnly = VORIsFileReadOnly(document->_storageName) == 1;
+    document->_readOnly = fileReadOnly || (document == opened && readOnly);
+    if (document == opened && identifier) {
+      document->_docId = identifier;
+    } else if (fileEnvironment) {
+      VORIDocId* id = nullptr;
+      if (SUCCEEDED(fileEnvironment->CreateDocId(document->_storageName, document->_type, id)))
+        document->_docId = VORIDocId_var::Adopt(id);
+    }
+  }
+  std::vector<VORDocument*> added = std::move(_order);
+  _order.clear();
+  _staged.clear();
+  for (VORDocument* document : added)
+    _session->AddDocument(document);
+  // Bind the new documents, then the loaded ones that were waiting for them.
+  std::unordered_set<VORDocument*> toBind(added.begin(), added.end());
+  for (VORDocument* document : added)
+    for (VORDocument* pointing : document->IsPointedBy(1))
+      toBind.insert(pointing);
+  for (VORDocument* document : _session->GetListOfDocuments())
+    if (toBind.count(document)) Bind(_session, document);
+  for (VORDocument* document : added)
+    _session->DispatchCreated(document);
+}
+
+HRESULT VORDocumentLoader::Open(const VORUnicodeString& realPath, VORIDocId* identifier,
+                                bool readOnly, VORDocument*& document, std::string& error) {
+  document = nullptr;
+  if (VORDocument* loaded = _session->FindByStorageName(realPath)) {
+    HRESULT hr = Complete(loaded, error);
+    if (SUCCEEDED(hr)) document = loaded;
+    return hr;
+  }
+  try {
+    VORDocument* opened = Stage(realPath, realPath.str() + ": (file)");
+    CheckCycles();
+    Commit(opened, identifier, readOnly);
+    document = opened;
+    return S_OK;
+  } catch (const VORReadError& e) {
+    error = e.message;
+  } catch (const std::exception& e) {
+    error = realPath.str() + ": (file): " + e.what();
+  }
+  Discard();
+  return E_FAIL;
+}
+
+HRESULT VORDocumentLoader::Complete(VORDocument* document, std::string& error) {
+  try {
+    StageDependencies(document);
+    CheckCycles();
+    if (_order.empty()) {
+      Bind(_session, document);
+      return S_OK;
+    }
+    Commit(nullptr, nullptr, false);
+    return S_OK;
+  } catch (const VORReadError& e) {
+    error = e.message;
+  } catch (const std::exception& e) {
+    error = document->_storageName.str() + ": (file): " + e.what();
+  }
+  Discard();
+  return E_FAIL;
+}
+
+void VORDocumentLoader::Bind(VORSession* session, VORDocument* document) {
+  for (auto& [path, instances] : document->_model->_instancesByPath) {
+    VORDocument* target = session->FindByStorageName(path);
+    VORPrdObject* root = target ? target->GetRootProduct() : nullptr;
+    for (VORPrdObject* instance : instances) {
+      if (instance->_keepUnloaded) continue;
+      instance->_reference = root;
+      instance->_unloadedForm = root ? 0 : 1;
+    }
+  }
+}

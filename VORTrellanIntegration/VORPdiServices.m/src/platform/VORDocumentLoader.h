@@ -1,0 +1,59 @@
+// Private to the platform: reading document files into documents, and the
+// all-or-nothing open that brings them into the session.
+#pragma once
+
+#include "VORDocId.h"
+#include "VORDocument.h"
+#include "VORResult.h"
+#include "VORSession.h"
+
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+// A problem in a file: "<file>: <field>: <problem>".
+struct VORReadError {
+  std::string message;
+};
+
+class VORDocumentLoader {
+public:
+  explicit VORDocumentLoader(VORSession* session);
+  ~VORDocumentLoader();
+
+  // Opens the file at a real path (and whatever must come with it), or
+  // completes a loaded document's loading under the current load mode. 0 and
+  // the document; on failure the session is unchanged and error says why.
+  HRESULT Open(const VORUnicodeString& realPath, VORIDocId* identifier, bool readOnly,
+               VORDocument*& document, std::string& error);
+  HRESULT Complete(VORDocument* document, std::string& error);
+
+  // Reads one file into a new document that belongs to no session. Throws
+  // VORReadError.
+  static VORDocument* Read(const VORUnicodeString& realPath,
+                           std::unordered_map<std::string, VORUnicodeString>* pathCache);
+  // The UUID recorded in a document file, read without building a document.
+  static bool ReadUuid(const VORUnicodeString& realPath, VORUuid& uuid);
+  // Fills a model of a new, empty document.
+  static void InitialiseNew(VORDocument* document, const VORUnicodeString& name);
+  // Binds the instances of a document in the session to the loaded documents
+  // they place, or to stand-in references (no loading).
+  static void Bind(VORSession* session, VORDocument* document);
+
+private:
+  class Reader;
+  VORDocument* Stage(const VORUnicodeString& realPath, const std::string& from);
+  void StageDependencies(VORDocument* document);
+  void CheckCycles();
+  void Commit(VORDocument* opened, VORIDocId* identifier, bool readOnly);
+  void Discard();
+
+  VORSession* _session;
+  bool _prohibit;
+  int _loadMode;
+  std::unordered_map<VORUnicodeString, VORDocument*> _staged;
+  std::vector<VORDocument*> _order;
+  std::unordered_map<std::string, VORUnicodeString> _pathCache;
+};

@@ -1,0 +1,109 @@
+// Private to the platform: what a document holds beyond its own flags, the
+// document kinds by extension, and the objects a document owns.
+#pragma once
+
+#include "VORDocument.h"
+#include "VORDrawing.h"
+#include "VORProduct.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// A document kind: the extension (lower case) that tells it, its late type, and
+// whether its file is a JSON document file (the others are read as opaque
+// files: they have no content the host models).
+struct VORDocKind {
+  const char* extension;
+  const char* type;
+  bool json;
+};
+
+// The kind of a path's extension (compared without case), or null.
+const VORDocKind* VORFindDocKind(const VORUnicodeString& path);
+// The late types of every document kind, with their parents (load hook).
+void VORDeclareDocumentTypes();
+
+// Objects that a document owns and whose reference count is the document's.
+template <class Base> class VORDocOwned : public Base {
+public:
+  unsigned long AddRef() override { return _owner->AddRef(); }
+  unsigned long Release() override { return _owner->Release(); }
+  bool IsNull() const override { return _owner->IsNull(); }
+
+protected:
+  explicit VORDocOwned(VORDocument* owner) : _owner(owner) {}
+  VORDocument* _owner;
+};
+
+// The top of a specification chain: it designates a file by its binary name.
+class VORSpecRoot : public VORDocOwned<VORISpecObject> {
+public:
+  VORSpecRoot(VORDocument* owner, const VORUnicodeString& path, const VORUnicodeString& type)
+      : VORDocOwned(owner), _path(path), _type(type) {}
+  const char* IsA() const override { return "VORSpecRoot"; }
+  HRESULT GetFather(VORISpecObject_var& father) override {
+    father = nullptr;
+    return S_FALSE;
+  }
+  HRESULT GetName(_SEQUENCE_octet& name) override {
+    name = VORMakeName_B(_path, _type);
+    return S_OK;
+  }
+  HRESULT GetDisplayName(VORUnicodeString& name) override;
+  const VORUnicodeString& Path() const { return _path; }
+  void SetPath(const VORUnicodeString& path) { _path = path; }
+
+protected:
+  VOR_QUERY_OWN(VORBaseUnknown, VORISpecObject)
+
+private:
+  VORUnicodeString _path;
+  VORUnicodeString _type;
+};
+
+// The mechanical feature of a part document.
+class VORMechanicalPart : public VORDocOwned<VORILinkableObject> {
+public:
+  explicit VORMechanicalPart(VORDocument* owner) : VORDocOwned(owner) {}
+  const char* IsA() const override { return "MechanicalPart"; }
+  VORDocument* GetDocument() override { return _owner; }
+
+protected:
+  VOR_QUERY_OWN(VORBaseUnknown, VORILinkableObject)
+};
+
+class VORDocumentModel {
+public:
+  explicit VORDocumentModel(VORDocument* document) : _document(document) {}
+  ~VORDocumentModel();
+  VORDocumentModel(const VORDocumentModel&) = delete;
+  VORDocumentModel& operator=(const VORDocumentModel&) = delete;
+
+  // The stand-in reference product for an unloaded file (one per file and
+  // document, made on first use).
+  VORPrdObject* PlaceholderFor(const VORUnicodeString& path);
+  // Replaces oldPath by newPath in every target (a document was saved under a
+  // new name).
+  void Retarget(const VORUnicodeString& oldPath, const VORUnicodeString& newPath);
+  // The document targets (IsPointingAt sources) in order, each once, then the
+  // embedded files: the pointed file names.
+  void ComputePointedFiles(VORListValVORUnicodeString& targets,
+                           VORListValVORUnicodeString& all) const;
+
+  VORDocument* _document;
+  VORPrdObject* _root = nullptr;
+  std::vector<VORPrdObject*> _components;
+  std::vector<VORPrdObject*> _instances; // every instance of the document, in file order
+  // Instances of other documents, by the real path they place.
+  std::unordered_map<VORUnicodeString, std::vector<VORPrdObject*>> _instancesByPath;
+  std::vector<VORDocLink> _links;
+  // Document targets (IsPointingAt sources), each once, in order.
+  VORListValVORUnicodeString _targets;
+  VORListValVORUnicodeString _embedded;
+  VORDrwDrawing* _drawing = nullptr;
+  VORMechanicalPart* _mechanicalPart = nullptr;
+  VORSpecRoot* _specRoot = nullptr;
+  bool _layout2D = false;
+  std::unordered_map<VORUnicodeString, VORPrdObject*> _placeholders;
+};

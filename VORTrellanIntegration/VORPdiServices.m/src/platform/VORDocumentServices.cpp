@@ -1,0 +1,320 @@
+#include "VORDocumentServices.h"
+
+#include "VORDictionary.h"
+#include "VORDocEnvManager.h"
+#include "VORDocumentLoader.h"
+#include "VORDocumentModel.h"
+#include "VORLoadHooks.h"
+#include "VORSession.h"
+#include "VORSessionIndex.h"
+#include "VORSystemServices.h"
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+VORUnicodeString& LastError() {
+  static VORUnicodeString error;
+  return error;
+}
+void Unload() {
+  LastError().Clear();
+}
+VORPlatformHook hook(71, "document services", nullptr, &Unload);
+
+HRESULT Fail(HRESULT hr, const std::string& message) {
+  LastError() = message;
+  return hr;
+}
+
+VORSession* SessionForOpen() {
+  VORSession* session = VORSession::GetPtrSession();
+  return session ? session : VORSession::Create_Session("Session");
+}
+
+} // namespace
+
+// Writes documents back to their file format.
+class VORDocumentWriter {
+public:
+  explicit VORDocumentWriter(const VORUnicodeString& path) {
+    VORUnicodeString fileName;
+    VORSplitPath(path, _folder, fileName);
+  }
+
+  std::string Document(const VORDocument& document) const {
+    json root = {{"format", 1}, {"type", document._type}};
+    if (document.HasUuid()) root["uuid"] = document._uuid.UUID_to_chaine().str();
+    if (document.IsLayout2D()) root["layout2D"] = true;
+    if (VORPrdObject* product = document.GetRootProduct()) {
+      json section = Product(*product);
+      json components = json::array();
+      for (VORPrdObject* component : document.GetComponents())
+        components.push_back(Product(*component));
+      if (!components.empty()) section["components"] = std::move(components);
+      root["product"] = std::move(section);
+    }
+    json links = json::array();
+    for (const VORDocLink& link : document.GetLinks()) {
+      json item = {{"name", link.name.str()},
+                   {"type", link.type->GetName()},
+                   {"target", Relative(link.target)}};
+      if (link.owner) item["owner"] = link.owner->GetName().str();
+      if (link.deferred) item["deferred"] = true;
+      links.push_back(std::move(item));
+    }
+    if (!links.empty()) root["links"] = std::move(links);
+    if (document.GetEmbeddedFiles().Size() > 0)
+      root["embedded"] = Paths(document.GetEmbeddedFiles());
+    if (VORDrwDrawing* drawing = document.GetDrawing()) root["drawing"] = Drawing(*drawing);
+    return root.dump(2) + "\n";
+  }
+
+  // A visualisation export: what the document shows, as a summary.
+  static std::string Visualisation(VORDocument& document) {
+    json root = {{"format", 1}, {"type", "cgr"}, {"source", document.DisplayName().str()}};
+    if (document.HasUuid()) root["uuid"] = document._uuid.UUID_to_chaine().str();
+    json products = json::array();
+    if (VORPrdObject* product = document.GetRootProduct())
+      products.push_back(product->GetName().str());
+    for (VORPrdObject* component : document.GetComponents())
+      products.push_back(component->GetName().str());
+    root["products"] = std::move(products);
+    return root.dump(2) + "\n";
+  }
+
+private:
+  std::string Relative(const VORUnicodeString& path) const {
+    fs::path relative = fs::path(path.str()).lexically_relative(fs::path(_folder.str()));
+    return relative.empty() ? path.str() : relative.generic_string();
+  }
+  json Paths(const VORListValVORUnicodeString& paths) const {
+    json list = json::array();
+    for (const VORUnicodeString& path : paths)
+      list.push_back(Relative(path));
+    return list;
+  }
+  json Product(const VORPrdObject& product) const {
+    json section = {{"name", product.GetName().str()}};
+    VORUuid uuid;
+    if (const_cast<VORPrdObject&>(product).GetUuid(uuid) == S_OK)
+      section["uuid"] = uuid.UUID_to_chaine().str();
+    json instances = json::array();
+    for (VORPrdObject* instance : product.GetInstances()) {
+      json item = json::object();
+      if (instance->HasName()) item["name"] = instance->GetName().str();
+      if (!instance->GetComponentName().IsEmpty())
+        item["component"] = instance->GetComponentName().str();
+      else
+        item["reference"] = Relative(instance->GetReferencePath());
+      if (!instance->GetStoredPosition().IsIdentity()) {
+        json position = json::array();
+        for (double c : instance->GetStoredPosition().Coefficients())
+          position.push_back(c);
+        item["position"] = std::move(position);
+      }
+      if (!instance->GetActive()) item["active"] = false;
+      if (instance->IsKeptUnloaded())
+        item["unloaded"] = instance->GetUnloadedForm() == 2 ? "path" : "product";
+      instances.push_back(std::move(item));
+    }
+    if (!instances.empty()) section["instances"] = std::move(instances);
+    json representations = json::array();
+    for (const VORPrdRepresentationData& representation : product.GetRepresentations())
+      representations.push_back(
+          {{"name", representation.name.str()}, {"documents", Paths(representation.documents)}});
+    if (!representations.empty()) section["representations"] = std::move(representations);
+    return section;
+  }
+  json Drawing(const VORDrwDrawing& drawing) const {
+    json sheets = json::array();
+    for (VORDrwSheet* sheet : drawing.Sheets()) {
+      json item = {{"name", sheet->Name().str()}};
+      VORUuid uuid;
+      if (sheet->GetUuid(uuid) == S_OK) item["uuid"] = uuid.UUID_to_chaine().str();
+      if (!sheet->FormatName().IsEmpty())
+        item["size"] = sheet->FormatName().str();
+      else
+        item["size"] = {sheet->Width(), sheet->Height()};
+      if (sheet->IsMarkedCurrent()) item["current"] = true;
+      json views = json::array();
+      for (VORDrwView* view : sheet->Views()) {
+        json viewItem = {{"name", view->Name().str()}};
+        if (view->GeneratedFrom().Size() > 0) viewItem["documents"] = Paths(view->GeneratedFrom());
+        if (view->EmbeddedFiles().Size() > 0) viewItem["embedded"] = Paths(view->EmbeddedFiles());
+        views.push_back(std::move(viewItem));
+      }
+      if (!views.empty()) item["views"] = std::move(views);
+      sheets.push_back(std::move(item));
+    }
+    return {{"sheets", std::move(sheets)}};
+  }
+
+  VORUnicodeString _folder;
+};
+
+HRESULT VORDocumentServices::Open(const VORUnicodeString& path, VORDocument*& document, int mode) {
+  document = nullptr;
+  VORUnicodeString real;
+  if (path.IsEmpty() || FAILED(VORGetRealPath(path, real)) || real.IsEmpty())
+    return Fail(E_FAIL, "(path): \"" + path.str() + "\" has no real path");
+  VORDocumentLoader loader(SessionForOpen());
+  std::string error;
+  HRESULT hr = loader.Open(real, nullptr, (mode & 1) != 0, document, error);
+  if (FAILED(hr)) return Fail(hr, error);
+  return hr;
+}
+
+HRESULT VORDocumentServices::Open(VORIDocId* identifier, VORDocument*& document, int mode) {
+  document = nullptr;
+  if (!identifier) return Fail(E_INVALIDARG, "(identifier): null");
+  VORUnicodeString path;
+  VORIDocEnvironment* environment = identifier->GetDocEnvironment();
+  HRESULT hr =
+      environment ? environment->GetStorageName(identifier, path) : identifier->GetIdentifier(path);
+  VORUnicodeString real;
+  if (FAILED(hr) || path.IsEmpty() || FAILED(VORGetRealPath(path, real)) || real.IsEmpty()) {
+    VORUnicodeString text;
+    identifier->GetIdentifier(text);
+    return Fail(E_FAIL, "(identifier): \"" + text.str() + "\" designates no file");
+  }
+  VORDocumentLoader loader(SessionForOpen());
+  std::string error;
+  hr = loader.Open(real, identifier, (mode & 1) != 0, document, error);
+  if (FAILED(hr)) return Fail(hr, error);
+  return hr;
+}
+
+HRESULT VORDocumentServices::OpenDocument(const VORUnicodeString& path, VORDocument*& document,
+                                          int readOnly) {
+  return Open(path, document, readOnly ? 1 : 0);
+}
+
+HRESULT VORDocumentServices::New(const VORUnicodeString& type, VORDocument*& document) {
+  document = nullptr;
+  if (type == "VORDocument" || !VORLateTypes::IsAKindOf(type.c_str(), "VORDocument"))
+    return Fail(E_INVALIDARG, "(type): \"" + type.str() + "\" is not a document type");
+  VORSession* session = SessionForOpen();
+  auto* created = new VORDocument(type.str());
+  created->_newNumber = ++session->_newDocuments;
+  created->_uuid = VORUuid::Generate();
+  VORDocumentLoader::InitialiseNew(created, created->DisplayName());
+  session->AddDocument(created);
+  session->DispatchCreated(created);
+  document = created;
+  return S_OK;
+}
+
+HRESULT VORDocumentServices::GetDocumentInSession(const VORUnicodeString& storageName,
+                                                  VORDocument*& document) {
+  document = nullptr;
+  VORSession* session = VORSession::GetPtrSession();
+  VORUnicodeString real;
+  if (!session || storageName.IsEmpty() || FAILED(VORGetRealPath(storageName, real))) return E_FAIL;
+  document = session->FindByStorageName(real);
+  return document ? S_OK : E_FAIL;
+}
+
+HRESULT VORDocumentServices::GetDocumentInSession(VORIDocId* identifier, VORDocument*& document) {
+  document = nullptr;
+  VORSession* session = VORSession::GetPtrSession();
+  VORUnicodeString text;
+  if (!session || !identifier || FAILED(identifier->GetIdentifier(text)) || text.IsEmpty())
+    return E_FAIL;
+  document = session->FindByIdentifier(text);
+  return document ? S_OK : E_FAIL;
+}
+
+HRESULT VORDocumentServices::GetDocumentInSession(const VORUnicodeString& fileName,
+                                                  const VORUuid& uuid, VORDocument*& document) {
+  document = nullptr;
+  VORSession* session = VORSession::GetPtrSession();
+  if (!session || fileName.IsEmpty() || uuid.IsNil()) return E_FAIL;
+  VORUnicodeString directory, name;
+  VORSplitPath(fileName, directory, name);
+  document = session->FindByFileNameAndUuid(name, uuid);
+  return document ? S_OK : E_FAIL;
+}
+
+HRESULT VORDocumentServices::SaveAs(VORDocument* document, const VORUnicodeString& path,
+                                    const VORUnicodeString& format, int flag) {
+  if (!document) return Fail(E_INVALIDARG, "(document): null");
+  if (document->IsNull())
+    return Fail(E_FAIL, document->DisplayName().str() + ": (document): unloaded");
+  VORUnicodeString target;
+  if (path.IsEmpty() || FAILED(VORGetRealPath(path, target)) || target.IsEmpty())
+    return Fail(E_INVALIDARG, "(path): \"" + path.str() + "\" has no real path");
+  if (VORIsFileReadOnly(target) == 1)
+    return Fail(E_ACCESSDENIED, target.str() + ": (file): read-only");
+
+  std::string content;
+  bool native = format.IsEmpty() || format == document->GetType();
+  if (native) {
+    const VORDocKind* kind = VORFindDocKind(target);
+    if (!kind || document->GetType() != kind->type)
+      return Fail(E_INVALIDARG, target.str() + ": (path): the extension does not hold a " +
+                                    document->GetType().str());
+    if (flag == 0 && target == document->_storageName && document->DocReadOnly())
+      return Fail(E_ACCESSDENIED, target.str() + ": (document): read-only");
+    VORSession* session = document->GetSession();
+    VORDocument* other = session ? session->FindByStorageName(target) : nullptr;
+    if (flag == 0 && other && other != document)
+      return Fail(E_INVALIDARG, target.str() + ": (path): another loaded document is stored there");
+    if (kind->json) {
+      content = VORDocumentWriter(target).Document(*document);
+    } else if (document->_storageName.IsEmpty() ||
+               FAILED(VORReadFile(document->_storageName, content))) {
+      return Fail(E_FAIL, document->DisplayName().str() + ": (file): cannot be read");
+    }
+  } else if (format.EqualsNoCase("cgr")) {
+    content = VORDocumentWriter::Visualisation(*document);
+  } else {
+    return Fail(E_NOTIMPL, "(format): no export of a " + document->GetType().str() + " to \"" +
+                               format.str() + "\"");
+  }
+  if (FAILED(VORWriteFileAtomic(target, content)))
+    return Fail(E_FAIL, target.str() + ": (file): cannot be written");
+  if (!native || flag != 0) return S_OK;
+
+  // The document now lives in the new file.
+  VORUnicodeString old = document->_storageName;
+  if (target != old) {
+    VORSession* session = document->GetSession();
+    VORListPtrVORDocument pointing = document->IsPointedBy(1);
+    if (session) session->Unindex(document);
+    document->_storageName = target;
+    document->_model->_specRoot->SetPath(target);
+    if (VORIDocEnvironment* environment = document->GetDocEnvironment()) {
+      VORIDocId* id = nullptr;
+      if (SUCCEEDED(environment->CreateDocId(target, document->GetType(), id)))
+        document->_docId = VORIDocId_var::Adopt(id);
+    } else if (VORIDocEnvironment_var file = VORDocEnvManager::GetEnvironment("File")) {
+      VORIDocId* id = nullptr;
+      if (SUCCEEDED(file->CreateDocId(target, document->GetType(), id)))
+        document->_docId = VORIDocId_var::Adopt(id);
+    }
+    if (session) {
+      session->Index(document);
+      // The documents that pointed at the old file point at the new one.
+      if (!old.IsEmpty())
+        for (VORDocument* other : pointing) {
+          session->Unindex(other);
+          other->_model->Retarget(old, target);
+          other->_model->ComputePointedFiles(other->_model->_targets, other->_pointedFiles);
+          session->Index(other);
+        }
+    }
+  }
+  document->_saved = true;
+  document->_readOnly = false;
+  document->ResetDirty();
+  return S_OK;
+}
+
+const VORUnicodeString& VORDocumentServices::GetLastError() {
+  return LastError();
+}

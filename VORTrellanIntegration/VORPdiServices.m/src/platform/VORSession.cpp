@@ -1,0 +1,195 @@
+#include "VORSession.h"
+
+#include "VORDocumentModel.h"
+#include "VORDocumentNotification.h"
+#include "VORSessionIndex.h"
+#include "VORSystemServices.h"
+
+#include <algorithm>
+
+namespace {
+VORSession* gSession = nullptr;
+
+void Erase(std::vector<VORDocument*>& list, VORDocument* document) {
+  list.erase(std::remove(list.begin(), list.end(), document), list.end());
+}
+
+// Drops the caches that the extensions of a document's objects keep.
+void DropCaches(VORDocument* document) {
+  document->DropCachedReferences();
+  if (VORPrdObject* root = document->GetRootProduct()) root->DropCachedReferences();
+  for (VORPrdObject* component : document->GetComponents())
+    component->DropCachedReferences();
+  if (VORDrwDrawing* drawing = document->GetDrawing()) {
+    drawing->DropCachedReferences();
+    for (VORDrwSheet* sheet : drawing->Sheets())
+      sheet->DropCachedReferences();
+  }
+}
+} // namespace
+
+VORSession::VORSession(const VORUnicodeString& name)
+    : _name(name), _index(std::make_unique<VORSessionIndex>()) {}
+
+VORSession::~VORSession() {
+  UnloadAll();
+  VORRemoveCallbacksOfPublisher(this);
+}
+
+VORSession* VORSession::GetPtrSession() {
+  return gSession;
+}
+
+VORSession* VORSession::Create_Session(const VORUnicodeString& name) {
+  if (!gSession) {
+    gSession = new VORSession(name);
+    gSession->AddRef();
+  }
+  return gSession;
+}
+
+void VORSession::Delete_Session() {
+  VORSession* session = std::exchange(gSession, nullptr);
+  if (!session) return;
+  session->UnloadAll();
+  session->Release();
+}
+
+VORDocument* VORSession::FindByStorageName(const VORUnicodeString& realPath) const {
+  auto found = _index->byPath.find(realPath);
+  return found == _index->byPath.end() ? nullptr : found->second;
+}
+
+VORDocument* VORSession::FindByIdentifier(const VORUnicodeString& identifier) const {
+  auto found = _index->byIdentifier.find(identifier);
+  return found == _index->byIdentifier.end() ? nullptr : found->second;
+}
+
+VORDocument* VORSession::FindByFileNameAndUuid(const VORUnicodeString& fileName,
+                                               const VORUuid& uuid) const {
+  auto found = _index->byUuid.find(uuid.UUID_to_chaine());
+  if (found == _index->byUuid.end()) return nullptr;
+  for (VORDocument* document : found->second) {
+    VORUnicodeString directory, name;
+    VORSplitPath(document->StorageName(), directory, name);
+    if (name == fileName) return document;
+  }
+  return nullptr;
+}
+
+void VORSession::Index(VORDocument* document) {
+  if (!document->_storageName.IsEmpty()) _index->byPath[document->_storageName] = document;
+  if (VORIDocId* id = document->GetDocId()) {
+    VORUnicodeString identifier;
+    if (SUCCEEDED(id->GetIdentifier(identifier)) && !identifier.IsEmpty())
+      _index->byIdentifier[identifier] = document;
+  }
+  if (document->HasUuid()) _index->byUuid[document->_uuid.UUID_to_chaine()].push_back(document);
+  for (const VORUnicodeString& target : document->_model->_targets)
+    _index->pointers[target].push_back(document);
+}
+
+void VORSession::Unindex(VORDocument* document) {
+  auto byPath = _index->byPath.find(document->_storageName);
+  if (byPath != _index->byPath.end() && byPath->second == document) _index->byPath.erase(byPath);
+  if (VORIDocId* id = document->GetDocId()) {
+    VORUnicodeString identifier;
+    if (SUCCEEDED(id->GetIdentifier(identifier))) {
+      auto byIdentifier = _index->byIdentifier.find(identifier);
+      if (byIdentifier != _index->byIdentifier.end() && byIdentifier->second == document)
+        _index->byIdentifier.erase(byIdentifier);
+    }
+  }
+  if (document->HasUuid()) {
+    auto byUuid = _index->byUuid.find(document->_uuid.UUID_to_chaine());
+    if (byUuid != _index->byUuid.end()) {
+      Erase(byUuid->second, document);
+      if (byUuid->second.empty()) _index->byUuid.erase(byUuid);
+    }
+  }
+  for (const VORUnicodeString& target : document->_model->_targets) {
+    auto pointers = _index->pointers.find(target);
+    if (pointers == _index->pointers.end()) continue;
+    Erase(pointers->second, document);
+    if (pointers->second.empty()) _index->pointers.erase(pointers);
+  }
+}
+
+void VORSession::AddDocument(VORDocument* document) {
+  document->_session = this;
+  document->AddRef();
+  _documents.Append(document);
+  Index(document);
+}
+
+void VORSession::Reindex(VORDocument* document, const VORUnicodeString& oldStorageName) {
+  // Unindex by the old name, then index again by the new one.
+  VORUnicodeString current = document->_storageName;
+  document->_storageName = oldStorageName;
+  Unindex(document);
+  document->_storageName = current;
+  Index(document);
+}
+
+void VORSession::DispatchCreated(VORDocument* document) {
+  VORDocumentNotification notification(document);
+  VORDispatchCallbacks(this, GetInitializeEventName(), &notification);
+}
+
+HRESULT VORSession::UnloadDocument(VORDocument* document) {
+  if (!document || document->_session != this) return E_INVALIDARG;
+  // The handle keeps the document alive through the callbacks and the release.
+  VORVar<VORDocument> keep(document);
+  {
+    VORDocumentNotification notification(document);
+    VORDispatchCallbacks(this, GetRemoveEventName(), &notification);
+  }
+  if (document->_session != this) return S_OK; // a callback unloaded it
+  VORListPtrVORDocument pointing = document->IsPointedBy(1);
+  Unindex(document);
+  _documents.RemoveValue(document);
+  // Documents that placed it now place an unloaded document.
+  for (VORDocument* other : pointing) {
+    auto& byPath = other->_model->_instancesByPath;
+    auto found = byPath.find(document->_storageName);
+    if (found == byPath.end()) continue;
+    for (VORPrdObject* instance : found->second)
+      if (!instance->_keepUnloaded) {
+        instance->_reference = nullptr;
+        instance->_unloadedForm = 1;
+      }
+  }
+  // The unloaded document lets go of the documents it placed.
+  for (auto& [path, instances] : document->_model->_instancesByPath)
+    for (VORPrdObject* instance : instances)
+      if (instance->_reference && instance->_reference->_document != document) {
+        instance->_reference = nullptr;
+        instance->_unloadedForm = instance->_keepUnloaded ? instance->_unloadedForm : 1;
+      }
+  document->_null = true;
+  document->_session = nullptr;
+  DropCaches(document);
+  document->Release();
+  return S_OK;
+}
+
+void VORSession::UnloadAll() {
+  while (_documents.Size() > 0)
+    UnloadDocument(_documents[_documents.Size()]);
+}
+
+void VORSession::Subscribe(VOREventSubscriber* subscriber, VORCallbackFunction onInitialize,
+                           VORCallbackFunction onRemove, VORSubscriberData data) {
+  if (!subscriber) return;
+  if (onInitialize)
+    VORAddCallbackFunction(subscriber, this, GetInitializeEventName(), std::move(onInitialize),
+                           data);
+  if (onRemove)
+    VORAddCallbackFunction(subscriber, this, GetRemoveEventName(), std::move(onRemove), data);
+}
+
+void VORSession::Unsubscribe(VOREventSubscriber* subscriber, VORSubscriberData data) {
+  if (!subscriber) return;
+  RemoveCallbacksOn(subscriber, this, GetInitializeEventName(), data);
+  RemoveCallbacksOn(subscriber, this, GetRemoveEventName(), data);
+}
