@@ -10,7 +10,7 @@ root=$(dirname "$here")
 build=${1:-"$root/build-fuzz"}
 seconds=${2:-20}
 
-if ! command -v clang++ >/dev/null 2>&1 || ! command -v clang >/dev/null 2>&1; then
+if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz/run.sh: clang is not installed; the fuzz targets are not built"
   exit 0
 fi
@@ -18,8 +18,8 @@ fi
 generator=""
 if command -v ninja >/dev/null 2>&1; then generator="-G Ninja"; fi
 # shellcheck disable=SC2086
-cmake -S "$root" -B "$build" $generator -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DVOR_BUILD_FUZZ=ON -DVOR_BUILD_TESTS=OFF -DVOR_BUILD_BENCH=OFF
+cmake -S "$root" -B "$build" $generator -DCMAKE_CXX_COMPILER=clang++ -DVOR_BUILD_FUZZ=ON \
+  -DVOR_BUILD_TESTS=OFF -DVOR_BUILD_BENCH=OFF
 cmake --build "$build" --target vor_fuzz
 
 failed=""
