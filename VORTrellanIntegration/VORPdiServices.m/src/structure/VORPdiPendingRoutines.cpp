@@ -3,18 +3,6 @@
 // pretending to have none. Whoever writes a routine removes it from here.
 #include "VORPdiStructureRoutines.h"
 
-HRESULT VORPdiGetChildren_ASMProduct(const VORVar<VORIProduct>&, VORIDBChildrenInt_var&) {
-  return E_FAIL;
-}
-HRESULT VORPdiGetExternallyLinkedChildren(const VORVar<VORIProduct>&, VORIDBChildrenInt_var&) {
-  return E_FAIL;
-}
-HRESULT VORPdiGetChildren_RootProduct(const VORVar<VORIProduct>&, VORIDBChildrenInt_var&) {
-  return E_FAIL;
-}
-HRESULT VORPdiGetChildren_ReplaceExposed(VORIDBChildrenInt_var&) {
-  return E_FAIL;
-}
 HRESULT VORPdiGetChildren_Doc(VORDocument*, VORIDBChildrenInt_var&, VORListValVORBaseUnknown_var&,
                               int, int) {
   return E_FAIL;
@@ -33,11 +21,5 @@ HRESULT VORPdiGetSheetsOfDrawing(VORDocument*, VORListValVORBaseUnknown_var&) {
 }
 HRESULT VORPdiGetChildren_Sheet(VORVar<VORISheet>&, VORIDBChildrenInt_var&,
                                 VORIDBChildrenInt_var&) {
-  return E_FAIL;
-}
-HRESULT VORPdiGetChildren_FileDesc(VORBaseUnknown*, VORIDBChildrenInt_var&) {
-  return E_FAIL;
-}
-HRESULT VORPdiGetChildren_Proxy(VORIDBItemInt_var&, VORIDBChildrenInt_var&) {
   return E_FAIL;
 }

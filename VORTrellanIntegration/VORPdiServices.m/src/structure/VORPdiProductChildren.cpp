@@ -1,0 +1,409 @@
+// Children of products: instances, representations and the links of the
+// product's document, flattened when components are not exposed.
+#include "VORPdiProductChildren.h"
+
+#include "VORDocId.h"
+#include "VORDocumentServices.h"
+#include "VOREDBChildrenInt.h"
+#include "VOREDBItemIntAdapter.h"
+#include "VORPdiEnvVariableServices.h"
+#include "VORPdiFindChildWithLink.h"
+#include "VORPdiIsDocValidForTrellan.h"
+#include "VORPdiItemResolution.h"
+#include "VORPdiPerfoManager.h"
+#include "VORPdiStructureRoutines.h"
+#include "VORPdiToolsOptionsValues.h"
+#include "VORPrdRepresentation.h"
+#include "VORProduct.h"
+
+#include <optional>
+#include <unordered_map>
+
+namespace {
+
+// Step 3 of every routine: a null list is made here.
+bool EnsureList(VORIDBChildrenInt_var& children) {
+  if (!children) VOREDBChildrenInt::Create(children);
+  return static_cast<bool>(children);
+}
+
+VORDocument* HoldingDocument(VORBaseUnknown* object) {
+  if (!object) return nullptr;
+  VORILinkableObject_var linkable(object);
+  return linkable ? linkable->GetDocument() : nullptr;
+}
+
+// The validity test of the items met during one routine call. Many instances
+// place the same few documents, and an item's path and type do not change
+// while the routine runs, so each item is judged once.
+class ValidityCache {
+public:
+  bool IsValid(const VORIDBItemInt_var& item) {
+    if (!item) return false;
+    auto [at, added] = _known.try_emplace(item.Identity(), false);
+    if (added) at->second = SUCCEEDED(VORPdiIsDocValidForTrellan(item));
+    return at->second;
+  }
+
+private:
+  std::unordered_map<const VORBaseUnknown*, bool> _known;
+};
+
+// The item an instance places (see the product routine, step 2.1).
+VORIDBItemInt_var ResolveInstance(const VORIAProduct_var& instance, VORDocument* productDocument) {
+  VORIDBItemInt_var item;
+  VORIAProduct_var reference;
+  if (FAILED(instance->get_ReferenceProduct(reference)) || !reference) {
+    VORISpecObject_var spec(instance.get());
+    VORUnicodeString path;
+    if (spec && SUCCEEDED(VORPrdReferencePath(spec.get(), path)))
+      VORPdiDBItemFromFullPath(path, item, 1);
+    return item;
+  }
+  VORDocument* referenceDocument = HoldingDocument(reference.get());
+  VORIDBItemInt_var referenceItem(reference.get());
+  if (referenceItem) {
+    // A reference in another document stands for that document.
+    if (productDocument && referenceDocument && referenceDocument != productDocument)
+      return VORIDBItemInt_var(referenceDocument);
+    return referenceItem;
+  }
+  if (referenceDocument) return VORIDBItemInt_var(referenceDocument);
+  // The reference is a stand-in for a file that is not loaded: its
+  // specification chain names the file, which gives the file's item.
+  VORPdiGetDBItemIntFromUnknown(reference.get(), item);
+  return item;
+}
+
+void AddInstances(const VORIProduct_var& product, VORIDBChildrenInt_var& children,
+                  const VORLinkType* productLink, ValidityCache& validity) {
+  VORIAProduct_var automation(product.get());
+  VORIAProducts_var instances;
+  if (!automation || FAILED(automation->get_Products(instances)) || !instances) return;
+  long count = 0;
+  if (FAILED(instances->get_Count(count))) return;
+
+  VORDocument* productDocument = HoldingDocument(product.get());
+  VORIMovable_var productMovable(product.get());
+  // Asked once per call, and only when an inactive instance needs it. A value
+  // that cannot be read comes back as a negative code: that is not "on".
+  std::optional<bool> activeOnly;
+
+  for (long i = 1; i <= count; ++i) {
+    VORIAProduct_var instance;
+    if (FAILED(instances->Item(VORVariant(i), instance)) || !instance) continue;
+    VORIDBItemInt_var item = ResolveInstance(instance, productDocument);
+    if (!item || !productLink || !validity.IsValid(item)) continue;
+
+    VORPdiPerfoInstance timer("ComputingInstances", "VORPdiGetChildren_ASMProduct");
+    VORIProduct_var instanceProduct(instance.get());
+    VORUnicodeString name;
+    bool nameFailed = !instanceProduct || FAILED(instanceProduct->GetPrdInstanceName(name));
+    int quantity = 1;
+    VORIPrdGhost_var ghost(instance.get());
+    int active = 1;
+    if (ghost && SUCCEEDED(ghost->IsActive(active)) && !active) {
+      if (!activeOnly) activeOnly = VORPdiToolsOptionsValues::QuantityIsActiveOnly() > 0;
+      if (*activeOnly) quantity = 0;
+    }
+    VORIMovable_var movable(instance.get());
+    VORMathTransformation position;
+    if (nameFailed || !movable || FAILED(movable->GetPosition(position, productMovable.get()))) {
+      children->AddChild(item, productLink);
+      continue;
+    }
+    children->AddChild(item, productLink, name, position, quantity);
+  }
+}
+
+void AddRepresentations(const VORIProduct_var& product, VORIDBChildrenInt_var& children,
+                        const VORLinkType* productLink, ValidityCache& validity) {
+  VORIProductRep_var bag = GetBagOfReps(product, 0, 1, 0);
+  if (!bag) return;
+  VORListValVORBaseUnknown_var representations;
+  if (FAILED(bag->GetRepresentations(representations))) return;
+  std::optional<bool> withInstanceInfo;
+  for (const VORBaseUnknown_var& object : representations) {
+    VORIPrdRepresentation_var representation(object);
+    if (!representation) continue;
+    VORUnicodeString representationName;
+    representation->GetName(representationName);
+    VORListValVORBaseUnknown_var associated;
+    VORListValVORUnicodeString names;
+    if (FAILED(representation->GetAssociatedObjects(associated, names))) continue;
+    for (const VORBaseUnknown_var& candidate : associated) {
+      if (!candidate) continue;
+      VORIDocId_var identifier(candidate);
+      if (!identifier) continue;
+      VORIDBItemInt_var item;
+      VORDocument* document = nullptr;
+      if (SUCCEEDED(VORDocumentServices::GetDocumentInSession(identifier.get(), document)) &&
+          document) {
+        item = VORIDBItemInt_var(document);
+      } else {
+        VORUnicodeString text;
+        if (SUCCEEDED(identifier->GetIdentifier(text)) && !text.IsEmpty())
+          VORPdiDBItemFromFullPath(text, item, 1);
+      }
+      if (!item || !productLink || !validity.IsValid(item)) continue;
+      if (!withInstanceInfo)
+        withInstanceInfo = VORPdiEnvVariableServices::SaveInstanceInfoOnRep() == 1;
+      if (*withInstanceInfo)
+        children->AddChild(item, productLink, representationName, VORMathTransformation(), 1);
+      else
+        children->AddChild(item, productLink);
+    }
+  }
+}
+
+// The items already collected, with the position of each one's first entry:
+// the hashed form of Locate on the items list.
+class ItemPositions {
+public:
+  explicit ItemPositions(const VORListValVORBaseUnknown_var& items) {
+    for (int i = 1; i <= items.Size(); ++i)
+      Note(items[i], i);
+  }
+  int Locate(const VORBaseUnknown_var& item) const {
+    auto found = _first.find(item.Identity());
+    return found == _first.end() ? 0 : found->second;
+  }
+  void Note(const VORBaseUnknown_var& item, int position) {
+    if (item) _first.try_emplace(item.Identity(), position);
+  }
+
+private:
+  std::unordered_map<const VORBaseUnknown*, int> _first;
+};
+
+// The components placed inside document, starting from a product whose
+// children list is known (fresh) or computed here.
+void CollectInternal(const VORIProduct_var& product, VORDocument* document,
+                     VORListValVORBaseUnknown_var& items, VORListPtrVORLinkType& linkTypes,
+                     ItemPositions& positions, bool skipFirstLevel,
+                     VORIDBChildrenInt_var fresh = nullptr) {
+  if (!fresh) {
+    if (FAILED(VORPdiGetChildren_ASMProduct(product, fresh)) || !fresh) return;
+  }
+  int size = fresh->Size();
+  for (int i = 1; i <= size; ++i) {
+    VORIDBItemInt_var child;
+    if (FAILED(fresh->GetChild(i, child)) || !child) continue;
+    VORBaseUnknown_var key(child);
+    if (positions.Locate(key)) continue;
+    if (!skipFirstLevel) {
+      items.Append(key);
+      linkTypes.Append(fresh->GetLinkType(i));
+      positions.Note(key, items.Size());
+    }
+    if (child->GetDocument() != document) continue;
+    VORIProduct_var childProduct(child);
+    if (!childProduct) continue;
+    // A component's item computes its children with the product routine and
+    // keeps them inside a children-load scope: asking it analyses each
+    // component once.
+    VORIDBChildrenInt_var childChildren;
+    if (child->IsRoot() == 0 && (FAILED(child->GetChildren(childChildren)) || !childChildren))
+      continue;
+    CollectInternal(childProduct, document, items, linkTypes, positions, false, childChildren);
+  }
+}
+
+// The entries that the flattening keeps, copied into a new list: removing
+// many entries one by one would move the whole list each time.
+void RemovePositions(VORIDBChildrenInt_var& children, const VORRawCollint& replaced) {
+  constexpr int kOneByOne = 16;
+  if (replaced.Size() <= kOneByOne) {
+    for (int k = replaced.Size(); k >= 1; --k)
+      children->RemovePosition(replaced[k]);
+    return;
+  }
+  VORIDBChildrenInt_var kept;
+  if (FAILED(VOREDBChildrenInt::Create(kept)) || !kept) {
+    for (int k = replaced.Size(); k >= 1; --k)
+      children->RemovePosition(replaced[k]);
+    return;
+  }
+  int size = children->Size();
+  int next = 1; // the next replaced position, in increasing order
+  for (int i = 1; i <= size; ++i) {
+    if (next <= replaced.Size() && replaced[next] == i) {
+      ++next;
+      continue;
+    }
+    VORIDBItemInt_var child;
+    children->GetChild(i, child);
+    const VORLinkType* linkType = children->GetLinkType(i);
+    if (const VORMathTransformation* position = children->GetPosition(i))
+      kept->AddChild(child, linkType, children->GetInstanceName(i), *position,
+                     children->GetQuantity(i));
+    else
+      kept->AddChild(child, linkType);
+  }
+  std::int16_t flag = children->GetFlag();
+  children->RemoveAll();
+  children->AppendChildren(kept);
+  children->SetFlag(flag);
+}
+
+} // namespace
+
+HRESULT VORPdiGetChildren_ASMProduct(const VORIProduct_var& product,
+                                     VORIDBChildrenInt_var& children) {
+  VORPdiPerfoInstance timer("GetChildren", "VORPdiGetChildren_ASMProduct");
+  if (!product) return E_FAIL;
+  if (!EnsureList(children)) return E_FAIL;
+
+  const VORLinkType* productLink = VORLinkTypeServices::GetProduct();
+  ValidityCache validity;
+  AddInstances(product, children, productLink, validity);
+  AddRepresentations(product, children, productLink, validity);
+  if (FAILED(VORPdiGetExternallyLinkedChildren(product, children))) return E_FAIL;
+  if (VOREDBItemIntAdapter::GetExposeModeComponent() == 0)
+    VORPdiGetChildren_ReplaceExposed(children);
+  return S_OK;
+}
+
+HRESULT VORPdiGetExternallyLinkedChildren(const VORIProduct_var& product,
+                                          VORIDBChildrenInt_var& children) {
+  short improved = VORPdiEnvVariableServices::IsImprovedLinkManagementActivated();
+  if (improved != 2 && !(improved == 1 && VOREDBItemIntAdapter::GetExposeModeComponent() != 0))
+    return S_OK;
+
+  VORPdiPerfoInstance timer("GetChildren",
+                            "VORPdiGetChildren_ASMProduct | VORPdiGetExternallyLinkedChildren");
+  if (!product) return E_FAIL;
+  if (!EnsureList(children)) return E_FAIL;
+  VORDocument* document = HoldingDocument(product.get());
+  if (!document) return E_FAIL;
+
+  VORIDBChildrenInt_var linked;
+  VORListValVORBaseUnknown_var owners;
+  if (FAILED(VORPdiGetChildren_Doc(document, linked, owners, 1, 0)) || !linked) return E_FAIL;
+
+  int size = linked->Size();
+  for (int j = 1; j <= size; ++j) {
+    VORIDBItemInt_var child;
+    linked->GetChild(j, child);
+    const VORLinkType* linkType = linked->GetLinkType(j);
+    if (!child || !linkType) continue;
+    VORIProduct_var owner;
+    if (j <= owners.Size()) owner = VORIProduct_var(owners[j]);
+    if (owner && !(owner == product)) continue;
+    if (VORPdiFindChildWithLink::FindItem(children, child, linkType) != 0) continue;
+    if (FAILED(VORPdiIsDocValidForTrellan(child))) continue;
+    children->AddChild(child, linkType);
+  }
+  return S_OK;
+}
+
+HRESULT VORPdiCollectInternalComponents(const VORIProduct_var& product, VORDocument* document,
+                                        VORListValVORBaseUnknown_var& items,
+                                        VORListPtrVORLinkType& linkTypes, bool skipFirstLevel) {
+  if (!product || !document) return E_FAIL;
+  ItemPositions positions(items);
+  CollectInternal(product, document, items, linkTypes, positions, skipFirstLevel);
+  return S_OK;
+}
+
+HRESULT VORPdiGetChildren_RootProduct(const VORIProduct_var& rootProduct,
+                                      VORIDBChildrenInt_var& children) {
+  VORPdiPerfoInstance timer("GetChildren", "VORPdiGetChildren_RootProduct");
+  if (!rootProduct) return E_FAIL;
+  if (!EnsureList(children)) return E_FAIL;
+
+  // A list that was empty holds, after the product routine, exactly the
+  // product's own children: the component collection starts from it instead
+  // of computing them a second time.
+  bool startedEmpty = children->Size() == 0;
+  if (FAILED(VORPdiGetChildren_ASMProduct(rootProduct, children))) return E_FAIL;
+  VORDocument* document = HoldingDocument(rootProduct.get());
+  if (!document) return E_FAIL;
+
+  short improved = VORPdiEnvVariableServices::IsImprovedLinkManagementActivated();
+  VORListValVORBaseUnknown_var items;
+  VORListPtrVORLinkType linkTypes;
+  ItemPositions positions(items);
+  CollectInternal(rootProduct, document, items, linkTypes, positions, improved != 0,
+                  startedEmpty ? children : nullptr);
+
+  short improved2 = VORPdiEnvVariableServices::IsImprovedLinkManagementActivated();
+  VORIDBChildrenInt_var linked;
+  VORListValVORBaseUnknown_var owners;
+  HRESULT hr = improved2 == 0 ? VORPdiGetChildren_Doc(document, linked, 1, 0)
+                              : VORPdiGetChildren_Doc(document, linked, owners, 1, 0);
+  if (FAILED(hr) || !linked) return E_FAIL;
+
+  int size = linked->Size();
+  for (int j = 1; j <= size; ++j) {
+    VORIDBItemInt_var child;
+    linked->GetChild(j, child);
+    if (!child) continue;
+    const VORLinkType* linkType = linked->GetLinkType(j);
+    int at = positions.Locate(VORBaseUnknown_var(child));
+    if (improved2 == 0) {
+      if (at == 0 && linkType && SUCCEEDED(VORPdiIsDocValidForTrellan(child)))
+        children->AddChild(child, linkType);
+      continue;
+    }
+    if (!linkType) continue;
+    VORIProduct_var owner;
+    if (j <= owners.Size()) owner = VORIProduct_var(owners[j]);
+    if (owner && !(owner == rootProduct)) continue;
+    if (VORPdiFindChildWithLink::FindItem(children, child, linkType) != 0) continue;
+    if (at != 0 && linkTypes[at] == linkType) continue;
+    if (FAILED(VORPdiIsDocValidForTrellan(child))) continue;
+    children->AddChild(child, linkType);
+  }
+
+  if (VOREDBItemIntAdapter::GetExposeModeComponent() == 0)
+    VORPdiGetChildren_ReplaceExposed(children);
+  return S_OK;
+}
+
+HRESULT VORPdiGetChildren_ReplaceExposed(VORIDBChildrenInt_var& children) {
+  if (!children) return S_OK;
+  VORRawCollint replaced;
+  int start = 1;
+  for (;;) {
+    int n = children->Size();
+    int next = 0;
+    for (int i = start; i <= n; ++i) {
+      VORIDBItemInt_var child;
+      if (FAILED(children->GetChild(i, child)) || !child || child->IsRoot() != 0) continue;
+      next = n + 1;
+      replaced.Append(i);
+      VORIDBChildrenInt_var grandChildren;
+      if (FAILED(child->GetChildren(grandChildren)) || !grandChildren) continue;
+
+      VORPdiPerfoInstance timer("ComputingInstances", "VORPdiGetChildren_ReplaceExposed");
+      const VORMathTransformation* stored = children->GetPosition(i);
+      if (!stored) {
+        children->AppendChildren(grandChildren);
+        continue;
+      }
+      // Copies: adding entries may move what the list holds.
+      VORMathTransformation position = *stored;
+      VORUnicodeString name = children->GetInstanceName(i);
+      int quantity = children->GetQuantity(i);
+      int size = grandChildren->Size();
+      for (int j = 1; j <= size; ++j) {
+        VORIDBItemInt_var grandChild;
+        grandChildren->GetChild(j, grandChild);
+        const VORLinkType* linkType = grandChildren->GetLinkType(j);
+        if (!grandChild || !linkType) continue;
+        const VORMathTransformation* inner = grandChildren->GetPosition(j);
+        if (!inner) {
+          children->AddChild(grandChild, linkType);
+          continue;
+        }
+        children->AddChild(grandChild, linkType, name + ":" + grandChildren->GetInstanceName(j),
+                           position * *inner, grandChildren->GetQuantity(j) * quantity);
+      }
+    }
+    if (next == 0) break;
+    start = next;
+  }
+  RemovePositions(children, replaced);
+  return S_OK;
+}
