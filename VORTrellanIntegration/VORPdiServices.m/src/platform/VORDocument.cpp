@@ -63,7 +63,7 @@ VORDocument::~VORDocument() {
 void* VORDocument::QueryOwn(const VORIID& iid) {
   if (iid == VORDocument::IID()) return this;
   if (iid == VORIUnload::IID()) return static_cast<VORIUnload*>(this);
-  if (iid == VORIUuid::IID()) return HasUuid() ? static_cast<VORIUuid*>(this) : nullptr;
+  if (iid == VORIUuid::IID()) return HasUuid() ? static_cast<VORIUuid*>(&_model->_uuid) : nullptr;
   return VORBaseUnknown::QueryOwn(iid);
 }
 

@@ -73,6 +73,20 @@ protected:
   VOR_QUERY_OWN(VORBaseUnknown, VORILinkableObject)
 };
 
+// The UUID of a document, answered for it.
+class VORDocumentUuid : public VORExtension, public VORIUuid {
+public:
+  explicit VORDocumentUuid(VORDocument* document) : VORExtension(document), _document(document) {}
+  const char* IsA() const override { return "VORDocumentUuid"; }
+  HRESULT GetUuid(VORUuid& uuid) override { return _document->GetUuid(uuid); }
+
+protected:
+  VOR_QUERY_OWN(VORExtension, VORIUuid)
+
+private:
+  VORDocument* _document;
+};
+
 class VORDocumentModel {
 public:
   explicit VORDocumentModel(VORDocument* document) : _document(document) {}
@@ -103,6 +117,7 @@ public:
   VORListValVORUnicodeString _embedded;
   VORDrwDrawing* _drawing = nullptr;
   VORMechanicalPart* _mechanicalPart = nullptr;
+  VORDocumentUuid _uuid{_document};
   VORSpecRoot* _specRoot = nullptr;
   bool _layout2D = false;
   std::unordered_map<VORUnicodeString, VORPrdObject*> _placeholders;

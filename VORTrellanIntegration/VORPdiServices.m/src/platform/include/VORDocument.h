@@ -57,7 +57,7 @@ public:
   virtual HRESULT Unload() = 0;
 };
 
-class VORDocument : public VORIUuid, public VORIUnload {
+class VORDocument : public VORIUnload {
 public:
   VOR_DECLARE_IID(VORDocument)
   VORDocument(const VORDocument&) = delete;
@@ -100,10 +100,10 @@ public:
   // 1 makes the document read-only, 0 writable (the file is not touched).
   HRESULT SetReadOnly(int readOnly);
 
-  // The UUID from the document's file (VORIUuid is offered only when the file
-  // has one).
+  // The UUID from the document's file. The document answers VORIUuid (by
+  // query) only when its file has one.
   bool HasUuid() const { return !_uuid.IsNil(); }
-  HRESULT GetUuid(VORUuid& uuid) override;
+  HRESULT GetUuid(VORUuid& uuid);
 
   // The document identifier (no reference added) and its environment.
   VORIDocId* GetDocId() const { return _docId.get(); }
