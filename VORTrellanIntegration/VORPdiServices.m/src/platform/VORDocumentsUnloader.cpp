@@ -146,7 +146,9 @@ void VORDocumentsUnloader::CollectUnneededDocs(const VORListPtrVORDocument& leav
     changed = false;
     for (VORDocument* candidate : candidates) {
       if (going.Locate(candidate) || modified.Locate(candidate)) continue;
-      if (candidate->IsLocked() || VORAfrGetEditorFromDocument(candidate)) continue;
+      if (candidate->IsLocked() || candidate->IsAKindOf("catalog") ||
+          VORAfrGetEditorFromDocument(candidate))
+        continue;
       bool used = false;
       for (VORDocument* user : candidate->IsPointedBy(1))
         if (user && !going.Locate(user)) used = true;

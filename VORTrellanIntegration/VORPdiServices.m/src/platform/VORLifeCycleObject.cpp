@@ -21,7 +21,10 @@ public:
     if (VORFrmLayout* layout = VORFrmLayout::GetCurrentLayout()) layout->CloseEditorsOf(document);
     VORSession* session = document->GetSession();
     if (document->IsNull() || !session) return S_OK;
-    if (document->IsLocked() || document->IsPointedBy(1).Size()) return S_FALSE;
+    // Catalogs stay for the catalog browser; locked and used documents are
+    // still needed.
+    if (document->IsAKindOf("catalog") || document->IsLocked() || document->IsPointedBy(1).Size())
+      return S_FALSE;
     VORListPtrVORDocument leaving, unneeded;
     leaving.Append(document);
     VORDocumentsUnloader::CollectUnneededDocs(leaving, unneeded, nullptr);

@@ -7,9 +7,9 @@
 //    only when the caller allows it.
 // 2. AnalyzeDocsToRemove finds the documents that only the unloaded ones
 //    needed (pointed at by them, directly or not, by no document that stays,
-//    shown in no editor, not locked, not modified themselves) and, when the
-//    caller asks, unloads them too. Modified ones are never taken along: they
-//    stay loaded and are reported as warnings.
+//    shown in no editor, not locked, not catalogs, not modified themselves)
+//    and, when the caller asks, unloads them too. Modified ones are never
+//    taken along: they stay loaded and are reported as warnings.
 // 3. UnloadDocuments closes the editors that show the documents and unloads
 //    them; it runs only after both analyses succeeded.
 #pragma once
@@ -58,7 +58,8 @@ public:
 
   // The documents that only leaving needed: pointed at by them (directly or
   // not), not among them, pointed at by no other loaded document, shown in no
-  // editor, not locked and not modified themselves (dirty status 0 or 2, not
+  // editor, not locked, not a catalog (the catalog browser keeps those) and
+  // not modified themselves (dirty status 0 or 2, not
   // modified in memory). Modified ones that would qualify otherwise go to kept.
   static void CollectUnneededDocs(const VORListPtrVORDocument& leaving,
                                   VORListPtrVORDocument& unneeded, VORListPtrVORDocument* kept);
