@@ -1,3 +1,4 @@
+#include "VORDocument.h"
 #include "VORPdiCoupleListServices.h"
 #include "VORPdiFileAttributesServices.h"
 #include "VORPdiFullPathServices.h"
@@ -45,6 +46,17 @@ int VORPdiFileAttributesServices::IsReadOnly(VORUnicodeString path) {
   HRESULT state = ReadOnlyAttribute(path);
   if (FAILED(state)) return E_FAIL;
   return state == 1 ? 1 : 0;
+}
+
+// ---- Physical path ----------------------------------------------------------------
+
+HRESULT VORPdiFullPathServices::GetPhysicalPath(const VORDocument* document,
+                                                VORUnicodeString& path) {
+  if (!document) return E_FAIL;
+  VORUnicodeString real;
+  if (FAILED(VORGetRealPath(document->StorageName(), real, 0)) || real.IsEmpty()) return E_FAIL;
+  path = real;
+  return S_OK;
 }
 
 // ---- Path comparison ------------------------------------------------------------

@@ -1,0 +1,251 @@
+#include "VOREDBItemIntAdapter.h"
+
+#include "VORDocument.h"
+#include "VORIDBItemInPDM.h"
+#include "VORPdiClassBehaviors.h"
+#include "VORPdiItemKinds.h"
+#include "VORPdiPerfoManager.h"
+#include "VORPdiServicesLoad.h"
+#include "VORProduct.h"
+#include "VORSession.h"
+#include "VORStorageManager.h"
+#include "VORSystemServices.h"
+
+int VOREDBItemIntAdapter::_ChildrenLoadMode = 0;
+long VOREDBItemIntAdapter::_ChildrenLoadModeID = 1;
+int VOREDBItemIntAdapter::_ExposeModeComponent = 1;
+int VOREDBItemIntAdapter::_ExposeModeSheet = 1;
+int VOREDBItemIntAdapter::_SaveAttributeLinks = 1;
+
+VOREDBItemIntAdapter::VOREDBItemIntAdapter() = default;
+
+VOREDBItemIntAdapter::VOREDBItemIntAdapter(const VOREDBItemIntAdapter& other)
+    : VORBaseUnknown(other), VORIDBItemInt(other), _cachedChildren(other._cachedChildren),
+      _cacheGeneration(other._cacheGeneration), _designCompareFlag(other._designCompareFlag) {}
+
+VOREDBItemIntAdapter& VOREDBItemIntAdapter::operator=(const VOREDBItemIntAdapter& other) {
+  VORIDBItemInt::operator=(other);
+  _cachedChildren = other._cachedChildren;
+  _cacheGeneration = other._cacheGeneration;
+  _designCompareFlag = other._designCompareFlag;
+  return *this;
+}
+
+VOREDBItemIntAdapter::~VOREDBItemIntAdapter() = default;
+
+// ---- Default answers -------------------------------------------------------------
+
+int VOREDBItemIntAdapter::IsRoot() {
+  return 1;
+}
+
+int VOREDBItemIntAdapter::IsCFOType() {
+  return 0;
+}
+
+VORUnicodeString VOREDBItemIntAdapter::GetItemType() {
+  return GetFileType();
+}
+
+VORUnicodeString VOREDBItemIntAdapter::GetClassBehavior() {
+  VORUnicodeString behavior;
+  VORPdiGetClassBehaviorFromTrellanType(GetItemType(), behavior);
+  return behavior;
+}
+
+unsigned char VOREDBItemIntAdapter::GetDesignCompareFlag() {
+  return _designCompareFlag;
+}
+
+HRESULT VOREDBItemIntAdapter::SetDesignCompareFlag(unsigned char flag,
+                                                   VORListValVORBaseUnknown_var& visited) {
+  VORIDBItemInt_var self(this);
+  VORBaseUnknown_var selfHandle(self);
+  if (visited.Locate(selfHandle)) return S_OK;
+  visited.Append(selfHandle);
+
+  // Only items in the PDM state the comparison works on are marked, and the
+  // sub-tree of any other item stays hidden from the walk.
+  VORIDBItemInPDM_var inPDM(self.get());
+  if (!inPDM) return S_OK;
+  int state = -2;
+  inPDM->GetPDMState(state);
+  if (state != -1) return S_OK;
+  _designCompareFlag = flag;
+
+  VORIDBChildrenInt_var children;
+  if (FAILED(GetChildren(children)) || !children) return E_FAIL;
+  int size = children->Size();
+  for (int i = 1; i <= size; ++i) {
+    VORIDBItemInt_var child;
+    children->GetChild(i, child);
+    if (child) child->SetDesignCompareFlag(flag, visited);
+  }
+  return S_OK;
+}
+
+// ---- Children cache ----------------------------------------------------------------
+
+bool VOREDBItemIntAdapter::GetCachedChildren(VORIDBChildrenInt_var& children) {
+  if (_cacheGeneration != _ChildrenLoadModeID || _ChildrenLoadMode <= 0) {
+    _cachedChildren = nullptr;
+    _cacheGeneration = _ChildrenLoadModeID;
+  }
+  if (!_cachedChildren) return false;
+  children = _cachedChildren;
+  return true;
+}
+
+void VOREDBItemIntAdapter::KeepChildren(VORIDBChildrenInt_var& children) {
+  // An item is never its own child.
+  children->Remove(VORIDBItemInt_var(this));
+  if (_ChildrenLoadMode > 0) _cachedChildren = children;
+}
+
+void VOREDBItemIntAdapter::DropCachedReferences() {
+  _cachedChildren = nullptr;
+  VORBaseUnknown::DropCachedReferences();
+}
+
+// ---- Class-wide settings -------------------------------------------------------------
+
+int VOREDBItemIntAdapter::GetChildrenLoadMode() {
+  return _ChildrenLoadMode > 0 ? 1 : 0;
+}
+
+void VOREDBItemIntAdapter::SetChildrenLoadMode(int mode) {
+  if (mode >= 1) {
+    if (_ChildrenLoadMode <= 0) {
+      // A new outermost scope: every cache made before is stale.
+      ++_ChildrenLoadModeID;
+      _ChildrenLoadMode = 1;
+    } else {
+      ++_ChildrenLoadMode;
+    }
+  } else if (_ChildrenLoadMode > 0) {
+    --_ChildrenLoadMode;
+  }
+}
+
+void VOREDBItemIntAdapter::ResetChildrenLoadMode() {
+  _ChildrenLoadMode = 0;
+  _ChildrenLoadModeID = 1;
+}
+
+int VOREDBItemIntAdapter::GetExposeModeComponent() {
+  return _ExposeModeComponent;
+}
+void VOREDBItemIntAdapter::SetExposeModeComponent(int mode) {
+  _ExposeModeComponent = mode;
+}
+int VOREDBItemIntAdapter::GetExposeModeSheet() {
+  return _ExposeModeSheet;
+}
+void VOREDBItemIntAdapter::SetExposeModeSheet(int mode) {
+  _ExposeModeSheet = mode;
+}
+int VOREDBItemIntAdapter::GetSaveAttributeLinks() {
+  return _SaveAttributeLinks ? 1 : 0;
+}
+void VOREDBItemIntAdapter::SetSaveAttributeLinks(int save) {
+  _SaveAttributeLinks = save;
+}
+
+struct VOREDBItemIntAdapterSettings {
+  static void Reset() {
+    VOREDBItemIntAdapter::_ChildrenLoadMode = 0;
+    VOREDBItemIntAdapter::_ChildrenLoadModeID = 1;
+    VOREDBItemIntAdapter::_ExposeModeComponent = 1;
+    VOREDBItemIntAdapter::_ExposeModeSheet = 1;
+    VOREDBItemIntAdapter::_SaveAttributeLinks = 1;
+  }
+};
+
+namespace {
+void LoadSettings() {
+  VOREDBItemIntAdapterSettings::Reset();
+}
+void UnloadSettings() {
+  VOREDBItemIntAdapterSettings::Reset();
+}
+VORPdiServicesHook hook(60, "item settings", &LoadSettings, &UnloadSettings);
+} // namespace
+
+VORUnicodeString VORPdiMappedFileType(const VORUnicodeString& hostName) {
+  VORUnicodeString fileType;
+  VORPdiGetTrellanTypeFromBRASKType(hostName, fileType);
+  return fileType;
+}
+
+// ---- Answers taken from the extended document -------------------------------------
+
+VORDocument* VOREDBItemIntAdapter::ExtendedDocument() {
+  VORBaseUnknown* object = GetImpl();
+  if (!object || object == static_cast<VORBaseUnknown*>(this)) return nullptr;
+  return dynamic_cast<VORDocument*>(object);
+}
+
+VORDocument* VOREDBItemIntAdapter::GetDocument() {
+  return ExtendedDocument();
+}
+
+unsigned char VOREDBItemIntAdapter::IsDirtyInMemory() {
+  VORDocument* document = GetDocument();
+  return document ? document->IsModifiedInMemory() : 0;
+}
+
+VORUnicodeString VOREDBItemIntAdapter::GetRealFullName() {
+  VORUnicodeString path;
+  if (VORDocument* document = GetDocument()) VORPdjGetPhysicalPath(document, path);
+  return path;
+}
+
+VORUnicodeString VOREDBItemIntAdapter::GetFileType() {
+  VORUnicodeString hostName;
+  if (VORDocument* document = GetDocument()) {
+    hostName = document->IsA();
+    if (hostName == "VORProduct") {
+      VORPS2Utility utility;
+      if (utility.IsPS2VORProduct(document, nullptr, nullptr)) hostName = "VORProduct_2D";
+    }
+  }
+  return VORPdiMappedFileType(hostName);
+}
+
+VORUnicodeString VOREDBItemIntAdapter::GetUUID() {
+  VORDocument* document = GetDocument();
+  if (!document || document->IsAKindOf("model")) return {};
+  void* out = nullptr;
+  if (SUCCEEDED(document->QueryInterface("VORIUuid", &out)) && out) {
+    VORIUuid_var uuidInterface = VORIUuid_var::Adopt(static_cast<VORIUuid*>(out));
+    VORUuid uuid;
+    if (SUCCEEDED(uuidInterface->GetUuid(uuid))) return uuid.UUID_to_chaine();
+    return {};
+  }
+  // A document without a UUID of its own, while a grouped open runs: the UUID
+  // its file records.
+  if (SUCCEEDED(VORIsOpenStarted())) {
+    VORUnicodeString path = GetRealFullName();
+    if (!path.IsEmpty() && VORStorageManager::GetStorageManager(path, 1)) {
+      VORUuid uuid;
+      if (SUCCEEDED(VORGetIdentifierFromPath(path, uuid))) return uuid.UUID_to_chaine();
+    }
+  }
+  return {};
+}
+
+// ---- Session and physical path --------------------------------------------------------
+
+VORSession* VORPdiGetSession() {
+  if (VORSession* session = VORSession::GetPtrSession()) return session;
+  return VORSession::Create_Session("test session");
+}
+
+HRESULT VORPdjGetPhysicalPath(const VORDocument* document, VORUnicodeString& path) {
+  VORPdiPerfoInstance timer("Misc", "VORPdjGetPhysicalPath");
+  if (!document) return E_FAIL;
+  VORUnicodeString real;
+  if (FAILED(VORGetRealPath(document->StorageName(), real, 0)) || real.IsEmpty()) return E_FAIL;
+  path = real;
+  return S_OK;
+}

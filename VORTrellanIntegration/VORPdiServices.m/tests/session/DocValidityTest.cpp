@@ -1,0 +1,102 @@
+#include "VORPdiIsDocValidForTrellan.h"
+#include "VORSystemServices.h"
+#include "VORTestFixture.h"
+
+namespace {
+
+class DocValidityTest : public VORTest {
+protected:
+  void SetUp() override {
+    VORTest::SetUp();
+    VORSetEnv("VORInstallPath", nullptr);
+    VORSetEnv("LUM_SAVE_IGNORE_FOLDER", nullptr);
+    VORSetEnv("VOR_CACHE_LOCAL_PATH", nullptr);
+  }
+  VORUnicodeString Path(const std::string& relative) { return (Workspace() / relative).string(); }
+};
+
+TEST_F(DocValidityTest, TypesThatThePdmLeavesAlone) {
+  struct Case {
+    const char* type;
+    HRESULT expected;
+  };
+  const Case cases[] = {{"starter", E_FAIL}, {"catalog", E_FAIL}, {"VORSpecClip", E_FAIL},
+                        {"", E_FAIL},        {"VORPart", S_OK},   {"Starter", S_OK},
+                        {"cgr", S_OK}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(VORPdiIsDocValidForTrellan(Path("a.file"), c.type), c.expected);
+  }
+}
+
+TEST_F(DocValidityTest, ThePathFormMapsTheFileExtension) {
+  EXPECT_EQ(VORPdiIsDocValidForTrellan(Path("a.vorpart")), S_OK);
+  EXPECT_EQ(VORPdiIsDocValidForTrellan(Path("a.catalog")), E_FAIL);
+  // An extension the map does not know gives an empty type.
+  EXPECT_EQ(VORPdiIsDocValidForTrellan(Path("a.unknownext")), E_FAIL);
+  EXPECT_EQ(VORPdiIsDocValidForTrellan(VORIDBItemInt_var()), E_FAIL);
+  EXPECT_EQ(VORPdiIsDocValidForTrellan(static_cast<VORDocument*>(nullptr)), E_FAIL);
+}
+
+TEST_F(DocValidityTest, VisualisationFilesInTheCacheAreInvalid) {
+  VORSetEnv("VOR_CACHE_LOCAL_PATH", Path("cache").c_str());
+  EXPECT_EQ(VORPdiIsDocValidForTrellan(Path("cache/sub/a.cgr"), "cgr"), E_FAIL);
+  EXPECT_EQ(VORPdiIsDocValidForTrellan(Path("elsewhere/a.cgr"), "cgr"), S_OK);
+  // Only visualisation files are looked for there.
+  EXPECT_EQ(VORPdiIsDocValidForTrellan(Path("cache/sub/a.vorpart"), "VORPart"), S_OK);
+}
+
+TEST_F(DocValidityTest, FilesOfTheInstallationFoldersAreInvalid) {
+  VORSetEnv("VORInstallPath", "/opt/brask/B25");
+  struct Case {
+    const char* path;
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      {"/opt/brask/B25/reffiles/a.vorpart", E_FAIL},
+      {"/elsewhere/B25/startup/a.vorpart", E_FAIL},
+      {"/opt/brask/B25/docs/sub/a.vorpart", E_FAIL},
+      {"\\\\server\\B25\\sample\\a.vorpart", E_FAIL}, // either separator
+      {"/opt/brask/B25/reffilesX/a.vorpart", S_OK},
+      {"/opt/brask/B26/reffiles/a.vorpart", S_OK},
+      {"/opt/brask/XB25/reffiles/a.vorpart", E_FAIL}, // found inside a longer name
+      {"B25/reffiles/a.vorpart", S_OK},               // only after the start of the path
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(VORPdiIsDocValidForTrellan(c.path, "VORPart"), c.expected);
+  }
+}
+
+TEST_F(DocValidityTest, FilesBelowAnIgnoredFolderAreInvalidWhateverTheCase) {
+  VORUnicodeString value = Path("Ignored") + ":" + Path("other/");
+  VORSetEnv("LUM_SAVE_IGNORE_FOLDER", value.c_str());
+  struct Case {
+    std::string path;
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      {Path("Ignored/a.vorpart").str(), E_FAIL},
+      {Path("IGNORED/sub/a.vorpart").str(), E_FAIL},
+      {Path("other/a.vorpart").str(), E_FAIL},
+      {Path("IgnoredToo/a.vorpart").str(), S_OK}, // same letters, another folder
+      {Path("kept/a.vorpart").str(), S_OK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(VORPdiIsDocValidForTrellan(c.path, "VORPart"), c.expected);
+  }
+}
+
+TEST_F(DocValidityTest, SwitchesAreReadOncePerLoad) {
+  VORUnicodeString path = Path("Ignored/a.vorpart");
+  EXPECT_EQ(VORPdiIsDocValidForTrellan(path, "VORPart"), S_OK);
+  VORSetEnv("LUM_SAVE_IGNORE_FOLDER", Path("Ignored").c_str());
+  EXPECT_EQ(VORPdiIsDocValidForTrellan(path, "VORPart"), S_OK);
+
+  VORPdiServicesUnload();
+  ASSERT_EQ(VORPdiServicesLoad(), S_OK);
+  EXPECT_EQ(VORPdiIsDocValidForTrellan(path, "VORPart"), E_FAIL);
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+// The common base of every PDM item kind: the default answers of the item
+// interface, the children cache, design-compare marking, and the class-wide
+// settings that steer how items and their children are computed.
+#pragma once
+
+#include "VORIDBChildrenInt.h"
+#include "VORIDBItemInt.h"
+
+class VORDocument;
+
+class VOREDBItemIntAdapter : public VORIDBItemInt {
+public:
+  VOREDBItemIntAdapter();
+  VOREDBItemIntAdapter(const VOREDBItemIntAdapter& other);
+  VOREDBItemIntAdapter& operator=(const VOREDBItemIntAdapter& other);
+  ~VOREDBItemIntAdapter() override;
+
+  VOR_QUERY_OWN(VORBaseUnknown, VORIDBItemInt)
+
+  // Default answers; each kind overrides what it answers differently.
+  VORDocument* GetDocument() override;
+  unsigned char IsDirtyInMemory() override;
+  VORUnicodeString GetRealFullName() override;
+  int IsRoot() override;
+  int IsCFOType() override;
+  VORUnicodeString GetFileType() override;
+  VORUnicodeString GetItemType() override;
+  VORUnicodeString GetClassBehavior() override;
+  VORUnicodeString GetUUID() override;
+  // Marks this item and, depth first, its children with flag; visited keeps
+  // the items already reached.
+  HRESULT SetDesignCompareFlag(unsigned char flag, VORListValVORBaseUnknown_var& visited) override;
+  unsigned char GetDesignCompareFlag() override;
+
+  // Drops the cached children, so that caches do not keep each other alive.
+  void DropCachedReferences() override;
+
+  // Children-load scopes: SetChildrenLoadMode(1) opens one (the outermost
+  // starts a new cache generation), SetChildrenLoadMode(0) closes one.
+  static int GetChildrenLoadMode();
+  static void SetChildrenLoadMode(int mode);
+  static void ResetChildrenLoadMode();
+  static int GetExposeModeComponent();
+  static void SetExposeModeComponent(int mode);
+  static int GetExposeModeSheet();
+  static void SetExposeModeSheet(int mode);
+  static int GetSaveAttributeLinks();
+  static void SetSaveAttributeLinks(int save);
+
+  // The cache generation (tests and diagnostics).
+  static long GetChildrenLoadModeID() { return _ChildrenLoadModeID; }
+
+protected:
+  // The children cache protocol. GetCachedChildren runs the validity check
+  // and answers true when it handed the still valid cached list to the
+  // caller. KeepChildren removes the item from its freshly computed children
+  // and keeps them while the children load mode is on.
+  bool GetCachedChildren(VORIDBChildrenInt_var& children);
+  void KeepChildren(VORIDBChildrenInt_var& children);
+  // The protocol around one computation: compute fills children and answers
+  // a result; a failure or a null list gives 0x80004005.
+  template <class Compute>
+  HRESULT CachedChildren(VORIDBChildrenInt_var& children, Compute&& compute) {
+    if (GetCachedChildren(children)) return S_OK;
+    HRESULT hr = compute(children);
+    if (FAILED(hr) || !children) return E_FAIL;
+    KeepChildren(children);
+    return S_OK;
+  }
+
+  // The host object this item extends taken as a document, or null.
+  VORDocument* ExtendedDocument();
+
+private:
+  friend struct VOREDBItemIntAdapterSettings;
+
+  VORIDBChildrenInt_var _cachedChildren;
+  long _cacheGeneration = 0;
+  unsigned char _designCompareFlag = 0;
+
+  static int _ChildrenLoadMode;
+  static long _ChildrenLoadModeID;
+  static int _ExposeModeComponent;
+  static int _ExposeModeSheet;
+  static int _SaveAttributeLinks;
+};
+
+// The host's current session, created ("test session") when there is none.
+class VORSession;
+VORSession* VORPdiGetSession();
+
+// The real path of the document's storage name; 0x80004005 (path left alone)
+// for a null document or a storage name without real path.
+HRESULT VORPdjGetPhysicalPath(const VORDocument* document, VORUnicodeString& path);
