@@ -1,13 +1,25 @@
-#include "VORPdiServicesLoad.h"
+// vorpdi: opens CAD document files in a stand-in session and shows what the
+// PDM side sees of them.
+#include "Commands.h"
+#include "Options.h"
 
 #include <cstdio>
-#include <cstring>
+#include <iostream>
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("vorpdi %s\n", VORPDI_VERSION);
-    return 0;
+  Options options;
+  std::string error;
+  if (!ParseOptions(argc, argv, options, error)) {
+    std::cerr << "vorpdi: " << error << "\n\n" << HelpText(options.command);
+    return kExitUsage;
   }
-  std::printf("usage: vorpdi [--help] [--version]\n");
-  return argc > 1 && std::strcmp(argv[1], "--help") != 0 ? 2 : 0;
+  if (options.command == "version") {
+    std::cout << "vorpdi " << VORPDI_VERSION << "\n";
+    return kExitOk;
+  }
+  if (options.help) {
+    std::cout << HelpText(options.command);
+    return kExitOk;
+  }
+  return RunCommand(options);
 }

@@ -1,0 +1,187 @@
+#include "Options.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+bool IsCommand(const std::string& word) {
+  return word == "tree" || word == "items" || word == "unloadable";
+}
+
+// A document file, as opposed to a report file named after --perf.
+bool LooksLikeDocument(const std::string& word) {
+  std::size_t dot = word.rfind('.');
+  if (dot == std::string::npos) return false;
+  return word.compare(dot, 4, ".vor") == 0;
+}
+
+bool ParseOnOff(const std::string& option, const std::string& value, bool& out,
+                std::string& error) {
+  if (value == "on") {
+    out = true;
+    return true;
+  }
+  if (value == "off") {
+    out = false;
+    return true;
+  }
+  error = option + ": expected on or off, got '" + value + "'";
+  return false;
+}
+
+} // namespace
+
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    std::string value;
+    bool hasInlineValue = false;
+    if (arg.rfind("--", 0) == 0) {
+      std::size_t eq = arg.find('=');
+      if (eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+        arg = arg.substr(0, eq);
+        hasInlineValue = true;
+      }
+    }
+    auto next = [&](std::string& out) {
+      if (hasInlineValue) {
+        out = value;
+        return true;
+      }
+      if (i + 1 >= args.size()) {
+        error = arg + ": missing value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--version") {
+      options.command = "version";
+    } else if (arg == "--format") {
+      if (!next(value)) return false;
+      if (value == "text")
+        options.format = OutputFormat::Text;
+      else if (value == "json")
+        options.format = OutputFormat::Json;
+      else if (value == "dot")
+        options.format = OutputFormat::Dot;
+      else {
+        error = "--format: expected text, json or dot, got '" + value + "'";
+        return false;
+      }
+    } else if (arg == "--components" || arg == "--sheets") {
+      if (!next(value)) return false;
+      if (!ParseOnOff(arg, value, arg == "--components" ? options.components : options.sheets,
+                      error))
+        return false;
+    } else if (arg == "--depth") {
+      if (!next(value)) return false;
+      int depth = 0;
+      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), depth);
+      if (ec != std::errc() || end != value.data() + value.size() || depth < 0) {
+        error = "--depth: expected a number of levels (0 or more), got '" + value + "'";
+        return false;
+      }
+      options.depth = depth;
+    } else if (arg == "--positions") {
+      options.positions = true;
+    } else if (arg == "--perf") {
+      options.perf = true;
+      if (hasInlineValue) {
+        options.perfFile = value;
+      } else if (i + 1 < args.size() && args[i + 1].rfind("-", 0) != 0 &&
+                 !LooksLikeDocument(args[i + 1]) && !IsCommand(args[i + 1]) &&
+                 !options.command.empty()) {
+        options.perfFile = args[++i];
+      }
+    } else if (arg == "--vault") {
+      if (!next(options.vault)) return false;
+    } else if (arg == "--reffiles") {
+      if (!next(options.reffiles)) return false;
+    } else if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
+      error = "unknown option '" + arg + "'";
+      return false;
+    } else if (options.command.empty()) {
+      if (!IsCommand(arg)) {
+        error = "unknown command '" + arg + "' (expected tree, items or unloadable)";
+        return false;
+      }
+      options.command = arg;
+    } else {
+      options.files.push_back(arg);
+    }
+  }
+  if (options.help || options.command == "version") return true;
+  if (options.command.empty()) {
+    error = "no command given";
+    return false;
+  }
+  if (options.files.empty()) {
+    error = options.command + ": no document file given";
+    return false;
+  }
+  if (options.command == "items" && options.files.size() != 1) {
+    error = "items: expected exactly one document file";
+    return false;
+  }
+  return true;
+}
+
+std::string HelpText(const std::string& command) {
+  if (command == "tree")
+    return "usage: vorpdi tree [options] FILE...\n"
+           "\n"
+           "Opens the document files in a stand-in session and prints the PDM structure that the\n"
+           "PDM side sees, walked inside one children-load scope.\n"
+           "\n"
+           "Each line shows the item's name (file, component or sheet), item type, class\n"
+           "behaviour, short UUID and PDM state when the vault knows it; each child line starts\n"
+           "with its link behaviour, instance name and quantity. An item met again on the same\n"
+           "branch is printed once more, marked (cycle), and not walked again.\n"
+           "\n"
+           "options:\n"
+           "  --format text|json|dot  output format (default text; dot is for Graphviz)\n"
+           "  --components on|off     components are items of their own (default on)\n"
+           "  --sheets on|off         a drawing's children are its sheets (default on)\n"
+           "  --depth N               walk at most N levels below each file\n"
+           "  --positions             print each child's position (12 coefficients)\n"
+           "  --perf [FILE]           measure the run and print the performance report, or\n"
+           "                          append it to FILE (write --perf=FILE when FILE could be\n"
+           "                          taken for a document)\n"
+           "  --vault FILE            PDM states and names for the stand-in PDM side\n"
+           "  --reffiles DIR          where trellan/ClassBehaviors.txt is looked up\n";
+  if (command == "items")
+    return "usage: vorpdi items [options] FILE\n"
+           "\n"
+           "Prints every item of one document (the document, its components, its sheets) with\n"
+           "its answers of the item interface.\n"
+           "\n"
+           "options: --format text|json, --components on|off, --sheets on|off, --vault FILE,\n"
+           "         --reffiles DIR, --perf [FILE]\n";
+  if (command == "unloadable")
+    return "usage: vorpdi unloadable [options] FILE...\n"
+           "\n"
+           "For each document: whether it is modified and whether it can be unloaded on its own;\n"
+           "then for all of them as a bunch: the bunch test with each document's status and text.\n"
+           "\n"
+           "options: --format text|json, --vault FILE, --reffiles DIR, --perf [FILE]\n";
+  return "usage: vorpdi COMMAND [options] FILE...\n"
+         "\n"
+         "Opens CAD document files in a stand-in session and shows what the PDM side sees.\n"
+         "\n"
+         "commands:\n"
+         "  tree        the PDM structure of the files as a tree\n"
+         "  items       every item of one document and its answers\n"
+         "  unloadable  which documents can be unloaded, singly and as a bunch\n"
+         "\n"
+         "  vorpdi COMMAND --help   help of a command\n"
+         "  vorpdi --version        the version\n"
+         "\n"
+         "exit codes: 0 success, 1 the job failed, 2 usage error\n";
+}

@@ -1,0 +1,33 @@
+// Command line of vorpdi.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class OutputFormat { Text, Json, Dot };
+
+struct Options {
+  std::string command; // tree, items, unloadable
+  std::vector<std::string> files;
+  OutputFormat format = OutputFormat::Text;
+  bool components = true; // expose components as items of their own
+  bool sheets = true;     // expose drawing sheets
+  int depth = -1;         // -1: no limit
+  bool positions = false;
+  bool perf = false;
+  std::string perfFile; // empty: print the report on stdout
+  std::string vault;
+  std::string reffiles;
+  bool help = false;
+};
+
+// Exit codes.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// Parses argv; on a usage error answers false and a message naming the problem.
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
+// The help text of the tool (command empty) or of one command.
+std::string HelpText(const std::string& command);

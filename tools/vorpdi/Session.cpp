@@ -1,0 +1,91 @@
+#include "Session.h"
+
+#include "VORDocument.h"
+#include "VORDocumentServices.h"
+#include "VORLoadHooks.h"
+#include "VORPdiPerfoManager.h"
+#include "VORPdiServicesLoad.h"
+#include "VORPdmVault.h"
+#include "VORSession.h"
+#include "VORSystemServices.h"
+
+#include <filesystem>
+#include <iostream>
+
+ToolSession::~ToolSession() {
+  if (_measuring) VORPdiPerfoManager::Stop();
+  if (!_loaded) return;
+  VORPdiServicesUnload();
+  VORPlatformUnload();
+}
+
+bool ToolSession::Open(const Options& options, std::string& error) {
+  _options = &options;
+  if (!options.reffiles.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(options.reffiles, ec)) {
+      error = options.reffiles + ": --reffiles: not a folder";
+      return false;
+    }
+    VORSetEnv("VORReffilesPath", options.reffiles.c_str());
+  }
+  if (FAILED(VORPlatformLoad()) || FAILED(VORPdiServicesLoad())) {
+    error = "the stand-in host could not be set up";
+    return false;
+  }
+  _loaded = true;
+  // Batch mode: a session without application frame.
+  VORSession::Create_Session("vorpdi");
+
+  if (!options.vault.empty()) {
+    VORUnicodeString why;
+    if (FAILED(VORPdmVault::LoadFile(options.vault, &why))) {
+      error = why.IsEmpty() ? options.vault + ": cannot read the vault file" : why.str();
+      return false;
+    }
+  }
+
+  for (const std::string& file : options.files) {
+    if (!VORFileExists(file)) {
+      error = file + ": no such file";
+      return false;
+    }
+    VORUnicodeString realPath;
+    VORGetRealPath(file, realPath);
+    VORDocument* document = nullptr;
+    if (FAILED(VORDocumentServices::Open(realPath, document)) || !document) {
+      const VORUnicodeString& why = VORDocumentServices::GetLastError();
+      error = why.IsEmpty() ? file + ": cannot be opened" : why.str();
+      return false;
+    }
+    _documents.push_back(document);
+    _paths.push_back(realPath.str());
+  }
+  return true;
+}
+
+void ToolSession::StartMeasure() {
+  if (!_options || !_options->perf) return;
+  VORPdiPerfoManager::Start();
+  _measuring = true;
+}
+
+bool ToolSession::FinishMeasure(std::string& error) {
+  if (!_measuring) return true;
+  _measuring = false;
+  VORPdiPerfoManager::Stop();
+  const std::string& file = _options->perfFile;
+  // Full report; appended to the file when one was named.
+  VORPdiPerfoManager::DisplayResults(file.empty() ? nullptr : file.c_str(), 0, file.empty() ? 0 : 1,
+                                     1);
+  if (file.empty()) {
+    std::cout << VORPdiPerfoManager::GetResultText().str();
+    return true;
+  }
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    error = file + ": the performance report could not be written";
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,38 @@
+// The stand-in session that vorpdi runs its jobs in: platform and library
+// loaded, batch mode, the given files opened.
+#pragma once
+
+#include "Options.h"
+
+#include <string>
+#include <vector>
+
+class VORDocument;
+
+class ToolSession {
+public:
+  ToolSession() = default;
+  ToolSession(const ToolSession&) = delete;
+  ToolSession& operator=(const ToolSession&) = delete;
+  ~ToolSession();
+
+  // Loads platform and library, applies --reffiles and --vault, opens every file.
+  // On failure answers false and an error that names the file and the problem.
+  bool Open(const Options& options, std::string& error);
+
+  const std::vector<VORDocument*>& Documents() const { return _documents; }
+  const std::vector<std::string>& Paths() const { return _paths; }
+
+  // Starts measuring when --perf was given (call after opening the files, so
+  // that the report measures the job).
+  void StartMeasure();
+  // Stops measuring and prints or appends the report.
+  bool FinishMeasure(std::string& error);
+
+private:
+  const Options* _options = nullptr;
+  bool _loaded = false;
+  bool _measuring = false;
+  std::vector<VORDocument*> _documents;
+  std::vector<std::string> _paths; // real paths, in the order given
+};
