@@ -56,6 +56,7 @@ public:
   VOR_DECLARE_IID(VORIUnload)
   virtual HRESULT Unload() = 0;
 };
+using VORIUnload_var = VORVar<VORIUnload>;
 
 class VORDocument : public VORIUnload {
 public:

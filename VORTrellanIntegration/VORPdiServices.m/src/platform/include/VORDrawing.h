@@ -59,6 +59,9 @@ public:
   virtual HRESULT GetHeight(double& height) = 0;
 };
 
+using VORIDftSheetFormat_var = VORVar<VORIDftSheetFormat>;
+using VORIDftFormat_var = VORVar<VORIDftFormat>;
+
 class VORDrwSheet;
 class VORDrwView;
 
