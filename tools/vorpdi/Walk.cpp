@@ -8,6 +8,7 @@
 #include "VORSystemServices.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -24,6 +25,15 @@ std::string HostObjectName(const VORIDBItemInt_var& item) {
   return {};
 }
 
+// Paths below the current folder are shown relative to it, as the user typed them.
+std::string DisplayPath(const std::string& path) {
+  std::error_code ec;
+  static const std::string cwd = std::filesystem::current_path(ec).string() + "/";
+  if (!cwd.empty() && path.size() > cwd.size() && path.compare(0, cwd.size(), cwd) == 0)
+    return path.substr(cwd.size());
+  return path;
+}
+
 } // namespace
 
 int StructureWalker::IdOf(const VORBaseUnknown* identity) {
@@ -32,7 +42,7 @@ int StructureWalker::IdOf(const VORBaseUnknown* identity) {
 }
 
 void StructureWalker::Describe(const VORIDBItemInt_var& item, TreeNode& node) {
-  node.fullPath = item->GetRealFullName().str();
+  node.fullPath = DisplayPath(item->GetRealFullName().str());
   node.isRoot = item->IsRoot() != 0;
   node.itemType = item->GetItemType().str();
   node.fileType = item->GetFileType().str();

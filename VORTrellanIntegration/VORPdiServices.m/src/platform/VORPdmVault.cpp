@@ -109,8 +109,9 @@ HRESULT VORPdmVault::LoadFile(const VORUnicodeString& path, VORUnicodeString* er
       if (filePath == item.end() || filePath->get<std::string>().empty())
         return fail(field + ".path", "missing");
       std::string relative = filePath->get<std::string>();
-      VORUnicodeString joined =
-          relative[0] == '/' ? VORUnicodeString(relative) : directory + "/" + relative;
+      // A vault file named without folder lives in the current one.
+      VORUnicodeString joined = relative;
+      if (relative[0] != '/') VORMakePath(directory, relative, joined);
       if (!RealPath(joined, entry.path)) return fail(field + ".path", "has no real path");
       if (auto uuid = item.find("uuid"); uuid != item.end()) {
         entry.uuid = uuid->get<std::string>();
