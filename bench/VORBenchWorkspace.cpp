@@ -18,6 +18,14 @@ std::string Uuid(unsigned kind, unsigned serial) {
   return text;
 }
 
+// prefix followed by n (built with snprintf: GCC 12 warns wrongly about
+// string concatenations here).
+std::string Numbered(const char* prefix, long n) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%s%ld", prefix, n);
+  return text;
+}
+
 std::string PartFile(int p) {
   char name[32];
   std::snprintf(name, sizeof name, "part_%05d.vorpart", p);
@@ -41,7 +49,7 @@ json PartInstances(const VORBenchWorkspace& w, int s, int& inactive) {
   for (int i = 0; i < w.instancesPerSubProduct; ++i) {
     long serial = static_cast<long>(s) * w.instancesPerSubProduct + i;
     int p = static_cast<int>((serial * 7919) % w.parts);
-    json instance = {{"name", "Part." + std::to_string(i + 1)},
+    json instance = {{"name", Numbered("Part.", i + 1)},
                      {"reference", PartFile(p)},
                      {"position", Position(10.0 * i, 5.0 * s, 0)}};
     if (serial % 37 == 5) {
@@ -93,7 +101,7 @@ bool VORBenchWriteWorkspace(const std::filesystem::path& folder, int instances,
     json part = {{"format", 1},
                  {"type", "VORPart"},
                  {"uuid", Uuid(1, p)},
-                 {"product", {{"name", "P" + std::to_string(p)}, {"uuid", Uuid(2, p)}}}};
+                 {"product", {{"name", Numbered("P", p)}, {"uuid", Uuid(2, p)}}}};
     if (p % 25 == 7) {
       part["links"] =
           json::array({{{"name", "Frame"}, {"type", "Design"}, {"target", PartFile(0)}}});
@@ -105,10 +113,10 @@ bool VORBenchWriteWorkspace(const std::filesystem::path& folder, int instances,
   json rootInstances = json::array();
   json components = json::array();
   for (int s = 0; s < w.subProducts; ++s) {
-    json instance = {{"name", "Sub." + std::to_string(s + 1)},
+    json instance = {{"name", Numbered("Sub.", s + 1)},
                      {"position", Position(0, 1000.0 * s, 0)}};
     if (s % kComponentEvery == kComponentEvery - 1) {
-      std::string name = "Cmp" + std::to_string(s);
+      std::string name = Numbered("Cmp", s);
       components.push_back(
           {{"name", name}, {"uuid", Uuid(4, s)}, {"instances", PartInstances(w, s, w.inactive)}});
       instance["component"] = name;
@@ -118,7 +126,7 @@ bool VORBenchWriteWorkspace(const std::filesystem::path& folder, int instances,
                   {"type", "VORProduct"},
                   {"uuid", Uuid(3, s)},
                   {"product",
-                   {{"name", "S" + std::to_string(s)},
+                   {{"name", Numbered("S", s)},
                     {"uuid", Uuid(5, s)},
                     {"instances", PartInstances(w, s, w.inactive)}}}};
       // A few sub-products refer to a part outside their own structure.
