@@ -3,6 +3,7 @@
 #include "VORTiming.h"
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -36,20 +37,21 @@ TEST_F(TimingTest, ClocksAreAllocatedRestartedAndReleased) {
 TEST_F(TimingTest, RealClockMeasuresWallAndCpuTime) {
   int clock = VORResetTimes(-1);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
+  // Spin on the process's own CPU clock, so that a loaded machine only makes
+  // the loop take longer.
+  std::clock_t start = std::clock();
   volatile unsigned long spin = 0;
-  while (std::chrono::steady_clock::now() < until)
-    spin = spin + 1;
+  while ((std::clock() - start) * 1000 / CLOCKS_PER_SEC < 40) spin = spin + 1;
   unsigned long cpu = 0, ela = 0;
   ASSERT_EQ(VORGetTimes(clock, cpu, ela), S_OK);
   EXPECT_GE(ela, 60u);
   EXPECT_LT(ela, 30000u);
-  EXPECT_GE(cpu, 10u); // the spinning half, with room for coarse CPU clocks
+  EXPECT_GE(cpu, 30u); // the spinning part, with room for coarse CPU clocks
   EXPECT_LE(cpu, ela + 50);
   // Restarting starts again from 0.
   VORResetTimes(clock);
   ASSERT_EQ(VORGetTimes(clock, cpu, ela), S_OK);
-  EXPECT_LT(ela, 30u);
+  EXPECT_LT(ela, 60u);
 }
 
 TEST_F(TimingTest, RealMemoryCountersAreConsistent) {
