@@ -3,11 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-build=${BUILD_DIR:-build}
+build=${BUILD_DIR:-build-example}
 cmake -S . -B "$build" -G Ninja -DVOR_BUILD_TESTS=OFF -DVOR_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target vorpdi
-if [ -f examples/workspace/assembly.vorproduct ]; then
-  "$build/tools/vorpdi/vorpdi" tree --vault examples/workspace/vault.json examples/workspace/assembly.vorproduct
-else
-  "$build/tools/vorpdi/vorpdi" --help
-fi
+tool="$(pwd)/$build/tools/vorpdi/vorpdi"
+cd examples/workspace
+"$tool" tree --vault vault.json assembly.vorproduct assembly.vordrawing
