@@ -2,6 +2,8 @@
 // product's document, flattened when components are not exposed.
 #include "VORPdiProductChildren.h"
 
+#include "VORDocument.h"
+
 #include "VORDocId.h"
 #include "VORDocumentServices.h"
 #include "VOREDBChildrenInt.h"
@@ -11,6 +13,7 @@
 #include "VORPdiIsDocValidForTrellan.h"
 #include "VORPdiItemResolution.h"
 #include "VORPdiPerfoManager.h"
+#include "VORPdiServicesLoad.h"
 #include "VORPdiStructureRoutines.h"
 #include "VORPdiToolsOptionsValues.h"
 #include "VORPrdRepresentation.h"
@@ -33,21 +36,102 @@ VORDocument* HoldingDocument(VORBaseUnknown* object) {
   return linkable ? linkable->GetDocument() : nullptr;
 }
 
-// The validity test of the items met during one routine call. Many instances
-// place the same few documents, and an item's path and type do not change
-// while the routine runs, so each item is judged once.
+// What one children-load generation has learnt already. Inside a scope the
+// PDM side asks every item once, but the product routines meet the same
+// documents again and again: each product places the same few parts, and
+// every component of a document asks for the links of that document. Item
+// answers and document links do not change within a generation, so they are
+// kept until the generation ends. Handles are held so that an address is
+// never taken for another object while an entry is kept.
+class GenerationCache {
+public:
+  struct Links {
+    VORBaseUnknown_var document;
+    VORIDBChildrenInt_var children;
+    VORListValVORBaseUnknown_var owners;
+  };
+
+  // The cache of the current generation; null while the children load mode
+  // is off (then nothing is kept, and what was kept is dropped).
+  static GenerationCache* Current() {
+    if (!VOREDBItemIntAdapter::GetChildrenLoadMode()) {
+      Drop();
+      return nullptr;
+    }
+    long generation = VOREDBItemIntAdapter::GetChildrenLoadModeID();
+    if (!_instance || _instance->_generation != generation) {
+      Drop();
+      _instance = new GenerationCache(generation);
+    }
+    return _instance;
+  }
+  static void Drop() {
+    delete _instance;
+    _instance = nullptr;
+  }
+
+  std::unordered_map<const VORBaseUnknown*, std::pair<VORBaseUnknown_var, bool>> validity;
+  std::unordered_map<const VORDocument*, Links> links;
+
+private:
+  explicit GenerationCache(long generation) : _generation(generation) {}
+  long _generation;
+  static inline GenerationCache* _instance = nullptr;
+};
+
+void LoadCaches() {}
+void UnloadCaches() {
+  GenerationCache::Drop();
+}
+VORPdiServicesHook cachesHook(60, "product structure caches", &LoadCaches, &UnloadCaches);
+
+// The validity test of the items met by one routine call, or by the whole
+// generation inside a children-load scope: each item is judged once.
 class ValidityCache {
 public:
+  ValidityCache() : _shared(GenerationCache::Current()) {}
   bool IsValid(const VORIDBItemInt_var& item) {
     if (!item) return false;
-    auto [at, added] = _known.try_emplace(item.Identity(), false);
+    if (_shared) {
+      auto [at, added] = _shared->validity.try_emplace(item.Identity());
+      if (added)
+        at->second = {VORBaseUnknown_var(item), SUCCEEDED(VORPdiIsDocValidForTrellan(item))};
+      return at->second.second;
+    }
+    auto [at, added] = _local.try_emplace(item.Identity(), false);
     if (added) at->second = SUCCEEDED(VORPdiIsDocValidForTrellan(item));
     return at->second;
   }
 
 private:
-  std::unordered_map<const VORBaseUnknown*, bool> _known;
+  GenerationCache* _shared;
+  std::unordered_map<const VORBaseUnknown*, bool> _local;
 };
+
+// The link children of a document with the owner of each link, as
+// VORPdiGetChildren_Doc gives them (duplicates allowed, context links not
+// resolved). Inside a children-load scope they are computed once per
+// document; the list is then shared and must not be changed.
+HRESULT DocumentLinkChildren(VORDocument* document, VORIDBChildrenInt_var& children,
+                             VORListValVORBaseUnknown_var& owners) {
+  GenerationCache* shared = GenerationCache::Current();
+  if (shared) {
+    auto found = shared->links.find(document);
+    if (found != shared->links.end() && !found->second.document->IsNull()) {
+      children = found->second.children;
+      owners = found->second.owners;
+      return S_OK;
+    }
+  }
+  children = nullptr;
+  owners.RemoveAll();
+  HRESULT hr = VORPdiGetChildren_Doc(document, children, owners, 1, 0);
+  if (FAILED(hr) || !children) return FAILED(hr) ? hr : E_FAIL;
+  if (shared)
+    shared->links[document] = {VORBaseUnknown_var(static_cast<VORBaseUnknown*>(document)), children,
+                               owners};
+  return S_OK;
+}
 
 // The item an instance places (see the product routine, step 2.1).
 VORIDBItemInt_var ResolveInstance(const VORIAProduct_var& instance, VORDocument* productDocument) {
@@ -279,7 +363,7 @@ HRESULT VORPdiGetExternallyLinkedChildren(const VORIProduct_var& product,
 
   VORIDBChildrenInt_var linked;
   VORListValVORBaseUnknown_var owners;
-  if (FAILED(VORPdiGetChildren_Doc(document, linked, owners, 1, 0)) || !linked) return E_FAIL;
+  if (FAILED(DocumentLinkChildren(document, linked, owners))) return E_FAIL;
 
   int size = linked->Size();
   for (int j = 1; j <= size; ++j) {
@@ -327,12 +411,12 @@ HRESULT VORPdiGetChildren_RootProduct(const VORIProduct_var& rootProduct,
   CollectInternal(rootProduct, document, items, linkTypes, positions, improved != 0,
                   startedEmpty ? children : nullptr);
 
+  // Without improved link management the owners are not looked at (the
+  // document routine then gives none).
   short improved2 = VORPdiEnvVariableServices::IsImprovedLinkManagementActivated();
   VORIDBChildrenInt_var linked;
   VORListValVORBaseUnknown_var owners;
-  HRESULT hr = improved2 == 0 ? VORPdiGetChildren_Doc(document, linked, 1, 0)
-                              : VORPdiGetChildren_Doc(document, linked, owners, 1, 0);
-  if (FAILED(hr) || !linked) return E_FAIL;
+  if (FAILED(DocumentLinkChildren(document, linked, owners))) return E_FAIL;
 
   int size = linked->Size();
   for (int j = 1; j <= size; ++j) {
