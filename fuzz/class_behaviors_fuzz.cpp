@@ -16,6 +16,23 @@
 namespace {
 
 std::string tablePath;
+std::string tableFolder;
+
+// A folder of its own for the files written per input: in memory when the
+// system has a memory file system (writing them dominates otherwise).
+std::string MakeFolder(const char* name) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : tmp && *tmp ? tmp : "/tmp";
+  std::string folder = base + "/" + name + ".XXXXXX";
+  if (!::mkdtemp(folder.data())) std::abort();
+  return folder;
+}
+
+void RemoveFiles() {
+  std::remove(tablePath.c_str());
+  ::rmdir((tableFolder + "/trellan").c_str());
+  ::rmdir(tableFolder.c_str());
+}
 
 void Check(const VORUnicodeString& hostType) {
   VORUnicodeString type, behavior;
@@ -32,13 +49,13 @@ void Check(const VORUnicodeString& hostType) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (FAILED(VORPlatformLoad())) std::abort();
-  char folder[] = "/tmp/vor_class_behaviors_fuzz.XXXXXX";
-  if (!::mkdtemp(folder)) std::abort();
-  std::string trellan = std::string(folder) + "/trellan";
+  tableFolder = MakeFolder("vor_class_behaviors_fuzz");
+  std::string trellan = tableFolder + "/trellan";
   if (::mkdir(trellan.c_str(), 0700) != 0) std::abort();
   tablePath = trellan + "/ClassBehaviors.txt";
+  std::atexit(&RemoveFiles);
   // Stays set: the platform is not unloaded between inputs.
-  VORSetEnv("VORReffilesPath", folder);
+  VORSetEnv("VORReffilesPath", tableFolder.c_str());
   return 0;
 }
 

@@ -23,14 +23,30 @@ std::string lowered(std::string text) {
 }
 
 std::string iniPath;
+std::string iniFolder;
+
+// A folder of its own for the files written per input: in memory when the
+// system has a memory file system (writing them dominates otherwise).
+std::string MakeFolder(const char* name) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : tmp && *tmp ? tmp : "/tmp";
+  std::string folder = base + "/" + name + ".XXXXXX";
+  if (!::mkdtemp(folder.data())) std::abort();
+  return folder;
+}
+
+void RemoveFiles() {
+  std::remove(iniPath.c_str());
+  ::rmdir(iniFolder.c_str());
+}
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (FAILED(VORPlatformLoad()) || FAILED(VORPdiServicesLoad())) std::abort();
-  char folder[] = "/tmp/vor_ini_fuzz.XXXXXX";
-  if (!::mkdtemp(folder)) std::abort();
-  iniPath = std::string(folder) + "/input.ini";
+  iniFolder = MakeFolder("vor_ini_fuzz");
+  iniPath = iniFolder + "/input.ini";
+  std::atexit(&RemoveFiles);
   return 0;
 }
 
