@@ -358,6 +358,70 @@ TEST_F(ProductChildrenTest, WorkModesBelongToLoadedRootProducts) {
   EXPECT_EQ(mode, "VisuMode");
 }
 
+// ---- Links of the product's document ------------------------------------------------------------
+
+TEST_F(ProductChildrenTest, DocumentLinksGoToTheProductsThatOwnThem) {
+  for (const char* name : {"a", "b", "c", "d"})
+    ws->Part(name);
+  Coefficients p = VORWorkspace::Translation(5, 0, 0), q = VORWorkspace::Translation(0, 1, 0);
+  json sub = {{"name", "Sub"},
+              {"uuid", VORWorkspace::NewUuid()},
+              {"instances", json::array({VORWorkspace::Instance("D.1", "d.vorpart", q)})}};
+  json subInstance = VORWorkspace::ComponentInstance("Sub.1", "Sub");
+  subInstance["position"] = p;
+  json owned = VORWorkspace::Link("Owned", "Reference", "b.vorpart");
+  owned["owner"] = "Sub";
+  json extra = Components({sub});
+  extra["links"] = json::array({owned, VORWorkspace::Link("Free", "Reference", "c.vorpart"),
+                                // Links to what instances place already.
+                                VORWorkspace::Link("Direct", "Reference", "a.vorpart"),
+                                VORWorkspace::Link("Deep", "Reference", "d.vorpart")});
+  ws->Product("top", {subInstance, VORWorkspace::Instance("A.1", "a.vorpart")}, extra);
+
+  const std::vector<double> none, identity = Coefs(VORMathTransformation());
+  const Entry subEntry{"[Sub]", "Product", "Sub.1", 1, Coefs(p)};
+  const Entry aEntry{"a.vorpart", "Product", "A.1", 1, identity};
+  const Entry dEntry{"d.vorpart", "Product", "D.1", 1, Coefs(q)};
+  const Entry dFlat{"d.vorpart", "Product", "Sub.1:D.1", 1,
+                    Coefs(VORMathTransformation(p) * VORMathTransformation(q))};
+  auto ref = [&](const char* file) { return Entry{file, "Reference", "", 1, none}; };
+  struct Case {
+    const char* improved; // BRASK_FENWICK_IMPROVED_LINK_MANAGEMENT
+    int expose;
+    std::vector<Entry> root;
+    std::vector<Entry> sub; // when components are exposed
+  } cases[] = {
+      // Off: every link is the document's; what an instance places already,
+      // directly or inside a component, is not listed again.
+      {"NO", 1, {subEntry, aEntry, ref("b.vorpart"), ref("c.vorpart")}, {dEntry}},
+      {"NO", 0, {aEntry, dFlat, ref("b.vorpart"), ref("c.vorpart")}, {}},
+      // On: a link goes to the product that owns it; links of no product
+      // belong to each product, once per link type.
+      {nullptr,
+       1,
+       {subEntry, aEntry, ref("c.vorpart"), ref("a.vorpart"), ref("d.vorpart")},
+       {dEntry, ref("b.vorpart"), ref("c.vorpart"), ref("a.vorpart"), ref("d.vorpart")}},
+      // Components replaced: only the root's own links count.
+      {nullptr, 0, {aEntry, dFlat, ref("c.vorpart"), ref("a.vorpart"), ref("d.vorpart")}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.improved ? c.improved : "(unset)") + ", expose " +
+                 std::to_string(c.expose));
+    VORPdiServicesUnload();
+    VORSetEnv("BRASK_FENWICK_IMPROVED_LINK_MANAGEMENT", c.improved);
+    ASSERT_EQ(VORPdiServicesLoad(), S_OK);
+    VOREDBItemIntAdapter::SetExposeModeComponent(c.expose);
+    VORDocument* top = ws->Open("top.vorproduct");
+    ASSERT_TRUE(top);
+    EXPECT_EQ(RoutineChildren(top), c.root);
+    if (c.expose) {
+      EXPECT_EQ(ItemChildren(ComponentItem(top, "Sub")), c.sub);
+    }
+    VORPdiGetSession()->UnloadAll();
+  }
+  VOREDBItemIntAdapter::SetExposeModeComponent(1);
+}
+
 // ---- Flattening ---------------------------------------------------------------------------------
 
 // An item whose answers a test chooses.
