@@ -217,10 +217,20 @@ HRESULT VORFGets(std::FILE* file, char* buffer, int size) {
 }
 
 HRESULT VORReadFile(const VORUnicodeString& path, std::string& content) {
-  std::ifstream in(path.str(), std::ios::binary);
-  if (!in) return E_FAIL;
-  content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return in.bad() ? E_FAIL : S_OK;
+  // A folder opens for reading on POSIX; it is not a file to read.
+  VORFileStatus status;
+  if (FAILED(VORFileStat(path, &status)) || status.isDirectory) return E_FAIL;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return E_FAIL;
+  std::string text;
+  char buffer[65536];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return E_FAIL;
+  content = std::move(text);
+  return S_OK;
 }
 
 HRESULT VORWriteFileAtomic(const VORUnicodeString& path, const std::string& content) {

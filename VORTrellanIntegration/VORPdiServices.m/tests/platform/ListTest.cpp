@@ -50,3 +50,14 @@ TEST(VORHashDicoTest, KeepsDimensionAndEntries) {
   EXPECT_EQ(dico.Remove("a"), &a);
   EXPECT_EQ(dico.Locate("a"), nullptr);
 }
+
+#include "VORSystemServices.h"
+
+#include <filesystem>
+
+TEST(VORSystemServicesTest, ReadingAFolderFailsWithoutThrowing) {
+  std::string content = "kept";
+  EXPECT_EQ(VORReadFile(std::filesystem::temp_directory_path().string(), content), E_FAIL);
+  EXPECT_EQ(VORReadFile("/no/such/file", content), E_FAIL);
+  EXPECT_EQ(content, "kept");
+}
