@@ -606,6 +606,8 @@ void VORDocumentLoader::StageDependencies(VORDocument* document) {
   // Load mode 1: every other document it points at, when its file is there.
   VORListValVORUnicodeString targets = model._targets;
   for (const VORUnicodeString& target : targets) {
+    // A loaded target has nothing to stage (and its file need not be looked at).
+    if (_session->FindByStorageName(target)) continue;
     const VORDocKind* kind = VORFindDocKind(target);
     if (!kind || !VORFileExists(target)) continue;
     Stage(target, document->_storageName.str() + ": target");

@@ -17,6 +17,7 @@
 #include "VORPdiItemResolution.h"
 #include "VORPdiLinkBehavior.h"
 #include "VORPdiPerfoManager.h"
+#include "VORPdiServicesLoad.h"
 #include "VORPdiStructureRoutines.h"
 #include "VORPdiToolsOptionsValues.h"
 #include "VORPdiUnload.h"
@@ -28,6 +29,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -107,6 +109,46 @@ int DistinctTargets(VORDocument* document, const VORList<_SEQUENCE_octet>& ident
   return static_cast<int>(targets.size());
 }
 
+// Real paths asked inside one children-load generation. The documents of a
+// structure point at the same files again and again, and a real path costs
+// system calls; within a scope the answer does not change. Out of a scope
+// every call asks the host.
+struct RealPathMemo {
+  long generation = 0;
+  std::unordered_map<VORUnicodeString, std::pair<HRESULT, VORUnicodeString>> paths;
+};
+RealPathMemo& RealPaths() {
+  static RealPathMemo memo;
+  return memo;
+}
+void ForgetRealPaths() {
+  RealPaths() = RealPathMemo();
+}
+VORPdiServicesHook realPathsHook(60, "real paths of a children-load scope", &ForgetRealPaths,
+                                 &ForgetRealPaths);
+
+HRESULT RealPathInScope(const VORUnicodeString& path, VORUnicodeString& realPath) {
+  RealPathMemo& memo = RealPaths();
+  if (!VOREDBItemIntAdapter::GetChildrenLoadMode()) {
+    if (!memo.paths.empty()) ForgetRealPaths();
+    return VORGetRealPath(path, realPath);
+  }
+  long generation = VOREDBItemIntAdapter::GetChildrenLoadModeID();
+  if (memo.generation != generation) {
+    memo.paths.clear();
+    memo.generation = generation;
+  }
+  auto found = memo.paths.find(path);
+  if (found == memo.paths.end()) {
+    VORUnicodeString real;
+    HRESULT hr = VORGetRealPath(path, real);
+    found = memo.paths.emplace(path, std::make_pair(hr, std::move(real))).first;
+  }
+  // The host leaves the out path alone when it fails.
+  if (SUCCEEDED(found->second.first)) realPath = found->second.second;
+  return found->second.first;
+}
+
 bool ContainsProductType(const VORListValVORUnicodeString& types) {
   // File types are extensions: a product file's extension names the type.
   for (const VORUnicodeString& type : types)
@@ -130,7 +172,7 @@ HRESULT VORPdiGetPointedFileTypes(VORDocument* document, VORListValVORUnicodeStr
   if (FAILED(symbols->GetPointedFileNames(names))) return S_OK;
   for (const VORUnicodeString& name : names) {
     VORUnicodeString realPath;
-    if (FAILED(VORGetRealPath(name, realPath)) || realPath.IsEmpty()) continue;
+    if (FAILED(RealPathInScope(name, realPath)) || realPath.IsEmpty()) continue;
     if (FAILED(VORPdiIsDocValidForTrellan(realPath))) continue;
     types.Append(GetFileExtensionName(realPath));
   }
