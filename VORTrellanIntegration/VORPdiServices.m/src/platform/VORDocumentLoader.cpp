@@ -59,21 +59,45 @@ const SheetFormat kFormats[] = {{"A0", 1189, 841},        {"A1", 841, 594},     
                                 {"A3", 420, 297},         {"A4", 297, 210},       {"A4P", 210, 297},
                                 {"Letter", 279.4, 215.9}, {"Legal", 355.6, 215.9}};
 
+// The place of a value in its file ("product.instances[2].name"), spelled out
+// only when a problem is reported.
+class Field {
+public:
+  Field(const char* key) : _key(key) {}
+  Field(const Field& parent, const char* key) : _parent(&parent), _key(key) {}
+  Field(const Field& parent, std::size_t index) : _parent(&parent), _index(index), _isIndex(true) {}
+  // A field keeps its parent by reference: the parent must outlive it.
+  Field(Field&&, const char*) = delete;
+  Field(Field&&, std::size_t) = delete;
+  std::string str() const {
+    std::string text = _parent ? _parent->str() : std::string();
+    if (_isIndex) return text + "[" + std::to_string(_index) + "]";
+    return text.empty() ? std::string(_key) : text + "." + _key;
+  }
+
+private:
+  const Field* _parent = nullptr;
+  const char* _key = "";
+  std::size_t _index = 0;
+  bool _isIndex = false;
+};
+
 } // namespace
 
 class VORDocumentLoader::Reader {
 public:
   Reader(VORDocument* document, VORDocumentModel& model, const VORUnicodeString& path,
-         std::unordered_map<std::string, VORUnicodeString>* cache)
-      : _document(document), _model(model), _path(path), _cache(cache) {
+         VORPathCache* cache)
+      : _document(document), _model(model), _path(path) {
     VORUnicodeString fileName;
     VORSplitPath(path, _folder, fileName);
+    _cache = cache ? &(*cache)[_folder] : &_ownCache;
     int dot = fileName.SearchLast(".");
     _stem = dot > 0 ? fileName.SubString(0, dot) : fileName;
   }
 
-  [[noreturn]] void Fail(const std::string& field, const std::string& problem) const {
-    throw VORReadError{_path.str() + ": " + field + ": " + problem};
+  [[noreturn]] void Fail(const Field& field, const std::string& problem) const {
+    throw VORReadError{_path.str() + ": " + field.str() + ": " + problem};
   }
 
   void ReadDocument(const json& root, const char* type);
@@ -81,52 +105,51 @@ public:
   const VORUnicodeString& Stem() const { return _stem; }
 
 private:
-  void CheckKeys(const json& object, const std::string& field,
+  void CheckKeys(const json& object, const Field& field,
                  std::initializer_list<const char*> allowed) const {
     for (auto it = object.begin(); it != object.end(); ++it) {
       bool known = false;
       for (const char* name : allowed)
         if (it.key() == name) known = true;
-      if (!known) Fail(Join(field, it.key()), "unknown field");
+      if (!known) {
+        std::string parent = field.str();
+        throw VORReadError{_path.str() + ": " +
+                           (parent.empty() ? it.key() : parent + "." + it.key()) +
+                           ": unknown field"};
+      }
     }
   }
-  static std::string Join(const std::string& field, const std::string& key) {
-    return field.empty() ? key : field + "." + key;
-  }
-  static std::string Index(const std::string& field, std::size_t i) {
-    return field + "[" + std::to_string(i) + "]";
-  }
-  const json& Object(const json& value, const std::string& field) const {
+  const json& Object(const json& value, const Field& field) const {
     if (!value.is_object())
       Fail(field, std::string("expected an object, found ") + JsonTypeName(value));
     return value;
   }
-  const json& Array(const json& value, const std::string& field) const {
+  const json& Array(const json& value, const Field& field) const {
     if (!value.is_array())
       Fail(field, std::string("expected an array, found ") + JsonTypeName(value));
     return value;
   }
-  std::string String(const json& value, const std::string& field) const {
+  std::string String(const json& value, const Field& field) const {
     if (!value.is_string())
       Fail(field, std::string("expected a string, found ") + JsonTypeName(value));
     return value.get<std::string>();
   }
-  std::string Name(const json& value, const std::string& field) const {
+  std::string Name(const json& value, const Field& field) const {
     std::string text = String(value, field);
     if (text.empty()) Fail(field, "must not be empty");
     return text;
   }
-  bool Bool(const json& value, const std::string& field) const {
+  bool Bool(const json& value, const Field& field) const {
     if (!value.is_boolean())
       Fail(field, std::string("expected a boolean, found ") + JsonTypeName(value));
     return value.get<bool>();
   }
-  double Number(const json& value, const std::string& field) const {
+  double Number(const json& value, const Field& field) const {
     if (!value.is_number())
       Fail(field, std::string("expected a number, found ") + JsonTypeName(value));
     return value.get<double>();
   }
-  VORUuid Uuid(const json& value, const std::string& field) const {
+  VORUuid Uuid(const json& value, const Field& field) const {
     std::string text = String(value, field);
     VORUuid uuid;
     if (FAILED(VORUuid::Parse(text, uuid)) || uuid.IsNil())
@@ -134,27 +157,24 @@ private:
     return uuid;
   }
   // A file target: relative texts are resolved against the document's folder.
-  VORUnicodeString Path(const json& value, const std::string& field) {
+  VORUnicodeString Path(const json& value, const Field& field) {
     std::string text = String(value, field);
     if (!IsPathText(text)) Fail(field, "\"" + text + "\" is not a file path");
-    std::string key = _folder.str() + '\n' + text;
-    if (_cache) {
-      auto found = _cache->find(key);
-      if (found != _cache->end()) return found->second;
-    }
+    auto found = _cache->find(text);
+    if (found != _cache->end()) return found->second;
     bool absolute = text[0] == '/' || text[0] == '\\';
     VORUnicodeString joined = absolute ? VORUnicodeString(text) : _folder + "/" + text;
     VORUnicodeString real;
     if (FAILED(VORGetRealPath(joined, real)) || real.IsEmpty())
       Fail(field, "\"" + text + "\" has no real path");
-    if (_cache) _cache->emplace(std::move(key), real);
+    _cache->emplace(std::move(text), real);
     return real;
   }
-  VORListValVORUnicodeString Paths(const json& value, const std::string& field) {
+  VORListValVORUnicodeString Paths(const json& value, const Field& field) {
     VORListValVORUnicodeString paths;
     const json& list = Array(value, field);
     for (std::size_t i = 0; i < list.size(); ++i)
-      paths.Append(Path(list[i], Index(field, i)));
+      paths.Append(Path(list[i], Field(field, i)));
     return paths;
   }
   const json* Member(const json& object, const char* key) const {
@@ -167,10 +187,10 @@ private:
     product->_name = name;
     return product;
   }
-  void ReadProduct(const json& value, const std::string& field, VORPrdObject* product,
+  void ReadProduct(const json& value, const Field& field, VORPrdObject* product,
                    bool allowInstances);
-  void ReadInstances(const json& value, const std::string& field, VORPrdObject* father);
-  void ReadRepresentations(const json& value, const std::string& field, VORPrdObject* product);
+  void ReadInstances(const json& value, const Field& field, VORPrdObject* father);
+  void ReadRepresentations(const json& value, const Field& field, VORPrdObject* product);
   void ReadLinks(const json& value);
   void ReadDrawing(const json& value);
   void ResolveComponents();
@@ -187,6 +207,7 @@ private:
   VORUnicodeString _folder;
   VORUnicodeString _stem;
   std::unordered_map<std::string, VORUnicodeString>* _cache;
+  std::unordered_map<std::string, VORUnicodeString> _ownCache;
   // Instances of components, with the field that names the component.
   std::vector<std::pair<VORPrdObject*, std::string>> _componentInstances;
 };
@@ -235,7 +256,7 @@ void VORDocumentLoader::Reader::ReadDocument(const json& root, const char* type)
   }
 }
 
-void VORDocumentLoader::Reader::ReadProduct(const json& value, const std::string& field,
+void VORDocumentLoader::Reader::ReadProduct(const json& value, const Field& field,
                                             VORPrdObject* product, bool allowInstances) {
   Object(value, field);
   bool isRoot = product == _model._root;
@@ -243,27 +264,27 @@ void VORDocumentLoader::Reader::ReadProduct(const json& value, const std::string
     CheckKeys(value, field, {"name", "uuid", "instances", "representations", "components"});
   else
     CheckKeys(value, field, {"name", "uuid", "instances", "representations"});
-  if (const json* name = Member(value, "name")) product->_name = Name(*name, Join(field, "name"));
-  if (const json* uuid = Member(value, "uuid")) product->_uuid = Uuid(*uuid, Join(field, "uuid"));
+  if (const json* name = Member(value, "name")) product->_name = Name(*name, Field(field, "name"));
+  if (const json* uuid = Member(value, "uuid")) product->_uuid = Uuid(*uuid, Field(field, "uuid"));
   if (const json* instances = Member(value, "instances")) {
-    if (!allowInstances) Fail(Join(field, "instances"), "a part has no instances");
-    ReadInstances(*instances, Join(field, "instances"), product);
+    if (!allowInstances) Fail(Field(field, "instances"), "a part has no instances");
+    ReadInstances(*instances, Field(field, "instances"), product);
   }
   if (const json* representations = Member(value, "representations"))
-    ReadRepresentations(*representations, Join(field, "representations"), product);
+    ReadRepresentations(*representations, Field(field, "representations"), product);
   if (!isRoot) return;
   if (const json* components = Member(value, "components")) {
-    std::string listField = Join(field, "components");
+    Field listField(field, "components");
     if (!allowInstances) Fail(listField, "a part has no components");
     const json& list = Array(*components, listField);
     for (std::size_t i = 0; i < list.size(); ++i) {
-      std::string itemField = Index(listField, i);
+      Field itemField(listField, i);
       const json& item = Object(list[i], itemField);
       const json* name = Member(item, "name");
-      if (!name) Fail(Join(itemField, "name"), "missing");
-      VORUnicodeString componentName = Name(*name, Join(itemField, "name"));
+      if (!name) Fail(Field(itemField, "name"), "missing");
+      VORUnicodeString componentName = Name(*name, Field(itemField, "name"));
       if (ProductNamed(componentName))
-        Fail(Join(itemField, "name"),
+        Fail(Field(itemField, "name"),
              "a product named \"" + componentName.str() + "\" exists already");
       VORPrdObject* component = NewReference(componentName);
       _model._components.push_back(component);
@@ -272,12 +293,12 @@ void VORDocumentLoader::Reader::ReadProduct(const json& value, const std::string
   }
 }
 
-void VORDocumentLoader::Reader::ReadInstances(const json& value, const std::string& field,
+void VORDocumentLoader::Reader::ReadInstances(const json& value, const Field& field,
                                               VORPrdObject* father) {
   const json& list = Array(value, field);
   father->_instances.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
-    std::string itemField = Index(field, i);
+    Field itemField(field, i);
     const json& item = Object(list[i], itemField);
     CheckKeys(item, itemField,
               {"name", "reference", "component", "position", "active", "unloaded"});
@@ -286,7 +307,7 @@ void VORDocumentLoader::Reader::ReadInstances(const json& value, const std::stri
     father->_instances.push_back(instance);
     _model._instances.push_back(instance);
     if (const json* name = Member(item, "name"))
-      instance->_name = String(*name, Join(itemField, "name"));
+      instance->_name = String(*name, Field(itemField, "name"));
     else
       instance->_hasName = false;
     const json* reference = Member(item, "reference");
@@ -295,7 +316,7 @@ void VORDocumentLoader::Reader::ReadInstances(const json& value, const std::stri
       Fail(itemField, "an instance has a reference or a component, not both");
     if (!reference && !component) Fail(itemField, "an instance needs a reference or a component");
     if (reference) {
-      std::string refField = Join(itemField, "reference");
+      Field refField(itemField, "reference");
       instance->_referencePath = Path(*reference, refField);
       const VORDocKind* kind = VORFindDocKind(instance->_referencePath);
       if (!kind ||
@@ -306,11 +327,11 @@ void VORDocumentLoader::Reader::ReadInstances(const json& value, const std::stri
       // Until it is bound, an instance stands for an unloaded document.
       instance->_unloadedForm = 1;
     } else {
-      instance->_componentName = Name(*component, Join(itemField, "component"));
-      _componentInstances.emplace_back(instance, Join(itemField, "component"));
+      instance->_componentName = Name(*component, Field(itemField, "component"));
+      _componentInstances.emplace_back(instance, Field(itemField, "component").str());
     }
     if (const json* unloaded = Member(item, "unloaded")) {
-      std::string unloadedField = Join(itemField, "unloaded");
+      Field unloadedField(itemField, "unloaded");
       if (!reference) Fail(unloadedField, "only an instance of another document can stay unloaded");
       std::string form = String(*unloaded, unloadedField);
       if (form == "product")
@@ -322,65 +343,66 @@ void VORDocumentLoader::Reader::ReadInstances(const json& value, const std::stri
       instance->_keepUnloaded = true;
     }
     if (const json* position = Member(item, "position")) {
-      std::string positionField = Join(itemField, "position");
+      Field positionField(itemField, "position");
       const json& coefficients = Array(*position, positionField);
       if (coefficients.size() != 12)
         Fail(positionField,
              "expected 12 coefficients, found " + std::to_string(coefficients.size()));
       std::array<double, 12> c{};
       for (std::size_t k = 0; k < 12; ++k)
-        c[k] = Number(coefficients[k], Index(positionField, k));
+        c[k] = Number(coefficients[k], Field(positionField, k));
       instance->_position = VORMathTransformation(c);
     }
     if (const json* active = Member(item, "active"))
-      instance->_active = Bool(*active, Join(itemField, "active"));
+      instance->_active = Bool(*active, Field(itemField, "active"));
   }
 }
 
-void VORDocumentLoader::Reader::ReadRepresentations(const json& value, const std::string& field,
+void VORDocumentLoader::Reader::ReadRepresentations(const json& value, const Field& field,
                                                     VORPrdObject* product) {
   const json& list = Array(value, field);
   for (std::size_t i = 0; i < list.size(); ++i) {
-    std::string itemField = Index(field, i);
+    Field itemField(field, i);
     const json& item = Object(list[i], itemField);
     CheckKeys(item, itemField, {"name", "documents"});
     VORPrdRepresentationData representation;
     const json* name = Member(item, "name");
-    if (!name) Fail(Join(itemField, "name"), "missing");
-    representation.name = Name(*name, Join(itemField, "name"));
+    if (!name) Fail(Field(itemField, "name"), "missing");
+    representation.name = Name(*name, Field(itemField, "name"));
     if (const json* documents = Member(item, "documents"))
-      representation.documents = Paths(*documents, Join(itemField, "documents"));
+      representation.documents = Paths(*documents, Field(itemField, "documents"));
     product->_representations.push_back(std::move(representation));
   }
 }
 
 void VORDocumentLoader::Reader::ReadLinks(const json& value) {
-  const json& list = Array(value, "links");
+  const Field linksField("links");
+  const json& list = Array(value, linksField);
   for (std::size_t i = 0; i < list.size(); ++i) {
-    std::string itemField = Index("links", i);
+    Field itemField(linksField, i);
     const json& item = Object(list[i], itemField);
     CheckKeys(item, itemField, {"name", "type", "target", "owner", "deferred"});
     VORDocLink link;
     const json* name = Member(item, "name");
-    if (!name) Fail(Join(itemField, "name"), "missing");
-    link.name = Name(*name, Join(itemField, "name"));
+    if (!name) Fail(Field(itemField, "name"), "missing");
+    link.name = Name(*name, Field(itemField, "name"));
     const json* type = Member(item, "type");
-    if (!type) Fail(Join(itemField, "type"), "missing");
-    std::string typeName = String(*type, Join(itemField, "type"));
+    if (!type) Fail(Field(itemField, "type"), "missing");
+    std::string typeName = String(*type, Field(itemField, "type"));
     link.type = VORLinkTypeServices::GetByName(typeName);
-    if (!link.type) Fail(Join(itemField, "type"), "unknown link type \"" + typeName + "\"");
+    if (!link.type) Fail(Field(itemField, "type"), "unknown link type \"" + typeName + "\"");
     const json* target = Member(item, "target");
-    if (!target) Fail(Join(itemField, "target"), "missing");
-    link.target = Path(*target, Join(itemField, "target"));
+    if (!target) Fail(Field(itemField, "target"), "missing");
+    link.target = Path(*target, Field(itemField, "target"));
     if (const json* owner = Member(item, "owner")) {
-      VORUnicodeString ownerName = Name(*owner, Join(itemField, "owner"));
+      VORUnicodeString ownerName = Name(*owner, Field(itemField, "owner"));
       link.owner = ProductNamed(ownerName);
       if (!link.owner)
-        Fail(Join(itemField, "owner"),
+        Fail(Field(itemField, "owner"),
              "no product named \"" + ownerName.str() + "\" in this document");
     }
     if (const json* deferred = Member(item, "deferred"))
-      link.deferred = Bool(*deferred, Join(itemField, "deferred"));
+      link.deferred = Bool(*deferred, Field(itemField, "deferred"));
     _model._links.push_back(std::move(link));
   }
 }
@@ -390,24 +412,26 @@ void VORDocumentLoader::Reader::ReadDrawing(const json& value) {
   CheckKeys(value, "drawing", {"sheets"});
   const json* sheets = Member(value, "sheets");
   if (!sheets) return;
-  const json& list = Array(*sheets, "drawing.sheets");
+  const Field drawingField("drawing");
+  const Field sheetsField(drawingField, "sheets");
+  const json& list = Array(*sheets, sheetsField);
   bool current = false;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    std::string itemField = Index("drawing.sheets", i);
+    Field itemField(sheetsField, i);
     const json& item = Object(list[i], itemField);
     CheckKeys(item, itemField, {"name", "uuid", "size", "current", "views"});
     auto* sheet = new VORDrwSheet(_document);
     _model._drawing->_sheets.push_back(sheet);
     const json* name = Member(item, "name");
-    if (!name) Fail(Join(itemField, "name"), "missing");
-    sheet->_name = Name(*name, Join(itemField, "name"));
+    if (!name) Fail(Field(itemField, "name"), "missing");
+    sheet->_name = Name(*name, Field(itemField, "name"));
     if (const json* uuid = Member(item, "uuid"))
-      sheet->_uuid = Uuid(*uuid, Join(itemField, "uuid"));
+      sheet->_uuid = Uuid(*uuid, Field(itemField, "uuid"));
     sheet->_formatName = "A4";
     sheet->_width = 297;
     sheet->_height = 210;
     if (const json* size = Member(item, "size")) {
-      std::string sizeField = Join(itemField, "size");
+      Field sizeField(itemField, "size");
       if (size->is_string()) {
         std::string format = size->get<std::string>();
         const SheetFormat* known = nullptr;
@@ -419,8 +443,8 @@ void VORDocumentLoader::Reader::ReadDrawing(const json& value) {
         sheet->_height = known->height;
       } else if (size->is_array()) {
         if (size->size() != 2) Fail(sizeField, "expected [width, height]");
-        sheet->_width = Number((*size)[0], Index(sizeField, 0));
-        sheet->_height = Number((*size)[1], Index(sizeField, 1));
+        sheet->_width = Number((*size)[0], Field(sizeField, std::size_t{0}));
+        sheet->_height = Number((*size)[1], Field(sizeField, std::size_t{1}));
         if (!(sheet->_width > 0) || !(sheet->_height > 0))
           Fail(sizeField, "sizes must be positive");
         sheet->_formatName = "";
@@ -430,27 +454,27 @@ void VORDocumentLoader::Reader::ReadDrawing(const json& value) {
       }
     }
     if (const json* isCurrent = Member(item, "current")) {
-      sheet->_current = Bool(*isCurrent, Join(itemField, "current"));
+      sheet->_current = Bool(*isCurrent, Field(itemField, "current"));
       if (sheet->_current && current)
-        Fail(Join(itemField, "current"), "another sheet is current already");
+        Fail(Field(itemField, "current"), "another sheet is current already");
       current = current || sheet->_current;
     }
     if (const json* views = Member(item, "views")) {
-      std::string viewsField = Join(itemField, "views");
+      Field viewsField(itemField, "views");
       const json& viewList = Array(*views, viewsField);
       for (std::size_t v = 0; v < viewList.size(); ++v) {
-        std::string viewField = Index(viewsField, v);
+        Field viewField(viewsField, v);
         const json& viewItem = Object(viewList[v], viewField);
         CheckKeys(viewItem, viewField, {"name", "documents", "embedded"});
         auto* view = new VORDrwView(_document, sheet);
         sheet->_views.push_back(view);
         const json* viewName = Member(viewItem, "name");
-        if (!viewName) Fail(Join(viewField, "name"), "missing");
-        view->_name = Name(*viewName, Join(viewField, "name"));
+        if (!viewName) Fail(Field(viewField, "name"), "missing");
+        view->_name = Name(*viewName, Field(viewField, "name"));
         if (const json* documents = Member(viewItem, "documents"))
-          view->_documents = Paths(*documents, Join(viewField, "documents"));
+          view->_documents = Paths(*documents, Field(viewField, "documents"));
         if (const json* embedded = Member(viewItem, "embedded"))
-          view->_embedded = Paths(*embedded, Join(viewField, "embedded"));
+          view->_embedded = Paths(*embedded, Field(viewField, "embedded"));
       }
     }
   }
@@ -461,7 +485,9 @@ void VORDocumentLoader::Reader::ResolveComponents() {
     VORPrdObject* component = nullptr;
     for (VORPrdObject* candidate : _model._components)
       if (candidate->_name == instance->_componentName) component = candidate;
-    if (!component) Fail(field, "no component named \"" + instance->_componentName.str() + "\"");
+    if (!component)
+      throw VORReadError{_path.str() + ": " + field + ": no component named \"" +
+                         instance->_componentName.str() + "\""};
     instance->_reference = component;
     instance->_referencePath = _path;
   }
@@ -484,8 +510,7 @@ void VORDocumentLoader::Reader::ResolveComponents() {
 
 // ---- Reading ------------------------------------------------------------------
 
-VORDocument* VORDocumentLoader::Read(const VORUnicodeString& realPath,
-                                     std::unordered_map<std::string, VORUnicodeString>* pathCache) {
+VORDocument* VORDocumentLoader::Read(const VORUnicodeString& realPath, VORPathCache* pathCache) {
   const VORDocKind* kind = VORFindDocKind(realPath);
   if (!kind) throw VORReadError{realPath.str() + ": (file): the extension names no document type"};
   VORFileStatus status;

@@ -13,6 +13,10 @@
 #include <unordered_set>
 #include <vector>
 
+// Real paths of target texts, by the folder they are relative to.
+using VORPathCache =
+    std::unordered_map<VORUnicodeString, std::unordered_map<std::string, VORUnicodeString>>;
+
 // A problem in a file: "<file>: <field>: <problem>".
 struct VORReadError {
   std::string message;
@@ -32,8 +36,7 @@ public:
 
   // Reads one file into a new document that belongs to no session. Throws
   // VORReadError.
-  static VORDocument* Read(const VORUnicodeString& realPath,
-                           std::unordered_map<std::string, VORUnicodeString>* pathCache);
+  static VORDocument* Read(const VORUnicodeString& realPath, VORPathCache* pathCache);
   // The UUID recorded in a document file, read without building a document.
   static bool ReadUuid(const VORUnicodeString& realPath, VORUuid& uuid);
   // Fills a model of a new, empty document.
@@ -55,5 +58,5 @@ private:
   int _loadMode;
   std::unordered_map<VORUnicodeString, VORDocument*> _staged;
   std::vector<VORDocument*> _order;
-  std::unordered_map<std::string, VORUnicodeString> _pathCache;
+  VORPathCache _pathCache;
 };
