@@ -109,44 +109,55 @@ int DistinctTargets(VORDocument* document, const VORList<_SEQUENCE_octet>& ident
   return static_cast<int>(targets.size());
 }
 
-// Real paths asked inside one children-load generation. The documents of a
-// structure point at the same files again and again, and a real path costs
-// system calls; within a scope the answer does not change. Out of a scope
-// every call asks the host.
-struct RealPathMemo {
-  long generation = 0;
-  std::unordered_map<VORUnicodeString, std::pair<HRESULT, VORUnicodeString>> paths;
+// What a pointed file name gives: whether its real path is a valid file for
+// the PDM, and then its file type.
+struct PointedFile {
+  bool valid = false;
+  VORUnicodeString type;
 };
-RealPathMemo& RealPaths() {
-  static RealPathMemo memo;
+
+PointedFile ExaminePointedFile(const VORUnicodeString& name) {
+  PointedFile file;
+  VORUnicodeString realPath;
+  if (FAILED(VORGetRealPath(name, realPath)) || realPath.IsEmpty()) return file;
+  if (FAILED(VORPdiIsDocValidForTrellan(realPath))) return file;
+  file.valid = true;
+  file.type = GetFileExtensionName(realPath);
+  return file;
+}
+
+// The pointed files examined inside one children-load generation. The
+// documents of a structure point at the same files again and again, a real
+// path costs system calls, and within a scope the answer does not change.
+// Out of a scope every name is examined afresh.
+struct PointedFileMemo {
+  long generation = 0;
+  std::unordered_map<VORUnicodeString, PointedFile> files;
+};
+PointedFileMemo& PointedFiles() {
+  static PointedFileMemo memo;
   return memo;
 }
-void ForgetRealPaths() {
-  RealPaths() = RealPathMemo();
+void ForgetPointedFiles() {
+  PointedFiles() = PointedFileMemo();
 }
-VORPdiServicesHook realPathsHook(60, "real paths of a children-load scope", &ForgetRealPaths,
-                                 &ForgetRealPaths);
+VORPdiServicesHook pointedFilesHook(60, "pointed files of a children-load scope",
+                                    &ForgetPointedFiles, &ForgetPointedFiles);
 
-HRESULT RealPathInScope(const VORUnicodeString& path, VORUnicodeString& realPath) {
-  RealPathMemo& memo = RealPaths();
+PointedFile PointedFileInScope(const VORUnicodeString& name) {
+  PointedFileMemo& memo = PointedFiles();
   if (!VOREDBItemIntAdapter::GetChildrenLoadMode()) {
-    if (!memo.paths.empty()) ForgetRealPaths();
-    return VORGetRealPath(path, realPath);
+    if (!memo.files.empty()) ForgetPointedFiles();
+    return ExaminePointedFile(name);
   }
   long generation = VOREDBItemIntAdapter::GetChildrenLoadModeID();
   if (memo.generation != generation) {
-    memo.paths.clear();
+    memo.files.clear();
     memo.generation = generation;
   }
-  auto found = memo.paths.find(path);
-  if (found == memo.paths.end()) {
-    VORUnicodeString real;
-    HRESULT hr = VORGetRealPath(path, real);
-    found = memo.paths.emplace(path, std::make_pair(hr, std::move(real))).first;
-  }
-  // The host leaves the out path alone when it fails.
-  if (SUCCEEDED(found->second.first)) realPath = found->second.second;
-  return found->second.first;
+  auto found = memo.files.find(name);
+  if (found == memo.files.end()) found = memo.files.emplace(name, ExaminePointedFile(name)).first;
+  return found->second;
 }
 
 bool ContainsProductType(const VORListValVORUnicodeString& types) {
@@ -171,10 +182,8 @@ HRESULT VORPdiGetPointedFileTypes(VORDocument* document, VORListValVORUnicodeStr
   VORListValVORUnicodeString names;
   if (FAILED(symbols->GetPointedFileNames(names))) return S_OK;
   for (const VORUnicodeString& name : names) {
-    VORUnicodeString realPath;
-    if (FAILED(RealPathInScope(name, realPath)) || realPath.IsEmpty()) continue;
-    if (FAILED(VORPdiIsDocValidForTrellan(realPath))) continue;
-    types.Append(GetFileExtensionName(realPath));
+    PointedFile file = PointedFileInScope(name);
+    if (file.valid) types.Append(std::move(file.type));
   }
   return S_OK;
 }
