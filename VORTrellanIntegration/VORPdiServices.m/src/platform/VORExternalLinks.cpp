@@ -7,7 +7,6 @@
 #include "VORDocument.h"
 #include "VORDocumentModel.h"
 #include "VORDocumentServices.h"
-#include "VORDrawing.h"
 #include "VORLoadHooks.h"
 #include "VOROleInsertion.h"
 #include "VORPointedSymbols.h"
@@ -226,34 +225,6 @@ private:
   VORUnicodeString _path;
 };
 
-// The files the document points at through anything but its links.
-std::unordered_set<VORUnicodeString> PointedOtherwise(const VORDocument& document) {
-  std::unordered_set<VORUnicodeString> paths;
-  auto addProduct = [&](const VORPrdObject* product) {
-    if (!product) return;
-    for (const VORPrdObject* instance : product->GetInstances())
-      if (instance->GetReferencePath() != document.StorageName())
-        paths.insert(instance->GetReferencePath());
-    for (const VORPrdRepresentationData& representation : product->GetRepresentations())
-      for (const VORUnicodeString& path : representation.documents)
-        paths.insert(path);
-  };
-  addProduct(document.GetRootProduct());
-  for (const VORPrdObject* component : document.GetComponents())
-    addProduct(component);
-  if (const VORDrwDrawing* drawing = document.GetDrawing())
-    for (const VORDrwSheet* sheet : drawing->Sheets())
-      for (const VORDrwView* view : sheet->Views()) {
-        for (const VORUnicodeString& path : view->GeneratedFrom())
-          paths.insert(path);
-        for (const VORUnicodeString& path : view->EmbeddedFiles())
-          paths.insert(path);
-      }
-  for (const VORUnicodeString& path : document.GetEmbeddedFiles())
-    paths.insert(path);
-  return paths;
-}
-
 // The links, pointed symbols and embedded objects of a document.
 class VORDocumentLinks : public VORExtension,
                          public VORIExternalLinks,
@@ -277,22 +248,13 @@ public:
     names.RemoveAll();
     VORDocument* document = Document();
     if (!document) return E_FAIL;
-    // A contextual input's target is known only while it is loaded.
-    std::unordered_set<VORUnicodeString> known;
-    std::unordered_set<VORUnicodeString> unresolved;
+    std::unordered_set<VORUnicodeString> seen;
     for (const VORDocLink& link : document->GetLinks()) {
-      if (!link.deferred || LoadedDocument(document, link.target))
-        known.insert(link.target);
-      else
-        unresolved.insert(link.target);
-    }
-    std::unordered_set<VORUnicodeString> otherwise;
-    if (!unresolved.empty()) otherwise = PointedOtherwise(*document);
-    for (const VORUnicodeString& path : document->PointedFileNames()) {
-      // A link into the document itself points at no other file.
-      if (path == document->StorageName()) continue;
-      if (unresolved.count(path) && !known.count(path) && !otherwise.count(path)) continue;
-      names.Append(path);
+      // A link into the document itself points at no other file, and a
+      // contextual input's target is known only while it is loaded.
+      if (link.target.IsEmpty() || link.target == document->StorageName()) continue;
+      if (link.deferred && !LoadedDocument(document, link.target)) continue;
+      if (seen.insert(link.target).second) names.Append(link.target);
     }
     return S_OK;
   }

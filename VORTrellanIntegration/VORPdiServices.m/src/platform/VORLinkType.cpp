@@ -24,13 +24,15 @@ const Kind kKinds[] = {{"VORLinkTypeProduct", "Product"},
                        {"VORLinkTypeDrawing", "Drawing"},
                        {"VORLinkTypeImport", "Import"}};
 
+// The table is never destroyed: link types are shared by identity until the
+// process ends, and its list stays reachable so they are not taken for leaks.
 const VORList<const VORLinkType*>& Table() {
-  static const VORList<const VORLinkType*> table = [] {
-    VORList<const VORLinkType*> list;
-    for (const Kind& kind : kKinds) list.Append(new VORLinkType(kind.className, kind.name));
+  static const VORList<const VORLinkType*>* table = [] {
+    auto* list = new VORList<const VORLinkType*>;
+    for (const Kind& kind : kKinds) list->Append(new VORLinkType(kind.className, kind.name));
     return list;
   }();
-  return table;
+  return *table;
 }
 
 void Load() {

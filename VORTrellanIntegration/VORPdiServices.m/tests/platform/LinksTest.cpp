@@ -134,14 +134,15 @@ TEST_F(LinksTest, LinkObjectsCarryNameTypeOwnerAndAnIdentifierOfTheTarget) {
 TEST_F(LinksTest, ContextualInputIsReadableOnlyWhileItsTargetIsLoaded) {
   WriteFile("frame.vorpart", R"({"format":1,"type":"VORPart"})");
   WriteFile("skin.vorpart", R"({"format":1,"type":"VORPart",
-    "links":[{"name":"Input","type":"Contextual","target":"frame.vorpart","deferred":true}],
+    "links":[{"name":"Input","type":"Contextual","target":"frame.vorpart","deferred":true},
+             {"name":"Self","type":"Reference","target":"skin.vorpart"}],
     "embedded":["sketch.pdf"]})");
   VORDocument* skin = Open("skin.vorpart");
   ASSERT_TRUE(skin);
   ASSERT_EQ(VORSession::GetPtrSession()->GetDocumentCount(), 1);
 
   VORListValVORBaseUnknown_var links = Links(skin);
-  ASSERT_EQ(links.Size(), 1);
+  ASSERT_EQ(links.Size(), 2);
   VORIExternalLink_var link(links[1].get());
   VORBaseUnknown_var carrier;
   ASSERT_EQ(link->GetLinkObject(carrier), S_OK);
@@ -153,13 +154,14 @@ TEST_F(LinksTest, ContextualInputIsReadableOnlyWhileItsTargetIsLoaded) {
   EXPECT_EQ(VORIExternalLinkType_var(carrier.get())->GetLinkType(type), S_OK);
   EXPECT_EQ(type, VORLinkTypeServices::GetContextual());
 
-  // Unresolved: no identifier, and the host does not know the file yet.
+  // Unresolved: no identifier, and the host does not know the file yet. The
+  // embedded file and the document itself are no pointed symbols.
   _SEQUENCE_octet identifier{1, 2, 3};
   EXPECT_EQ(input->GetIdentifier(identifier), S_OK);
   EXPECT_TRUE(identifier.empty());
   VORListValVORUnicodeString names;
   EXPECT_EQ(VORIPointedSymbols_var(skin)->GetPointedFileNames(names), S_OK);
-  EXPECT_EQ(names, VORListValVORUnicodeString({P("sketch.pdf")}));
+  EXPECT_EQ(names.Size(), 0);
 
   // Mode 1 binds to what is loaded only; mode 2 loads the target.
   VORBaseUnknown_var resolved;
@@ -178,7 +180,7 @@ TEST_F(LinksTest, ContextualInputIsReadableOnlyWhileItsTargetIsLoaded) {
   EXPECT_EQ(VORGetInfoOnLink(identifier, path, target, flag, skin), S_OK);
   EXPECT_EQ(target, frame);
   EXPECT_EQ(VORIPointedSymbols_var(skin)->GetPointedFileNames(names), S_OK);
-  EXPECT_EQ(names, VORListValVORUnicodeString({P("frame.vorpart"), P("sketch.pdf")}));
+  EXPECT_EQ(names, VORListValVORUnicodeString({P("frame.vorpart")}));
 
   // Once the target left the session the input is unresolved again.
   ASSERT_EQ(VORSession::GetPtrSession()->UnloadDocument(frame), S_OK);

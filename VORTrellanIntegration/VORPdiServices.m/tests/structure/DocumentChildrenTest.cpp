@@ -265,11 +265,15 @@ TEST_P(ReopenTest, DocumentWithLinksNotAllLoadedIsOpenedAgainInLoadScopes) {
   // A part whose links account for every file it points at.
   WriteFile("plain.vorpart", R"({"format":1,"type":"VORPart",
     "links":[{"name":"Copy","type":"Design","target":"gear.vorpart"}]})");
-  // A drawing whose view shows a part and whose contextual input is known
-  // only once its target is loaded.
+  // A part with a contextual input that is known only once its target is
+  // loaded: its links account for every file the host knows of.
+  WriteFile("input.vorpart", R"({"format":1,"type":"VORPart",
+    "links":[{"name":"Input","type":"Contextual","target":"gear.vorpart","deferred":true}]})");
+  // A drawing whose attribute link is not collected while attribute links are
+  // not saved: it points at a file that its collected links miss.
   WriteFile("plan.vordrawing", R"({"format":1,"type":"VORDrawing",
-    "links":[{"name":"Input","type":"Contextual","target":"gear.vorpart","deferred":true}],
-    "drawing":{"sheets":[{"name":"S1","views":[{"name":"V","documents":["shaft.vorpart"]}]}]}})");
+    "links":[{"name":"Attribute","type":"Attribute","target":"shaft.vorpart"}]})");
+  VOREDBItemIntAdapter::SetSaveAttributeLinks(0);
   VORDocument* document = Open(c.document);
   ASSERT_TRUE(document);
 
@@ -294,25 +298,30 @@ INSTANTIATE_TEST_SUITE_P(
                    {"incontext.vorpart", "frame.vorproduct"}},
         ReopenCase{
             "AllLinksKnown", "plain.vorpart", 1, {"~gear.vorpart|Design"}, {"plain.vorpart"}},
-        ReopenCase{"InputUnknownOutsideScope", "plan.vordrawing", 0, {}, {"plan.vordrawing"}},
-        ReopenCase{"InputReadAfterReopen",
+        ReopenCase{"InputStaysUnknown", "input.vorpart", 1, {}, {"input.vorpart"}},
+        ReopenCase{
+            "AttributeLinkMissedOutsideScope", "plan.vordrawing", 0, {}, {"plan.vordrawing"}},
+        ReopenCase{"AttributeLinkMissedReopens",
                    "plan.vordrawing",
                    1,
-                   {"gear.vorpart|Contextual"},
-                   {"plan.vordrawing", "gear.vorpart", "shaft.vorpart"}}),
+                   {},
+                   {"plan.vordrawing", "shaft.vorpart"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(ChildrenFixture, PointedFileTypesKeepOnlyValidFiles) {
+TEST_F(ChildrenFixture, PointedFileTypesAreThoseOfValidLinkTargets) {
   WriteFile("a.vorpart", R"({"format":1,"type":"VORPart"})");
   WriteFile("doc.vorproduct", R"({"format":1,"type":"VORProduct",
     "product":{"instances":[{"name":"A.1","reference":"a.vorpart"}]},
-    "links":[{"name":"Cat","type":"Reference","target":"tools.catalog"}],
-    "embedded":["notes.pdf"]})");
+    "links":[{"name":"Cat","type":"Reference","target":"tools.catalog"},
+             {"name":"A","type":"Design","target":"a.vorpart"},
+             {"name":"Again","type":"Reference","target":"a.vorpart"},
+             {"name":"Notes","type":"Reference","target":"notes.pdf"}],
+    "embedded":["sketch.pdf"]})");
   VORDocument* doc = Open("doc.vorproduct");
   ASSERT_TRUE(doc);
   VORListValVORUnicodeString types{"kept"};
   ASSERT_EQ(VORPdiGetPointedFileTypes(doc, types), S_OK);
-  // The catalog is not a PDM document.
+  // A catalog is no PDM document; each file counts once.
   EXPECT_EQ(types, VORListValVORUnicodeString({"kept", "vorpart", "pdf"}));
 }
 

@@ -1,8 +1,9 @@
-// The files a document points at, as the host knows them: instance
-// references, link targets, representation documents, documents shown in
-// drawing views and embedded files, each once, never the document's own
-// file. The target of a contextual input is known only while it is loaded
-// (VORExternalLinks.h), so it is missing from the list until then.
+// The files a document points at through its links, as the host knows them:
+// each link target once, in link order, never the document's own file. The
+// target of a contextual input is known only while it is loaded
+// (VORExternalLinks.h), so it is missing from the list until then. Instance
+// references, representations, view documents and embedded files are not
+// links: VORDocument::PointedFileNames lists everything.
 #pragma once
 
 #include "VORBaseUnknown.h"
@@ -13,8 +14,7 @@
 class VORIPointedSymbols : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIPointedSymbols)
-  // The names of the pointed files (paths that VORGetRealPath makes real), in
-  // the order of the document's pointed file names.
+  // The names of the pointed files (paths that VORGetRealPath makes real).
   virtual HRESULT GetPointedFileNames(VORListValVORUnicodeString& names) = 0;
 };
 using VORIPointedSymbols_var = VORVar<VORIPointedSymbols>;
