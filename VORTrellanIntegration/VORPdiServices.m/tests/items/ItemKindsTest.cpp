@@ -9,6 +9,7 @@
 #include "VORPdiItemManager.h"
 #include "VORPdmVault.h"
 #include "VORProduct.h"
+#include "VORSession.h"
 #include "VORTestFixture.h"
 #include "VORWorkspace.h"
 
@@ -333,6 +334,36 @@ TEST_F(ItemKindsTest, OnlyComponentsDefinedInsideADocumentHaveAComponentItem) {
   // So the root product and the instances have no item of their own.
   EXPECT_FALSE(Of(root.get()));
   EXPECT_FALSE(Of(instances[1].get()));
+}
+
+TEST_F(ItemKindsTest, AProxyKeepsItsAnswersAfterItsSourceLeaves) {
+  VORIDBItemInt_var source = Of(part);
+  VORIDBItemInt_var proxy, untouched = source;
+  EXPECT_EQ(CreateProxyItem(source, proxy), S_OK);
+  VORIDBItemInt_var none;
+  EXPECT_EQ(CreateProxyItem(none, untouched), S_OK);
+  EXPECT_TRUE(untouched == source);
+
+  // Made outside a children-load scope: an empty list, the same on every call.
+  VORIDBChildrenInt_var first, second;
+  EXPECT_EQ(proxy->GetChildren(first), S_OK);
+  EXPECT_EQ(proxy->GetChildren(second), S_OK);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->Size(), 0);
+  EXPECT_TRUE(first == second);
+
+  source = nullptr;
+  ASSERT_EQ(VORSession::GetPtrSession()->UnloadDocument(part), S_OK);
+  part = nullptr;
+  EXPECT_EQ(proxy->GetRealFullName(), ws->Path("bracket.vorpart").c_str());
+  EXPECT_EQ(proxy->GetUUID(), kPart.c_str());
+  EXPECT_EQ(proxy->GetFileType(), "VORPart");
+  EXPECT_EQ(proxy->GetItemType(), "VORPart");
+  EXPECT_EQ(proxy->GetClassBehavior(), "DesignDocument");
+  EXPECT_EQ(proxy->GetDocument(), nullptr);
+  EXPECT_EQ(proxy->IsRoot(), 0);
+  EXPECT_EQ(proxy->IsCFOType(), 1);
+  EXPECT_EQ(proxy->IsDirtyInMemory(), 0);
 }
 
 TEST_F(ItemKindsTest, PhysicalPathNeedsAStorageName) {

@@ -1,6 +1,8 @@
 #include "VORPdiIsDocValidForTrellan.h"
+#include "VORPdiItemManager.h"
 #include "VORSystemServices.h"
 #include "VORTestFixture.h"
+#include "VORWorkspace.h"
 
 namespace {
 
@@ -36,6 +38,31 @@ TEST_F(DocValidityTest, ThePathFormMapsTheFileExtension) {
   EXPECT_EQ(VORPdiIsDocValidForTrellan(Path("a.unknownext")), E_FAIL);
   EXPECT_EQ(VORPdiIsDocValidForTrellan(VORIDBItemInt_var()), E_FAIL);
   EXPECT_EQ(VORPdiIsDocValidForTrellan(static_cast<VORDocument*>(nullptr)), E_FAIL);
+}
+
+TEST_F(DocValidityTest, DocumentsAndItemsAreJudgedByTheirPathAndFileType) {
+  VORWorkspace ws(Workspace());
+  ws.Part("bracket");
+  ws.Write("parts.catalog");
+  VORDocument* part = ws.Open("bracket.vorpart");
+  VORDocument* catalog = ws.Open("parts.catalog");
+  ASSERT_TRUE(part && catalog);
+  EXPECT_EQ(VORPdiIsDocValidForTrellan(part), S_OK);
+  EXPECT_EQ(VORPdiIsDocValidForTrellan(VORIDBItemInt_var(part)), S_OK);
+  EXPECT_EQ(VORPdiIsDocValidForTrellan(catalog), E_FAIL);
+
+  // An item whose file type is empty.
+  VORIDBItemInt_var plain;
+  VORPdiItemManager::GetUnreachable(Path("plain"), plain, 1);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(VORPdiIsDocValidForTrellan(plain), E_FAIL);
+
+  // The installation rule reaches documents through their item's path.
+  VORSetEnv("VORInstallPath", Workspace().string().c_str());
+  VORPdiServicesUnload();
+  ASSERT_EQ(VORPdiServicesLoad(), S_OK);
+  VORUnicodeString installed = Path("x/" + Workspace().filename().string() + "/startup/a.vorpart");
+  EXPECT_EQ(VORPdiIsDocValidForTrellan(installed), E_FAIL);
 }
 
 TEST_F(DocValidityTest, VisualisationFilesInTheCacheAreInvalid) {
