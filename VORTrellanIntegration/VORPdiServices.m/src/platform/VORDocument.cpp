@@ -223,6 +223,13 @@ VORPrdObject* VORDocumentModel::PlaceholderFor(const VORUnicodeString& path) {
 void VORDocumentModel::Retarget(const VORUnicodeString& oldPath, const VORUnicodeString& newPath) {
   for (VORPrdObject* instance : _instances)
     if (instance->_referencePath == oldPath) instance->_referencePath = newPath;
+  auto placing = _instancesByPath.find(oldPath);
+  if (placing != _instancesByPath.end()) {
+    std::vector<VORPrdObject*> moved = std::move(placing->second);
+    _instancesByPath.erase(placing);
+    auto& target = _instancesByPath[newPath];
+    target.insert(target.end(), moved.begin(), moved.end());
+  }
   auto retargetList = [&](VORListValVORUnicodeString& list) {
     for (VORUnicodeString& path : list)
       if (path == oldPath) path = newPath;

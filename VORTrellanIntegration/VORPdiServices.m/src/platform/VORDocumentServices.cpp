@@ -288,6 +288,11 @@ HRESULT VORDocumentServices::SaveAs(VORDocument* document, const VORUnicodeStrin
     if (session) session->Unindex(document);
     document->_storageName = target;
     document->_model->_specRoot->SetPath(target);
+    // Its own components and any link to itself follow it.
+    if (!old.IsEmpty()) {
+      document->_model->Retarget(old, target);
+      document->_model->ComputePointedFiles(document->_model->_targets, document->_pointedFiles);
+    }
     if (VORIDocEnvironment* environment = document->GetDocEnvironment()) {
       VORIDocId* id = nullptr;
       if (SUCCEEDED(environment->CreateDocId(target, document->GetType(), id)))

@@ -321,8 +321,13 @@ TEST_F(DocumentFileTest, SavingUnderANewNameMovesThePointingDocumentsWithIt) {
   ASSERT_EQ(top->IsPointingAt().Size(), 1);
   EXPECT_EQ(top->IsPointingAt()[1], part);
   EXPECT_EQ(part->IsPointedBy(1).Size(), 1);
-  EXPECT_EQ(top->GetRootProduct()->GetInstances()[0]->GetReferencePath(),
-            Ws().Path("renamed.vorpart"));
+  VORPrdObject* instance = top->GetRootProduct()->GetInstances()[0];
+  EXPECT_EQ(instance->GetReferencePath(), Ws().Path("renamed.vorpart"));
+  // Unloading the renamed part leaves the instance placing an unloaded document.
+  ASSERT_EQ(part->Unload(), S_OK);
+  VORIProduct_var reference;
+  ASSERT_EQ(instance->GetReferenceProduct(reference), S_OK);
+  EXPECT_FALSE(VORILinkableObject_var(reference));
 }
 
 TEST_F(DocumentFileTest, OpaqueDocumentsOpenWithoutContentAndOtherFilesDoNotOpen) {
