@@ -133,8 +133,23 @@ HRESULT DocumentLinkChildren(VORDocument* document, VORIDBChildrenInt_var& child
   return S_OK;
 }
 
+// The items of the documents that the instances of one product place: most
+// instances place a few documents many times.
+class DocumentItems {
+public:
+  VORIDBItemInt_var Of(VORDocument* document) {
+    auto [at, added] = _items.try_emplace(document);
+    if (added) at->second = VORIDBItemInt_var(document);
+    return at->second;
+  }
+
+private:
+  std::unordered_map<VORDocument*, VORIDBItemInt_var> _items;
+};
+
 // The item an instance places (see the product routine, step 2.1).
-VORIDBItemInt_var ResolveInstance(const VORIAProduct_var& instance, VORDocument* productDocument) {
+VORIDBItemInt_var ResolveInstance(const VORIAProduct_var& instance, VORDocument* productDocument,
+                                  DocumentItems& documentItems) {
   VORIDBItemInt_var item;
   VORIAProduct_var reference;
   if (FAILED(instance->get_ReferenceProduct(reference)) || !reference) {
@@ -144,15 +159,14 @@ VORIDBItemInt_var ResolveInstance(const VORIAProduct_var& instance, VORDocument*
       VORPdiDBItemFromFullPath(path, item, 1);
     return item;
   }
+  // A reference in another document stands for that document, whether or
+  // not it is an item itself.
   VORDocument* referenceDocument = HoldingDocument(reference.get());
+  if (productDocument && referenceDocument && referenceDocument != productDocument)
+    return documentItems.Of(referenceDocument);
   VORIDBItemInt_var referenceItem(reference.get());
-  if (referenceItem) {
-    // A reference in another document stands for that document.
-    if (productDocument && referenceDocument && referenceDocument != productDocument)
-      return VORIDBItemInt_var(referenceDocument);
-    return referenceItem;
-  }
-  if (referenceDocument) return VORIDBItemInt_var(referenceDocument);
+  if (referenceItem) return referenceItem;
+  if (referenceDocument) return documentItems.Of(referenceDocument);
   // The reference is a stand-in for a file that is not loaded: its
   // specification chain names the file, which gives the file's item.
   VORPdiGetDBItemIntFromUnknown(reference.get(), item);
@@ -172,11 +186,12 @@ void AddInstances(const VORIProduct_var& product, VORIDBChildrenInt_var& childre
   // Asked once per call, and only when an inactive instance needs it. A value
   // that cannot be read comes back as a negative code: that is not "on".
   std::optional<bool> activeOnly;
+  DocumentItems documentItems;
 
   for (long i = 1; i <= count; ++i) {
     VORIAProduct_var instance;
     if (FAILED(instances->Item(VORVariant(i), instance)) || !instance) continue;
-    VORIDBItemInt_var item = ResolveInstance(instance, productDocument);
+    VORIDBItemInt_var item = ResolveInstance(instance, productDocument, documentItems);
     if (!item || !productLink || !validity.IsValid(item)) continue;
 
     VORPdiPerfoInstance timer("ComputingInstances", "VORPdiGetChildren_ASMProduct");
