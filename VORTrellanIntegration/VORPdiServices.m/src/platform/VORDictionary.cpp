@@ -2,14 +2,26 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace {
 
+// Hashes and compares names as views, so that looking a name up builds no
+// string.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const noexcept {
+    return std::hash<std::string_view>()(name);
+  }
+};
+template <class Value>
+using NameMap = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;
+
 struct LateTypeTable {
   // Names are kept in nodes so that Parent() can hand out stable pointers.
-  std::unordered_map<std::string, std::string> parents;
+  NameMap<std::string> parents;
 };
 
 LateTypeTable& Types() {
@@ -25,12 +37,13 @@ struct ClassEntry {
   std::string framework;
   VORExtensionFactory factory;
   VORPrecondition precondition;
+  const void* classKey; // ClassKey(className)
 };
 
 struct Dictionary {
   std::vector<std::unique_ptr<ClassEntry>> entries;
   // (late type + '\n' + interface) -> kind 2 candidates, most specific type first.
-  std::unordered_map<std::string, std::vector<const ClassEntry*>> resolved;
+  NameMap<std::vector<const ClassEntry*>> resolved;
 };
 
 Dictionary& Dict() {
@@ -49,8 +62,11 @@ const void* ClassKey(const std::string& className) {
 
 const std::vector<const ClassEntry*>& Candidates(const char* lateType, const VORIID& iid) {
   Dictionary& dict = Dict();
-  std::string key = std::string(lateType) + '\n' + iid.Name();
-  auto found = dict.resolved.find(key);
+  // Every query of an interface that an object lacks comes here: the key is
+  // built in a buffer that keeps its capacity.
+  static std::string key;
+  key.assign(lateType).append(1, '\n').append(iid.Name());
+  auto found = dict.resolved.find(std::string_view(key));
   if (found != dict.resolved.end()) return found->second;
   std::vector<const ClassEntry*> list;
   for (const char* type = lateType; type; type = VORLateTypes::Parent(type)) {
@@ -58,7 +74,7 @@ const std::vector<const ClassEntry*>& Candidates(const char* lateType, const VOR
       if (entry->kind == 2 && entry->lateType == type && iid == entry->interfaceName.c_str())
         list.push_back(entry.get());
   }
-  return dict.resolved.emplace(std::move(key), std::move(list)).first->second;
+  return dict.resolved.emplace(key, std::move(list)).first->second;
 }
 
 } // namespace
@@ -72,10 +88,10 @@ void VORLateTypes::Declare(const char* typeName, const char* parentName) {
 const char* VORLateTypes::Parent(const char* typeName) {
   if (!typeName) return nullptr;
   auto& parents = Types().parents;
-  auto found = parents.find(typeName);
+  auto found = parents.find(std::string_view(typeName));
   if (found == parents.end() || found->second.empty()) return nullptr;
   // The parent's own node holds a stable copy of its name.
-  auto parent = parents.find(found->second);
+  auto parent = parents.find(std::string_view(found->second));
   if (parent == parents.end()) return found->second.c_str();
   return parent->first.c_str();
 }
@@ -97,8 +113,9 @@ void VORDictionary::Register(const char* className, int kind, const char* lateTy
                              VORPrecondition precondition, const char* framework) {
   if (!className || !lateType || !factory) return;
   Dictionary& dict = Dict();
-  dict.entries.push_back(std::make_unique<ClassEntry>(ClassEntry{
-      className, kind, lateType, iid.Name(), framework ? framework : "", factory, precondition}));
+  dict.entries.push_back(std::make_unique<ClassEntry>(
+      ClassEntry{className, kind, lateType, iid.Name(), framework ? framework : "", factory,
+                 precondition, ClassKey(className)}));
   dict.resolved.clear();
 }
 
@@ -113,7 +130,9 @@ void VORDictionary::Clear() {
   Dict().resolved.clear();
 }
 
-int VORDictionary::Count() { return static_cast<int>(Dict().entries.size()); }
+int VORDictionary::Count() {
+  return static_cast<int>(Dict().entries.size());
+}
 
 HRESULT VORDictionary::CreateInstance(const char* className, const VORIID& iid, void** out) {
   if (!out) return E_INVALIDARG;
@@ -131,7 +150,7 @@ HRESULT VORDictionary::CreateInstance(const char* className, const VORIID& iid, 
 VORBaseUnknown* VORDictionary::FindExtension(VORBaseUnknown* object, const VORIID& iid) {
   for (const ClassEntry* entry : Candidates(object->IsA(), iid)) {
     if (entry->precondition && !entry->precondition(object)) continue;
-    const void* key = ClassKey(entry->className);
+    const void* key = entry->classKey;
     if (!object->_extensions) object->_extensions = new std::vector<VORExtensionSlot>;
     for (const VORExtensionSlot& slot : *object->_extensions)
       if (slot.classKey == key) return slot.extension;
