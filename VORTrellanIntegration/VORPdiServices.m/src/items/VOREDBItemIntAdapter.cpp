@@ -11,6 +11,8 @@
 #include "VORStorageManager.h"
 #include "VORSystemServices.h"
 
+#include <unordered_map>
+
 int VOREDBItemIntAdapter::_ChildrenLoadMode = 0;
 long VOREDBItemIntAdapter::_ChildrenLoadModeID = 1;
 int VOREDBItemIntAdapter::_ExposeModeComponent = 1;
@@ -241,11 +243,53 @@ VORSession* VORPdiGetSession() {
   return VORSession::Create_Session("test session");
 }
 
+namespace {
+// Real paths of storage names asked inside one children-load generation. A
+// structure walk asks for the path of every document several times, a real
+// path costs system calls, and within a scope the answer does not change.
+// Out of a scope every call asks the host.
+struct PhysicalPathMemo {
+  long generation = 0;
+  std::unordered_map<VORUnicodeString, VORUnicodeString> paths; // empty: no real path
+};
+PhysicalPathMemo& PhysicalPaths() {
+  static PhysicalPathMemo memo;
+  return memo;
+}
+void ForgetPhysicalPaths() {
+  PhysicalPaths() = PhysicalPathMemo();
+}
+VORPdiServicesHook physicalPathsHook(60, "physical paths of a children-load scope",
+                                     &ForgetPhysicalPaths, &ForgetPhysicalPaths);
+
+VORUnicodeString RealPathOf(const VORUnicodeString& storageName) {
+  VORUnicodeString real;
+  if (FAILED(VORGetRealPath(storageName, real, 0))) real.Clear();
+  return real;
+}
+
+VORUnicodeString RealPathInScope(const VORUnicodeString& storageName) {
+  PhysicalPathMemo& memo = PhysicalPaths();
+  if (!VOREDBItemIntAdapter::GetChildrenLoadMode()) {
+    if (!memo.paths.empty()) ForgetPhysicalPaths();
+    return RealPathOf(storageName);
+  }
+  if (memo.generation != VOREDBItemIntAdapter::GetChildrenLoadModeID()) {
+    memo.paths.clear();
+    memo.generation = VOREDBItemIntAdapter::GetChildrenLoadModeID();
+  }
+  auto found = memo.paths.find(storageName);
+  if (found == memo.paths.end())
+    found = memo.paths.emplace(storageName, RealPathOf(storageName)).first;
+  return found->second;
+}
+} // namespace
+
 HRESULT VORPdjGetPhysicalPath(const VORDocument* document, VORUnicodeString& path) {
   VORPdiPerfoInstance timer("Misc", "VORPdjGetPhysicalPath");
   if (!document) return E_FAIL;
-  VORUnicodeString real;
-  if (FAILED(VORGetRealPath(document->StorageName(), real, 0)) || real.IsEmpty()) return E_FAIL;
+  VORUnicodeString real = RealPathInScope(document->StorageName());
+  if (real.IsEmpty()) return E_FAIL;
   path = real;
   return S_OK;
 }
