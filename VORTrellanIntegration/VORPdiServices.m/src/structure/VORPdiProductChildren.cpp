@@ -72,6 +72,7 @@ public:
 
   std::unordered_map<const VORBaseUnknown*, std::pair<VORBaseUnknown_var, bool>> validity;
   std::unordered_map<const VORDocument*, Links> links;
+  std::unordered_map<VORDocument*, VORIDBItemInt_var> documentItems;
 
 private:
   explicit GenerationCache(long generation) : _generation(generation) {}
@@ -133,18 +134,25 @@ HRESULT DocumentLinkChildren(VORDocument* document, VORIDBChildrenInt_var& child
   return S_OK;
 }
 
-// The items of the documents that the instances of one product place: most
-// instances place a few documents many times.
+// The items of the documents that instances place: most instances place a
+// few documents many times. Kept for the routine call, or for the
+// generation inside a children-load scope (a document's item lives as long
+// as the document, which the handle keeps).
 class DocumentItems {
 public:
+  DocumentItems() {
+    GenerationCache* shared = GenerationCache::Current();
+    _items = shared ? &shared->documentItems : &_local;
+  }
   VORIDBItemInt_var Of(VORDocument* document) {
-    auto [at, added] = _items.try_emplace(document);
+    auto [at, added] = _items->try_emplace(document);
     if (added) at->second = VORIDBItemInt_var(document);
     return at->second;
   }
 
 private:
-  std::unordered_map<VORDocument*, VORIDBItemInt_var> _items;
+  std::unordered_map<VORDocument*, VORIDBItemInt_var>* _items;
+  std::unordered_map<VORDocument*, VORIDBItemInt_var> _local;
 };
 
 // The item an instance places (see the product routine, step 2.1).
