@@ -19,9 +19,16 @@ struct NameHash {
 template <class Value>
 using NameMap = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;
 
+struct LateType {
+  std::string parent;
+  // What Parent() answers, found on first use: the parent's own node name
+  // when the parent is declared, else this node's copy.
+  const char* parentName = nullptr;
+};
+
 struct LateTypeTable {
   // Names are kept in nodes so that Parent() can hand out stable pointers.
-  NameMap<std::string> parents;
+  NameMap<LateType> parents;
 };
 
 LateTypeTable& Types() {
@@ -81,7 +88,11 @@ const std::vector<const ClassEntry*>& Candidates(const char* lateType, const VOR
 
 void VORLateTypes::Declare(const char* typeName, const char* parentName) {
   if (!typeName || !*typeName) return;
-  Types().parents[typeName] = parentName ? parentName : "";
+  auto& parents = Types().parents;
+  parents[typeName].parent = parentName ? parentName : "";
+  // A new type may be the parent of others: find every parent again.
+  for (auto& [name, type] : parents)
+    type.parentName = nullptr;
   Dict().resolved.clear();
 }
 
@@ -89,11 +100,14 @@ const char* VORLateTypes::Parent(const char* typeName) {
   if (!typeName) return nullptr;
   auto& parents = Types().parents;
   auto found = parents.find(std::string_view(typeName));
-  if (found == parents.end() || found->second.empty()) return nullptr;
-  // The parent's own node holds a stable copy of its name.
-  auto parent = parents.find(std::string_view(found->second));
-  if (parent == parents.end()) return found->second.c_str();
-  return parent->first.c_str();
+  if (found == parents.end() || found->second.parent.empty()) return nullptr;
+  LateType& type = found->second;
+  if (!type.parentName) {
+    // The parent's own node holds a stable copy of its name.
+    auto parent = parents.find(std::string_view(type.parent));
+    type.parentName = parent == parents.end() ? type.parent.c_str() : parent->first.c_str();
+  }
+  return type.parentName;
 }
 
 bool VORLateTypes::IsAKindOf(const char* typeName, const char* ancestorName) {
