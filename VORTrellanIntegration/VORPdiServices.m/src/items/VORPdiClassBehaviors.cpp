@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -15,6 +16,11 @@ struct Table {
   VORListValVORUnicodeString trellanTypes;
   VORListValVORUnicodeString classBehaviors;
   bool loaded = false;
+  // Hashed forms of Locate, asked for every item many times: the position of
+  // a host type as callers give it (0: not in the table), and the first
+  // position of each PDM type.
+  std::unordered_map<VORUnicodeString, int> askedHostTypes;
+  std::unordered_map<VORUnicodeString, int> firstTrellanTypes;
 };
 
 Table& TheTable() {
@@ -60,6 +66,7 @@ bool AcceptRow(const char* line, Table& table) {
     table.hostTypes.Append(hostType);
     table.trellanTypes.Append(trellanType);
     table.classBehaviors.Append(classBehavior);
+    table.firstTrellanTypes.try_emplace(trellanType, table.trellanTypes.Size());
   }
   return true;
 }
@@ -100,8 +107,15 @@ HRESULT LoadTable() {
 HRESULT VORPdiGetTrellanTypeFromBRASKType(const VORUnicodeString& hostType,
                                           VORUnicodeString& trellanType) {
   LoadTable();
-  const Table& table = TheTable();
-  int at = table.hostTypes.Locate(hostType.ToLower());
+  Table& table = TheTable();
+  int at = 0;
+  if (table.loaded) {
+    auto [found, added] = table.askedHostTypes.try_emplace(hostType, 0);
+    if (added) found->second = table.hostTypes.Locate(hostType.ToLower());
+    at = found->second;
+  } else {
+    at = table.hostTypes.Locate(hostType.ToLower());
+  }
   if (!at) {
     trellanType = "";
     return E_FAIL;
@@ -114,7 +128,13 @@ HRESULT VORPdiGetClassBehaviorFromTrellanType(const VORUnicodeString& trellanTyp
                                               VORUnicodeString& classBehavior) {
   LoadTable();
   const Table& table = TheTable();
-  int at = table.trellanTypes.Locate(trellanType);
+  int at = 0;
+  if (table.loaded) {
+    auto found = table.firstTrellanTypes.find(trellanType);
+    at = found == table.firstTrellanTypes.end() ? 0 : found->second;
+  } else {
+    at = table.trellanTypes.Locate(trellanType);
+  }
   if (!at) {
     classBehavior = "";
     return E_FAIL;
