@@ -37,7 +37,8 @@ struct SizeResult {
   std::int64_t hostPeak = 0;        // heap bytes above the level before the walk
   std::int64_t libraryPeak = 0;     // first walk: items are created as well
   std::int64_t libraryRetained = 0; // what the first walk left allocated (items, caches)
-  double hostSecondsPerWalk = 0, librarySecondsPerWalk = 0;
+  double hostSecondsPerWalk = 0, librarySecondsPerWalk = 0; // CPU time
+  int hostRank = 0, libraryRank = 0; // what the figures come from (see Reporter)
 };
 
 std::filesystem::path g_base;
@@ -129,34 +130,43 @@ void Walk(benchmark::State& state, bool library) {
       static_cast<double>(library ? result.libraryPeak : result.hostPeak);
 }
 
-// Keeps the seconds per walk of every run for the summary.
+// Keeps the CPU seconds per walk of every benchmark for the summary: the
+// median when repetitions were asked for, else the run itself. CPU time,
+// because the walks run on one thread and a busy machine only delays them.
 class Reporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      std::string name = run.benchmark_name();
-      std::size_t slash = name.rfind('/');
-      if (slash == std::string::npos) continue;
-      int size = std::atoi(name.c_str() + slash + 1);
-      double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-      if (name.starts_with("LibraryWalk"))
-        g_results[size].librarySecondsPerWalk = seconds;
-      else if (name.starts_with("HostWalk"))
-        g_results[size].hostSecondsPerWalk = seconds;
+      if (run.error_occurred) continue;
+      int rank = run.run_type == Run::RT_Iteration ? 1 : run.aggregate_name == "median" ? 2 : 0;
+      if (!rank) continue;
+      std::string name = run.run_name.function_name;
+      int size = std::atoi(run.run_name.args.c_str());
+      double seconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      SizeResult& result = g_results[size];
+      bool library = name == "LibraryWalk";
+      double& target = library ? result.librarySecondsPerWalk : result.hostSecondsPerWalk;
+      int& targetRank = library ? result.libraryRank : result.hostRank;
+      if (rank >= targetRank) {
+        target = seconds;
+        targetRank = rank;
+      }
     }
   }
 };
 
 std::string Bytes(std::int64_t bytes) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.2f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  if (bytes < 1024 * 1024)
+    std::snprintf(text, sizeof text, "%.1f KiB", static_cast<double>(bytes) / 1024.0);
+  else
+    std::snprintf(text, sizeof text, "%.2f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
   return text;
 }
 
 void PrintSummary() {
-  std::printf("\nStructure walk summary\n");
+  std::printf("\nStructure walk summary (CPU time per instance)\n");
   std::printf("%9s %7s %7s %12s %12s %7s %12s %12s %12s %8s %8s\n", "instances", "entries", "files",
               "host ns/i", "library ns/i", "ratio", "host peak", "library peak", "lib retained",
               "open s", "facts");

@@ -113,8 +113,7 @@ bool VORBenchWriteWorkspace(const std::filesystem::path& folder, int instances,
   json rootInstances = json::array();
   json components = json::array();
   for (int s = 0; s < w.subProducts; ++s) {
-    json instance = {{"name", Numbered("Sub.", s + 1)},
-                     {"position", Position(0, 1000.0 * s, 0)}};
+    json instance = {{"name", Numbered("Sub.", s + 1)}, {"position", Position(0, 1000.0 * s, 0)}};
     if (s % kComponentEvery == kComponentEvery - 1) {
       std::string name = Numbered("Cmp", s);
       components.push_back(

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the structure benchmark in Release and runs it: the library's structure
+# walk against the host's own, on workspaces of 1 000, 10 000 and 100 000
+# instances, then a summary with time per instance, ratio, heap peaks and the
+# targets. Arguments go to the benchmark (--sizes=1000,10000, Google Benchmark
+# flags). VOR_BENCH_BUILD names the build folder (default build-bench),
+# VOR_BENCH_TMP the folder for the generated workspaces.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${VOR_BENCH_BUILD:-$root/build-bench}"
+
+configure=(cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVOR_BUILD_BENCH=ON)
+if [[ ! -f "$build/CMakeCache.txt" ]] && command -v ninja >/dev/null; then
+  configure+=(-G Ninja)
+fi
+"${configure[@]}" >/dev/null
+cmake --build "$build" --target vor_bench_structure -j"$(nproc)"
+
+exec "$build/bench/vor_bench_structure" --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true "$@"
