@@ -26,6 +26,12 @@ void DropCaches(VORDocument* document) {
       sheet->DropCachedReferences();
   }
 }
+void DropCaches(VORDocumentModel& model) {
+  for (VORPrdObject* instance : model._instances)
+    instance->DropCachedReferences();
+  for (auto& [path, placeholder] : model._placeholders)
+    placeholder->DropCachedReferences();
+}
 } // namespace
 
 VORSession::VORSession(const VORUnicodeString& name)
@@ -169,6 +175,7 @@ HRESULT VORSession::UnloadDocument(VORDocument* document) {
   document->_null = true;
   document->_session = nullptr;
   DropCaches(document);
+  DropCaches(*document->_model);
   document->Release();
   return S_OK;
 }
