@@ -6,6 +6,7 @@
 #include "VOREDBItemIntAdapter.h"
 #include "VOREDBItemInt_ASMProduct.h"
 #include "VOREDBItemInt_Proxy.h"
+#include "VORPdiFullPathServices.h"
 #include "VORPdiItemManager.h"
 #include "VORPdmVault.h"
 #include "VORProduct.h"
@@ -377,7 +378,11 @@ TEST_F(ItemKindsTest, PhysicalPathNeedsAStorageName) {
   ASSERT_EQ(VORDocumentServices::New("VORPart", fresh), S_OK);
   path = "kept";
   EXPECT_EQ(VORPdjGetPhysicalPath(fresh, path), E_FAIL);
+  EXPECT_EQ(VORPdiFullPathServices::GetPhysicalPath(fresh, path), E_FAIL);
+  EXPECT_EQ(VORPdiFullPathServices::GetPhysicalPath(nullptr, path), E_FAIL);
   EXPECT_EQ(path, "kept");
+  EXPECT_EQ(VORPdiFullPathServices::GetPhysicalPath(part, path), S_OK);
+  EXPECT_EQ(path, ws->Path("bracket.vorpart").c_str());
   EXPECT_EQ(Of(fresh)->GetRealFullName(), "");
 }
 
