@@ -72,7 +72,11 @@ public:
 
   std::unordered_map<const VORBaseUnknown*, std::pair<VORBaseUnknown_var, bool>> validity;
   std::unordered_map<const VORDocument*, Links> links;
-  std::unordered_map<VORDocument*, VORIDBItemInt_var> documentItems;
+  struct DocumentItem {
+    VORIDBItemInt_var item;
+    int valid = -1; // the validity test of the item, once made
+  };
+  std::unordered_map<VORDocument*, DocumentItem> documentItems;
 
 private:
   explicit GenerationCache(long generation) : _generation(generation) {}
@@ -140,24 +144,27 @@ HRESULT DocumentLinkChildren(VORDocument* document, VORIDBChildrenInt_var& child
 // as the document, which the handle keeps).
 class DocumentItems {
 public:
+  using Entry = GenerationCache::DocumentItem;
   DocumentItems() {
     GenerationCache* shared = GenerationCache::Current();
     _items = shared ? &shared->documentItems : &_local;
   }
-  VORIDBItemInt_var Of(VORDocument* document) {
+  Entry& Of(VORDocument* document) {
     auto [at, added] = _items->try_emplace(document);
-    if (added) at->second = VORIDBItemInt_var(document);
+    if (added) at->second.item = VORIDBItemInt_var(document);
     return at->second;
   }
 
 private:
-  std::unordered_map<VORDocument*, VORIDBItemInt_var>* _items;
-  std::unordered_map<VORDocument*, VORIDBItemInt_var> _local;
+  std::unordered_map<VORDocument*, Entry>* _items;
+  std::unordered_map<VORDocument*, Entry> _local;
 };
 
-// The item an instance places (see the product routine, step 2.1).
+// The item an instance places (see the product routine, step 2.1). For the
+// item of a document, known points at the remembered validity of that item.
 VORIDBItemInt_var ResolveInstance(const VORIAProduct_var& instance, VORDocument* productDocument,
-                                  DocumentItems& documentItems) {
+                                  DocumentItems& documentItems, int*& known) {
+  known = nullptr;
   VORIDBItemInt_var item;
   VORIAProduct_var reference;
   if (FAILED(instance->get_ReferenceProduct(reference)) || !reference) {
@@ -167,14 +174,19 @@ VORIDBItemInt_var ResolveInstance(const VORIAProduct_var& instance, VORDocument*
       VORPdiDBItemFromFullPath(path, item, 1);
     return item;
   }
+  auto ofDocument = [&](VORDocument* document) {
+    DocumentItems::Entry& entry = documentItems.Of(document);
+    known = &entry.valid;
+    return entry.item;
+  };
   // A reference in another document stands for that document, whether or
   // not it is an item itself.
   VORDocument* referenceDocument = HoldingDocument(reference.get());
   if (productDocument && referenceDocument && referenceDocument != productDocument)
-    return documentItems.Of(referenceDocument);
+    return ofDocument(referenceDocument);
   VORIDBItemInt_var referenceItem(reference.get());
   if (referenceItem) return referenceItem;
-  if (referenceDocument) return documentItems.Of(referenceDocument);
+  if (referenceDocument) return ofDocument(referenceDocument);
   // The reference is a stand-in for a file that is not loaded: its
   // specification chain names the file, which gives the file's item.
   VORPdiGetDBItemIntFromUnknown(reference.get(), item);
@@ -199,8 +211,11 @@ void AddInstances(const VORIProduct_var& product, VORIDBChildrenInt_var& childre
   for (long i = 1; i <= count; ++i) {
     VORIAProduct_var instance;
     if (FAILED(instances->Item(VORVariant(i), instance)) || !instance) continue;
-    VORIDBItemInt_var item = ResolveInstance(instance, productDocument, documentItems);
-    if (!item || !productLink || !validity.IsValid(item)) continue;
+    int* known = nullptr;
+    VORIDBItemInt_var item = ResolveInstance(instance, productDocument, documentItems, known);
+    if (!item || !productLink) continue;
+    if (known && *known < 0) *known = validity.IsValid(item) ? 1 : 0;
+    if (known ? *known == 0 : !validity.IsValid(item)) continue;
 
     VORPdiPerfoInstance timer("ComputingInstances", "VORPdiGetChildren_ASMProduct");
     VORIProduct_var instanceProduct(instance.get());
