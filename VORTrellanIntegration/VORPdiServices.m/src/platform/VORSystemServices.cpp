@@ -70,6 +70,13 @@ HRESULT VORGetRealPath(const VORUnicodeString& path, VORUnicodeString& realPath,
   std::string text = path.str();
   for (char& c : text)
     if (c == '\\') c = '/';
+  // A path that exists resolves in one pass; weakly_canonical would test it
+  // first and then resolve it all the same.
+  if (char* resolved = ::realpath(text.c_str(), nullptr)) {
+    realPath = std::string(resolved);
+    std::free(resolved);
+    return S_OK;
+  }
   std::error_code ec;
   fs::path absolute = fs::absolute(fs::path(text), ec);
   if (ec) return E_FAIL;
