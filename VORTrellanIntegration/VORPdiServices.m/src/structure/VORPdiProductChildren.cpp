@@ -24,7 +24,7 @@
 
 namespace {
 
-// Step 3 of every routine: a null list is made here.
+// A caller that passes no list gets a new one.
 bool EnsureList(VORIDBChildrenInt_var& children) {
   if (!children) VOREDBChildrenInt::Create(children);
   return static_cast<bool>(children);
@@ -160,7 +160,8 @@ private:
   std::unordered_map<VORDocument*, Entry> _local;
 };
 
-// The item an instance places (see the product routine, step 2.1). For the
+// The item an instance places: the document of a reference that lives in
+// another document, else the reference itself or its document. For the
 // item of a document, known points at the remembered validity of that item.
 VORIDBItemInt_var ResolveInstance(const VORIAProduct_var& instance, VORDocument* productDocument,
                                   DocumentItems& documentItems, int*& known) {
@@ -188,7 +189,7 @@ VORIDBItemInt_var ResolveInstance(const VORIAProduct_var& instance, VORDocument*
   if (referenceItem) return referenceItem;
   if (referenceDocument) return ofDocument(referenceDocument);
   // The reference is a stand-in for a file that is not loaded: its
-  // specification chain names the file, which gives the file's item.
+  // chain of fathers ends at the file, which gives the file's item.
   VORPdiGetDBItemIntFromUnknown(reference.get(), item);
   return item;
 }
