@@ -1,5 +1,7 @@
 #include "VORDictionary.h"
 
+#include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,6 +86,37 @@ const std::vector<const ClassEntry*>& Candidates(const char* lateType, const VOR
   return dict.resolved.emplace(key, std::move(list)).first->second;
 }
 
+// Answers of IsAKindOf by the texts of both names, until the next
+// declaration: every object of a structure asks the same few questions, and
+// walking the parents hashes each name on the way. A slot is chosen from the
+// lengths and end characters of the names and checked against both texts.
+struct KindAnswer {
+  std::string type;
+  std::string ancestor;
+  unsigned generation = 0;
+  bool answer = false;
+};
+
+struct KindAnswers {
+  std::array<KindAnswer, 128> slots;
+  unsigned generation = 1;
+};
+
+KindAnswers& Answers() {
+  static KindAnswers answers;
+  return answers;
+}
+
+std::size_t KindSlot(std::string_view type, std::string_view ancestor) {
+  std::size_t h = type.size() * 131 + ancestor.size() * 17;
+  if (!type.empty())
+    h += static_cast<unsigned char>(type.front()) + 7u * static_cast<unsigned char>(type.back());
+  if (!ancestor.empty())
+    h += 5u * static_cast<unsigned char>(ancestor.front()) +
+         3u * static_cast<unsigned char>(ancestor.back());
+  return h % std::tuple_size_v<decltype(KindAnswers::slots)>;
+}
+
 } // namespace
 
 void VORLateTypes::Declare(const char* typeName, const char* parentName) {
@@ -93,6 +126,7 @@ void VORLateTypes::Declare(const char* typeName, const char* parentName) {
   // A new type may be the parent of others: find every parent again.
   for (auto& [name, type] : parents)
     type.parentName = nullptr;
+  ++Answers().generation;
   Dict().resolved.clear();
 }
 
@@ -112,12 +146,23 @@ const char* VORLateTypes::Parent(const char* typeName) {
 
 bool VORLateTypes::IsAKindOf(const char* typeName, const char* ancestorName) {
   if (!typeName || !ancestorName) return false;
-  for (const char* type = typeName; type; type = Parent(type))
-    if (std::strcmp(type, ancestorName) == 0) return true;
-  return false;
+  std::string_view type(typeName), ancestor(ancestorName);
+  KindAnswers& answers = Answers();
+  KindAnswer& slot = answers.slots[KindSlot(type, ancestor)];
+  if (slot.generation == answers.generation && slot.type == type && slot.ancestor == ancestor)
+    return slot.answer;
+  bool answer = false;
+  for (const char* name = typeName; name && !answer; name = Parent(name))
+    answer = std::strcmp(name, ancestorName) == 0;
+  slot.type = type;
+  slot.ancestor = ancestor;
+  slot.generation = answers.generation;
+  slot.answer = answer;
+  return answer;
 }
 
 void VORLateTypes::Clear() {
+  Answers() = KindAnswers();
   Types().parents.clear();
   Dict().resolved.clear();
 }
