@@ -629,10 +629,13 @@ void VORDocumentLoader::StageDependencies(VORDocument* document) {
   }
   if (_prohibit || _loadMode != 1) return;
   // Load mode 1: every other document it points at, when its file is there.
+  // Instance references were handled above: a component the product keeps
+  // unloaded stays unloaded.
   VORListValVORUnicodeString targets = model._targets;
   for (const VORUnicodeString& target : targets) {
     // A loaded target has nothing to stage (and its file need not be looked at).
     if (_session->FindByStorageName(target)) continue;
+    if (model._instancesByPath.count(target)) continue;
     const VORDocKind* kind = VORFindDocKind(target);
     if (!kind || !VORFileExists(target)) continue;
     Stage(target, document->_storageName.str() + ": target");
