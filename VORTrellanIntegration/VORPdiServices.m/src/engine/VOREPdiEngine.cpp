@@ -1,6 +1,7 @@
 #include "VOREPdiEngine.h"
 
 #include "VORDictionary.h"
+#include "VOREDBItemIntAdapter.h"
 #include "VORPdiEngineInt.h"
 #include "VORPdiEngineManager.h"
 #include "VORPdiServicesLoad.h"
@@ -50,7 +51,7 @@ HRESULT VOREPdiEngine::Initialize(const VORUnicodeString& first, const VORUnicod
   VORIPdiEngineInt_var engine(Object());
   if (!engine) return E_FAIL;
   // The engine being started becomes the session's current one.
-  if (VORIPdiEngineManager_var manager = VORIPdiEngineManager_var(VORSession::GetPtrSession()))
+  if (VORIPdiEngineManager_var manager = VORIPdiEngineManager_var(VORPdiGetSession()))
     manager->SetCurrentEngine(Object()->IsA());
   return engine->Initialize(first, second);
 }
