@@ -1,7 +1,10 @@
 // The session's document life events reach the performance manager here.
 #include "diagnostics/VORPdiPerfoDocEvents.h"
 
+#include "VORDocumentNotification.h"
+#include "VOREDBItemIntAdapter.h"
 #include "VORPdiPerfoManager.h"
+#include "VORSession.h"
 
 namespace {
 
@@ -22,13 +25,14 @@ Subscription& Current() {
 
 bool VORPdiPerfoFindDocLifeEvents(const void*& publisher, std::string& initializeEvent,
                                   std::string& removeEvent) {
-  // The stand-in session offers no VORIDocLifeEvents yet. Once it does: take
-  // VORPdiGetSession(), query it for VORIDocLifeEvents, and answer the session
-  // with the interface's initialisation and removal event names.
-  (void)publisher;
-  (void)initializeEvent;
-  (void)removeEvent;
-  return false;
+  VORSession* session = VORPdiGetSession();
+  if (!session) return false;
+  VORIDocLifeEvents_var events(session);
+  if (!events) return false;
+  publisher = session; // the session publishes its own document events
+  initializeEvent = events->GetInitializeEventName();
+  removeEvent = events->GetRemoveEventName();
+  return true;
 }
 
 bool VORPdiPerfoSubscribeDocLifeEvents(VORPdiPerfoManager* manager,
@@ -58,8 +62,6 @@ void VORPdiPerfoUnsubscribeDocLifeEvents(VORPdiPerfoManager* manager) {
 }
 
 VORBaseUnknown* VORPdiPerfoNotifiedDocument(VORNotification* notification) {
-  // The stand-in host has no document notification yet. Once it does, answer
-  // its document (VORDocumentNotification::GiveDocument).
-  (void)notification;
-  return nullptr;
+  auto* document = dynamic_cast<VORDocumentNotification*>(notification);
+  return document ? static_cast<VORBaseUnknown*>(document->GiveDocument()) : nullptr;
 }
