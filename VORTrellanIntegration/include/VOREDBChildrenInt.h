@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 using VORListPtrVORMathTransformation = VORList<VORMathTransformation*>;
 
@@ -62,6 +63,13 @@ private:
   VORListPtrVORLinkType _linkTypes;
   VORListValVORUnicodeString _instanceNames;
   VORListPtrVORMathTransformation _positions;
+  // Storage of the positions, in blocks that never move: a position keeps its
+  // address while its entry is in the list, and one allocation serves many
+  // entries. Released by RemoveAll.
+  std::vector<std::unique_ptr<VORMathTransformation[]>> _positionBlocks;
+  int _positionBlockUsed = 0;
+  int _positionBlockSize = 0;
+  VORMathTransformation* StorePosition(const VORMathTransformation& position);
   VORRawCollint _quantities;
   std::int16_t _flag = 0;
   std::unique_ptr<Index> _index;

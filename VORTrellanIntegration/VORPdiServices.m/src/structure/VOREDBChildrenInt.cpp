@@ -2,6 +2,7 @@
 
 #include "VORPdiFindChildWithLink.h"
 
+#include <algorithm>
 #include <functional>
 #include <new>
 #include <unordered_map>
@@ -54,8 +55,9 @@ HRESULT VOREDBChildrenInt::Create(VORIDBChildrenInt_var& children) {
 }
 
 HRESULT VOREDBChildrenInt::RemoveAll() {
-  for (VORMathTransformation* position : _positions)
-    delete position;
+  _positionBlocks.clear();
+  _positionBlockUsed = 0;
+  _positionBlockSize = 0;
   _children.RemoveAll();
   _linkTypes.RemoveAll();
   _instanceNames.RemoveAll();
@@ -130,11 +132,26 @@ HRESULT VOREDBChildrenInt::AppendChildren(const VORIDBChildrenInt_var& other) {
   return S_OK;
 }
 
+VORMathTransformation* VOREDBChildrenInt::StorePosition(const VORMathTransformation& position) {
+  constexpr int kFirstBlock = 4, kLargestBlock = 256;
+  if (_positionBlocks.empty() || _positionBlockUsed == _positionBlockSize) {
+    int size = _positionBlockSize ? std::min(2 * _positionBlockSize, kLargestBlock) : kFirstBlock;
+    std::unique_ptr<VORMathTransformation[]> block(new (std::nothrow) VORMathTransformation[size]);
+    if (!block) return nullptr;
+    _positionBlocks.push_back(std::move(block));
+    _positionBlockSize = size;
+    _positionBlockUsed = 0;
+  }
+  VORMathTransformation* slot = &_positionBlocks.back()[_positionBlockUsed++];
+  *slot = position;
+  return slot;
+}
+
 HRESULT VOREDBChildrenInt::AddChild(const VORIDBItemInt_var& child, const VORLinkType* linkType,
                                     const VORUnicodeString& instanceName,
                                     const VORMathTransformation& position, int quantity) {
   if (!child || !linkType) return E_FAIL;
-  VORMathTransformation* copy = new (std::nothrow) VORMathTransformation(position);
+  VORMathTransformation* copy = StorePosition(position);
   if (!copy) return E_FAIL;
   Append(VORBaseUnknown_var(child), linkType, instanceName, copy, quantity);
   return S_OK;
@@ -175,7 +192,7 @@ int VOREDBChildrenInt::Size() {
 
 HRESULT VOREDBChildrenInt::RemovePosition(int index) {
   if (index < 1 || index > Size()) return E_FAIL;
-  delete _positions[index];
+  // The position's storage stays in its block until RemoveAll.
   _children.RemovePosition(index);
   _linkTypes.RemovePosition(index);
   _instanceNames.RemovePosition(index);
