@@ -16,5 +16,7 @@ fi
 "${configure[@]}" >/dev/null
 cmake --build "$build" --target vor_bench_structure -j"$(nproc)"
 
-exec "$build/bench/vor_bench_structure" --benchmark_repetitions=5 \
-  --benchmark_report_aggregates_only=true "$@"
+# Repetitions run interleaved at random, so that a machine whose load changes
+# during the run weighs on both walks alike; the summary takes the medians.
+exec "$build/bench/vor_bench_structure" --benchmark_repetitions=7 \
+  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true "$@"
