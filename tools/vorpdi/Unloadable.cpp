@@ -14,9 +14,7 @@
 namespace {
 
 std::string FileName(const VORDocument* document) {
-  VORUnicodeString directory, name;
-  VORSplitPath(document->StorageName(), directory, name);
-  return name.str();
+  return VORGetFileName(document->StorageName()).str();
 }
 
 // The names of the status bits that are set.

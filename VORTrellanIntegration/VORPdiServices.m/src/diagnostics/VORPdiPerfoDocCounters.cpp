@@ -21,9 +21,7 @@ void VORPdiPerfoManager::CountDocumentEvent(const char* phase, VORBaseUnknown* d
   CountOnce(phase);
   VORIDBItemInt_var item(document);
   if (!item) return;
-  VORUnicodeString directory;
-  VORUnicodeString fileName;
-  VORSplitPath(item->GetRealFullName(), directory, fileName);
+  VORUnicodeString fileName = VORGetFileName(item->GetRealFullName());
   // A document without a file has no row of its own.
   if (fileName.IsEmpty()) return;
   VORUnicodeString name = VORUnicodeString(phase) + "|" + fileName + "|" + phase;

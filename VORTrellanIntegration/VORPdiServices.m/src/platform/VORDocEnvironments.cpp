@@ -22,12 +22,6 @@ const char kPlatformFramework[] = "VORPlatform";
 const char kBeginMark[] = "TRELLAN://_TRLFILE_";
 const char kEndMark[] = "%VERS_1";
 
-VORUnicodeString FileNameOf(const VORUnicodeString& path) {
-  VORUnicodeString directory, fileName;
-  VORSplitPath(path, directory, fileName);
-  return fileName;
-}
-
 // The path a Fenwick identifier wraps; a string without the header mark is a
 // path already.
 bool PathFromFenwickIdentifier(const VORUnicodeString& identifier, VORUnicodeString& path) {
@@ -67,7 +61,7 @@ public:
     VORUnicodeString path;
     HRESULT hr = GetStorageName(identifier, path);
     if (FAILED(hr)) return hr;
-    name = FileNameOf(path);
+    name = VORGetFileName(path);
     return S_OK;
   }
 
@@ -133,7 +127,7 @@ public:
     HRESULT hr = GetStorageName(identifier, path);
     if (FAILED(hr)) return hr;
     const VORPdmVaultEntry* entry = VORPdmVault::Find(path);
-    name = entry && !entry->name.IsEmpty() ? entry->name : FileNameOf(path);
+    name = entry && !entry->name.IsEmpty() ? entry->name : VORGetFileName(path);
     return S_OK;
   }
 

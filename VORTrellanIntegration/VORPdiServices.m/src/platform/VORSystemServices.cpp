@@ -102,6 +102,12 @@ void VORSplitPath(const VORUnicodeString& path, VORUnicodeString& directory,
   fileName = s.substr(at + 1);
 }
 
+VORUnicodeString VORGetFileName(const VORUnicodeString& path) {
+  const std::string& s = path.str();
+  std::size_t at = s.find_last_of("/\\");
+  return at == std::string::npos ? s : s.substr(at + 1);
+}
+
 VORUnicodeString VORGetFileExtension(const VORUnicodeString& path) {
   VORUnicodeString directory, name;
   VORSplitPath(path, directory, name);

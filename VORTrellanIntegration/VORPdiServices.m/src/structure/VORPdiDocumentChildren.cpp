@@ -167,12 +167,6 @@ bool ContainsProductType(const VORListValVORUnicodeString& types) {
   return false;
 }
 
-VORUnicodeString FileNameOf(const VORUnicodeString& path) {
-  VORUnicodeString folder, name;
-  VORSplitPath(path, folder, name);
-  return name;
-}
-
 } // namespace
 
 HRESULT VORPdiGetPointedFileTypes(VORDocument* document, VORListValVORUnicodeString& types) {
@@ -347,7 +341,7 @@ HRESULT VORPdiGetChildren_Part(VORDocument* document, VORIDBChildrenInt_var& chi
           std::string timerName;
           if (VORPdiPerfoManager::IsPerfoMeasureAllowed())
             timerName =
-                "VORPdiGetChildren_Part|" + FileNameOf(loaded->StorageName()).str() + "|Unload";
+                "VORPdiGetChildren_Part|" + VORGetFileName(loaded->StorageName()).str() + "|Unload";
           VORPdiPerfoInstance unloadTimer("GetChildren", timerName.c_str());
           int status = 0, editorClosed = 0;
           VORPdiUnload(loaded, status, editorClosed, 0);

@@ -34,9 +34,7 @@ bool EnsureList(VORIDBChildrenInt_var& children) {
 // or empty while measurement is off (so that nothing is built for nothing).
 VORUnicodeString PerFileTimerName(const VORUnicodeString& path, const char* suffix) {
   if (!VORPdiPerfoManager::IsPerfoMeasureAllowed()) return {};
-  VORUnicodeString directory, fileName;
-  VORSplitPath(path, directory, fileName);
-  return VORUnicodeString("VORPdiGetChildren_FileDesc|") + fileName + suffix;
+  return VORUnicodeString("VORPdiGetChildren_FileDesc|") + VORGetFileName(path) + suffix;
 }
 
 // A component that lives inside a document (a CFO item that is not a root)

@@ -47,9 +47,7 @@ std::vector<double> Coefs(const Coefficients& c) {
 }
 
 std::string FileName(const VORUnicodeString& path) {
-  VORUnicodeString directory, file;
-  VORSplitPath(path, directory, file);
-  return file.str();
+  return VORGetFileName(path).str();
 }
 
 std::vector<Entry> Entries(const VORIDBChildrenInt_var& list) {

@@ -25,9 +25,7 @@ using json = VORWorkspace::json;
 using Coefficients = std::array<double, 12>;
 
 std::string FileName(const VORUnicodeString& path) {
-  VORUnicodeString directory, file;
-  VORSplitPath(path, directory, file);
-  return file.str();
+  return VORGetFileName(path).str();
 }
 
 std::string Number(double value) {

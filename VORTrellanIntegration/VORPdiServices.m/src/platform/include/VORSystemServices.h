@@ -39,6 +39,8 @@ HRESULT VORGetRealPath(const VORUnicodeString& path, VORUnicodeString& realPath,
 // directory.
 void VORSplitPath(const VORUnicodeString& path, VORUnicodeString& directory,
                   VORUnicodeString& fileName);
+// The file name of a path: what VORSplitPath gives after the last separator.
+VORUnicodeString VORGetFileName(const VORUnicodeString& path);
 // The text after the last "." of the file name (not of a folder), or empty.
 VORUnicodeString VORGetFileExtension(const VORUnicodeString& path);
 // directory + separator + name (no doubled separator).
