@@ -6,6 +6,7 @@
 #include "VORSystemInfo.h"
 #include "VORSystemServices.h"
 #include "VORTestFixture.h"
+#include "VORTestItem.h"
 #include "VORTiming.h"
 
 #include <fstream>
@@ -31,24 +32,10 @@ namespace {
 using Peer = VORPdiPerfoManagerTestPeer;
 
 // A document's item: only its path matters to the counters.
-class FakeItem : public VORIDBItemInt {
+class FakeItem : public VORTestItem {
 public:
   explicit FakeItem(const char* path) : _path(path) {}
-  VOR_QUERY_OWN(VORBaseUnknown, VORIDBItemInt)
   VORUnicodeString GetRealFullName() override { return _path; }
-  VORDocument* GetDocument() override { return nullptr; }
-  unsigned char IsDirtyInMemory() override { return 0; }
-  HRESULT GetChildren(VORVar<VORIDBChildrenInt>&) override { return E_NOTIMPL; }
-  int IsRoot() override { return 0; }
-  int IsCFOType() override { return 0; }
-  VORUnicodeString GetFileType() override { return ""; }
-  VORUnicodeString GetItemType() override { return ""; }
-  VORUnicodeString GetClassBehavior() override { return ""; }
-  VORUnicodeString GetUUID() override { return ""; }
-  HRESULT SetDesignCompareFlag(unsigned char, VORListValVORBaseUnknown_var&) override {
-    return E_NOTIMPL;
-  }
-  unsigned char GetDesignCompareFlag() override { return 0; }
 
 private:
   VORUnicodeString _path;

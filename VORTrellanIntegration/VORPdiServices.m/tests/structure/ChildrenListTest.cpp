@@ -1,6 +1,7 @@
 #include "VOREDBChildrenInt.h"
 #include "VORPdiFindChildWithLink.h"
 #include "VORTestFixture.h"
+#include "VORTestItem.h"
 
 #include <array>
 #include <vector>
@@ -8,23 +9,9 @@
 namespace {
 
 // The smallest item there is: the list only cares about identity.
-class PlainItem : public VORIDBItemInt {
+class PlainItem : public VORTestItem {
 public:
-  VOR_QUERY_OWN(VORBaseUnknown, VORIDBItemInt)
-  VORUnicodeString GetRealFullName() override { return {}; }
-  VORDocument* GetDocument() override { return nullptr; }
-  unsigned char IsDirtyInMemory() override { return 0; }
-  HRESULT GetChildren(VORIDBChildrenInt_var&) override { return E_FAIL; }
   int IsRoot() override { return 1; }
-  int IsCFOType() override { return 0; }
-  VORUnicodeString GetFileType() override { return {}; }
-  VORUnicodeString GetItemType() override { return {}; }
-  VORUnicodeString GetClassBehavior() override { return {}; }
-  VORUnicodeString GetUUID() override { return {}; }
-  HRESULT SetDesignCompareFlag(unsigned char, VORListValVORBaseUnknown_var&) override {
-    return S_OK;
-  }
-  unsigned char GetDesignCompareFlag() override { return 0; }
 };
 
 VORMathTransformation Translation(double x) {

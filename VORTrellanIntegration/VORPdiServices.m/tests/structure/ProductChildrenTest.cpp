@@ -12,6 +12,7 @@
 #include "VORSession.h"
 #include "VORSystemServices.h"
 #include "VORTestFixture.h"
+#include "VORTestItem.h"
 #include "VORWorkspace.h"
 
 #include <ostream>
@@ -425,14 +426,11 @@ TEST_F(ProductChildrenTest, DocumentLinksGoToTheProductsThatOwnThem) {
 // ---- Flattening ---------------------------------------------------------------------------------
 
 // An item whose answers a test chooses.
-class StubItem : public VORIDBItemInt {
+class StubItem : public VORTestItem {
 public:
   StubItem(std::string name, int root) : _name(std::move(name)), _root(root) {}
-  VOR_QUERY_OWN(VORBaseUnknown, VORIDBItemInt)
   const char* IsA() const override { return "StubItem"; }
   VORUnicodeString GetRealFullName() override { return "/stub/" + _name; }
-  VORDocument* GetDocument() override { return nullptr; }
-  unsigned char IsDirtyInMemory() override { return 0; }
   HRESULT GetChildren(VORIDBChildrenInt_var& children) override {
     ++calls;
     if (!_children) return E_FAIL;
@@ -443,12 +441,9 @@ public:
   int IsCFOType() override { return !_root; }
   VORUnicodeString GetFileType() override { return "VORPart"; }
   VORUnicodeString GetItemType() override { return "VORPart"; }
-  VORUnicodeString GetClassBehavior() override { return {}; }
-  VORUnicodeString GetUUID() override { return {}; }
   HRESULT SetDesignCompareFlag(unsigned char, VORListValVORBaseUnknown_var&) override {
     return S_OK;
   }
-  unsigned char GetDesignCompareFlag() override { return 0; }
 
   VORIDBChildrenInt_var _children; // null: GetChildren fails
   int calls = 0;

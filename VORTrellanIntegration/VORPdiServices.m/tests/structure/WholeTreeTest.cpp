@@ -2,6 +2,7 @@
 #include "VORIDBItemInPDM.h"
 #include "VORPdiWholeTree.h"
 #include "VORTestFixture.h"
+#include "VORTestItem.h"
 
 #include <map>
 #include <string>
@@ -10,7 +11,7 @@
 namespace {
 
 // An item whose children are a list the test builds, with a PDM state.
-class TreeItem : public VORIDBItemInt, public VORIDBItemInPDM {
+class TreeItem : public VORTestItem, public VORIDBItemInPDM {
 public:
   TreeItem(std::string name, int state, int root, VORDocument* document)
       : name(std::move(name)), state(state), root(root), document(document) {
@@ -20,7 +21,6 @@ public:
 
   VORUnicodeString GetRealFullName() override { return name; }
   VORDocument* GetDocument() override { return document; }
-  unsigned char IsDirtyInMemory() override { return 0; }
   HRESULT GetChildren(VORIDBChildrenInt_var& out) override {
     ++childrenCalls;
     if (failChildren) return E_FAIL;
@@ -28,15 +28,9 @@ public:
     return S_OK;
   }
   int IsRoot() override { return root; }
-  int IsCFOType() override { return 0; }
-  VORUnicodeString GetFileType() override { return {}; }
-  VORUnicodeString GetItemType() override { return {}; }
-  VORUnicodeString GetClassBehavior() override { return {}; }
-  VORUnicodeString GetUUID() override { return {}; }
   HRESULT SetDesignCompareFlag(unsigned char, VORListValVORBaseUnknown_var&) override {
     return S_OK;
   }
-  unsigned char GetDesignCompareFlag() override { return 0; }
 
   HRESULT GetPDMState(int& out) override {
     if (failState) return E_FAIL;
