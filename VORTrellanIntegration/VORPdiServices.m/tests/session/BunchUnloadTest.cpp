@@ -19,39 +19,16 @@
 
 namespace {
 
-struct Spec {
+// A document of a bunch session: bunch tables give no links.
+struct Spec : UnloadFileSpec {
   Spec(const char* file, std::vector<std::string> places = {}, int status = 0, bool locked = false)
-      : file(file), places(std::move(places)), status(status), locked(locked) {}
-  std::string file;
-  std::vector<std::string> places;
-  int status;
-  bool locked;
+      : UnloadFileSpec(file, std::move(places), {}, status, locked) {}
 };
 
 class BunchSessionTest : public UnloadSessionTest {
 protected:
-  void Build(const std::vector<Spec>& specs) {
-    for (const Spec& spec : specs) {
-      nlohmann::json doc = {{"format", 1}, {"type", TypeOf(spec.file)}};
-      if (!spec.places.empty()) {
-        nlohmann::json instances = nlohmann::json::array();
-        for (const std::string& target : spec.places)
-          instances.push_back({{"name", target + ".1"}, {"reference", target}});
-        doc["product"] = {{"instances", instances}};
-      }
-      WriteFile(spec.file, doc.dump());
-    }
-    for (const Spec& spec : specs) {
-      if (!Loaded(spec.file)) {
-        ASSERT_NE(Open(spec.file), nullptr);
-      }
-    }
-    for (const Spec& spec : specs) {
-      VORDocument* document = Loaded(spec.file);
-      document->SetDirtyStatus(static_cast<VOROmbDocDirtyStatus>(spec.status));
-      if (spec.locked) document->Lock();
-    }
-  }
+  // Tables written in place ({{"p.vorpart"}, ...}) need the element type named.
+  void Build(const std::vector<Spec>& specs) { UnloadSessionTest::Build(specs); }
   VORListPtrVORDocument List(const std::vector<std::string>& files) {
     VORListPtrVORDocument list;
     for (const std::string& file : files)

@@ -12,6 +12,23 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <type_traits>
+#include <vector>
+
+// One document of a session that Build writes and opens.
+struct UnloadFileSpec {
+  UnloadFileSpec(const char* file, std::vector<std::string> places = {},
+                 std::vector<std::string> links = {}, int status = 0, bool locked = false,
+                 bool inMemory = false)
+      : file(file), places(std::move(places)), links(std::move(links)), status(status),
+        locked(locked), inMemory(inMemory) {}
+  std::string file;
+  std::vector<std::string> places; // instance references (products)
+  std::vector<std::string> links;  // contextual links
+  int status;                      // dirty status
+  bool locked;
+  bool inMemory; // unsaved modifications
+};
 
 class UnloadSessionTest : public VORTest {
 protected:
@@ -42,6 +59,39 @@ protected:
       doc["links"] = links;
     }
     return WriteFile(file, doc.dump()).string();
+  }
+
+  // Writes the files, opens (and holds) them all, then leaves each in its
+  // state. Links may point forward: every file exists before anything opens.
+  template <class Spec> void Build(const std::vector<Spec>& files) {
+    static_assert(std::is_base_of_v<UnloadFileSpec, Spec>);
+    for (const UnloadFileSpec& spec : files) {
+      nlohmann::json doc = {{"format", 1}, {"type", TypeOf(spec.file)}};
+      if (!spec.places.empty()) {
+        nlohmann::json instances = nlohmann::json::array();
+        for (const std::string& target : spec.places)
+          instances.push_back({{"name", target + ".1"}, {"reference", target}});
+        doc["product"] = {{"instances", instances}};
+      }
+      if (!spec.links.empty()) {
+        nlohmann::json links = nlohmann::json::array();
+        for (const std::string& target : spec.links)
+          links.push_back({{"name", "To " + target}, {"type", "Contextual"}, {"target", target}});
+        doc["links"] = links;
+      }
+      WriteFile(spec.file, doc.dump());
+    }
+    for (const UnloadFileSpec& spec : files) {
+      VORDocument* document = Loaded(spec.file);
+      if (!document) document = Open(spec.file);
+      ASSERT_NE(document, nullptr) << spec.file;
+    }
+    for (const UnloadFileSpec& spec : files) {
+      VORDocument* document = Loaded(spec.file);
+      document->SetDirtyStatus(static_cast<VOROmbDocDirtyStatus>(spec.status));
+      document->SetModifiedInMemory(spec.inMemory);
+      if (spec.locked) document->Lock();
+    }
   }
 
   // Opens a written document (by its file name) and holds it.

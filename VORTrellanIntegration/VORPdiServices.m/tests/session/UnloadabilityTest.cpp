@@ -9,19 +9,7 @@
 
 namespace {
 
-struct FileSpec {
-  FileSpec(const char* file, std::vector<std::string> places = {},
-           std::vector<std::string> links = {}, int status = 0, bool locked = false,
-           bool inMemory = false)
-      : file(file), places(std::move(places)), links(std::move(links)), status(status),
-        locked(locked), inMemory(inMemory) {}
-  std::string file;
-  std::vector<std::string> places; // instance references (products)
-  std::vector<std::string> links;  // contextual links
-  int status;                      // dirty status
-  bool locked;
-  bool inMemory; // unsaved modifications
-};
+using FileSpec = UnloadFileSpec;
 
 struct UnloadableCase {
   const char* name;
@@ -32,39 +20,7 @@ struct UnloadableCase {
 };
 
 class UnloadabilityTest : public UnloadSessionTest,
-                          public ::testing::WithParamInterface<UnloadableCase> {
-protected:
-  void Build(const std::vector<FileSpec>& files) {
-    for (const FileSpec& spec : files) {
-      nlohmann::json doc = {{"format", 1}, {"type", TypeOf(spec.file)}};
-      if (!spec.places.empty()) {
-        nlohmann::json instances = nlohmann::json::array();
-        for (const std::string& target : spec.places)
-          instances.push_back({{"name", target + ".1"}, {"reference", target}});
-        doc["product"] = {{"instances", instances}};
-      }
-      if (!spec.links.empty()) {
-        nlohmann::json links = nlohmann::json::array();
-        for (const std::string& target : spec.links)
-          links.push_back({{"name", "To " + target}, {"type", "Contextual"}, {"target", target}});
-        doc["links"] = links;
-      }
-      WriteFile(spec.file, doc.dump());
-    }
-    // Links may point forward: every file exists before anything opens.
-    for (const FileSpec& spec : files) {
-      VORDocument* document = Loaded(spec.file);
-      if (!document) document = Open(spec.file);
-      ASSERT_NE(document, nullptr) << spec.file;
-    }
-    for (const FileSpec& spec : files) {
-      VORDocument* document = Loaded(spec.file);
-      document->SetDirtyStatus(static_cast<VOROmbDocDirtyStatus>(spec.status));
-      document->SetModifiedInMemory(spec.inMemory);
-      if (spec.locked) document->Lock();
-    }
-  }
-};
+                          public ::testing::WithParamInterface<UnloadableCase> {};
 
 TEST_P(UnloadabilityTest, DecidesFromStatusLocksAndLinks) {
   const UnloadableCase& c = GetParam();
