@@ -24,72 +24,49 @@ private:
   VORError_var _error;
 };
 
-// The entries of a reporter, shared by the private reporters and the session's.
-class ReporterEntries {
+// The entries and answers of a reporter, shared by the private reporters and
+// the session's.
+class ReporterBase : public VORIReporter {
 public:
-  HRESULT Report(VORBaseUnknown* object, VORError* error) {
+  HRESULT Report(VORBaseUnknown* object, VORError* error) override {
     if (!error) return E_INVALIDARG;
     _infos.Append(VORBaseUnknown_var(new ReporterInfo(object, error)));
     return S_OK;
   }
-  HRESULT GetInfoList(VORListValVORBaseUnknown_var& infos) {
+  HRESULT GetInfoList(VORListValVORBaseUnknown_var& infos) override {
     infos = _infos;
     return S_OK;
   }
-  int Count() const { return _infos.Size(); }
-  HRESULT Reset() {
+  int GetMessageCount() override { return _infos.Size(); }
+  HRESULT Reset() override {
     VORListValVORBaseUnknown_var dropped;
     std::swap(dropped, _infos);
     return S_OK;
   }
-  // Entries keep their documents alive; a session that closes lets them go.
-  void Drop() { Reset(); }
 
 private:
   VORListValVORBaseUnknown_var _infos;
 };
 
-class Reporter : public VORIReporter {
+class Reporter : public ReporterBase {
 public:
   const char* IsA() const override { return "VORReporter"; }
-  HRESULT Report(VORBaseUnknown* object, VORError* error) override {
-    return _entries.Report(object, error);
-  }
-  HRESULT GetInfoList(VORListValVORBaseUnknown_var& infos) override {
-    return _entries.GetInfoList(infos);
-  }
-  int GetMessageCount() override { return _entries.Count(); }
-  HRESULT Reset() override { return _entries.Reset(); }
 
 protected:
   VOR_QUERY_OWN(VORBaseUnknown, VORIReporter)
-
-private:
-  ReporterEntries _entries;
 };
 
 // The session's reporter, an extension of the session object.
-class SessionReporter : public VORExtension, public VORIReporter {
+class SessionReporter : public VORExtension, public ReporterBase {
 public:
   explicit SessionReporter(VORBaseUnknown* session) : VORExtension(session) {}
   const char* IsA() const override { return "VORSessionReporter"; }
   using VORExtension::Release;
-  void DropCachedReferences() override { _entries.Drop(); }
-
-  HRESULT Report(VORBaseUnknown* object, VORError* error) override {
-    return _entries.Report(object, error);
-  }
-  HRESULT GetInfoList(VORListValVORBaseUnknown_var& infos) override {
-    return _entries.GetInfoList(infos);
-  }
-  int GetMessageCount() override { return _entries.Count(); }
-  HRESULT Reset() override { return _entries.Reset(); }
+  // Entries keep their documents alive; a session that closes lets them go.
+  void DropCachedReferences() override { Reset(); }
 
 protected:
   VOR_QUERY_OWN(VORBaseUnknown, VORIReporter)
-
-private:
-  ReporterEntries _entries;
 };
 
 VORBaseUnknown* CreateSessionReporter(VORBaseUnknown* session) {
