@@ -10,6 +10,7 @@
 #include "VORExternalLinks.h"
 #include "VORFmuServices.h"
 #include "VOROleInsertion.h"
+#include "VORPdiChildrenList.h"
 #include "VORPdiEnvVariableServices.h"
 #include "VORPdiFindChildWithLink.h"
 #include "VORPdiIsDocValidForTrellan.h"
@@ -35,11 +36,6 @@
 #include <vector>
 
 namespace {
-
-bool EnsureList(VORIDBChildrenInt_var& children) {
-  if (!children) VOREDBChildrenInt::Create(children);
-  return static_cast<bool>(children);
-}
 
 // One pass over the document's link objects.
 void CollectLinksOnce(VORDocument* document, int resolveContextLinks, bool fillOwners,
@@ -219,7 +215,7 @@ HRESULT VORPdiGetChildren_Doc(VORDocument* document, VORIDBChildrenInt_var& chil
                               int resolveContextLinks) {
   VORPdiPerfoInstance timer("GetChildren", "VORPdiGetChildren_Doc");
   if (!document) return E_FAIL;
-  if (!EnsureList(children)) return E_FAIL;
+  if (!VORPdiEnsureChildrenList(children)) return E_FAIL;
 
   VORList<_SEQUENCE_octet> identifiers;
   VORListPtrVORLinkType linkTypes;
@@ -281,7 +277,7 @@ HRESULT VORPdiGetChildren_Doc(VORDocument* document, VORIDBChildrenInt_var& chil
 HRESULT VORPdiGetChildren_Part(VORDocument* document, VORIDBChildrenInt_var& children) {
   VORPdiPerfoInstance timer("GetChildren", "VORPdiGetChildren_Part");
   if (!document) return E_FAIL;
-  if (!EnsureList(children)) return E_FAIL;
+  if (!VORPdiEnsureChildrenList(children)) return E_FAIL;
 
   VORIDBChildrenInt_var linked;
   VORPdiGetChildren_Doc(document, linked, 1, 0);

@@ -8,6 +8,7 @@
 #include "VOREDBItemIntAdapter.h"
 #include "VORExternalLinks.h"
 #include "VOROleInsertion.h"
+#include "VORPdiChildrenList.h"
 #include "VORPdiFindChildWithLink.h"
 #include "VORPdiIsDocValidForTrellan.h"
 #include "VORPdiItemManager.h"
@@ -18,11 +19,6 @@
 #include "VORSystemServices.h"
 
 namespace {
-
-bool EnsureList(VORIDBChildrenInt_var& children) {
-  if (!children) VOREDBChildrenInt::Create(children);
-  return static_cast<bool>(children);
-}
 
 // The identifiers of a view's links, from its generative view's links
 // analyzer on a fresh generation context. False when the view has no
@@ -64,7 +60,8 @@ HRESULT VORPdiGetChildren_Sheet(VORISheet_var& sheet, VORIDBChildrenInt_var& vie
                                 VORIDBChildrenInt_var& embeddedFiles) {
   VORPdiPerfoInstance timer("GetChildren", "VORPdiGetChildren_Sheet");
   if (!sheet) return E_FAIL;
-  if (!EnsureList(viewLinks) || !EnsureList(embeddedFiles)) return E_FAIL;
+  if (!VORPdiEnsureChildrenList(viewLinks) || !VORPdiEnsureChildrenList(embeddedFiles))
+    return E_FAIL;
 
   const VORLinkType* downstream = VORLinkTypeServices::GetDownstream();
   const VORLinkType* reference = VORLinkTypeServices::GetReference();
@@ -112,7 +109,7 @@ HRESULT VORPdiGetChildren_Sheet(VORISheet_var& sheet, VORIDBChildrenInt_var& vie
 HRESULT VORPdiGetChildren_Drawing(VORDocument* document, VORIDBChildrenInt_var& children) {
   VORPdiPerfoInstance timer("GetChildren", "VORPdiGetChildren_Drawing");
   if (!document) return E_FAIL;
-  if (!EnsureList(children)) return E_FAIL;
+  if (!VORPdiEnsureChildrenList(children)) return E_FAIL;
 
   VORListValVORBaseUnknown_var sheets;
   HRESULT hr = VORPdiGetSheetsOfDrawing(document, sheets);

@@ -10,6 +10,7 @@
 #include "VOREDBItemIntAdapter.h"
 #include "VOREDBItemInt_Proxy.h"
 #include "VORFmuServices.h"
+#include "VORPdiChildrenList.h"
 #include "VORPdiEnvVariableServices.h"
 #include "VORPdiIsDocValidForTrellan.h"
 #include "VORPdiItemResolution.h"
@@ -24,11 +25,6 @@
 #include "VORxPDMInternalDescriptor.h"
 
 namespace {
-
-bool EnsureList(VORIDBChildrenInt_var& children) {
-  if (!children) VOREDBChildrenInt::Create(children);
-  return static_cast<bool>(children);
-}
 
 // The name of a per-file timer: the file name between a prefix and a suffix,
 // or empty while measurement is off (so that nothing is built for nothing).
@@ -68,7 +64,7 @@ private:
 HRESULT VORPdiGetChildren_FileDesc(VORBaseUnknown* descriptor, VORIDBChildrenInt_var& children) {
   VORPdiPerfoInstance timer("GetChildren", "VORPdiGetChildren_FileDesc");
   if (!descriptor) return E_FAIL;
-  if (!EnsureList(children)) return E_FAIL;
+  if (!VORPdiEnsureChildrenList(children)) return E_FAIL;
 
   // Files that point to nothing the PDM manages are never loaded.
   auto* fileDescriptor = dynamic_cast<VORxPDMInternalDescriptor*>(descriptor);
@@ -197,7 +193,7 @@ HRESULT VORPdiUnloadFileDescDocument(VORDocument* document, VORDocument*& contex
 HRESULT VORPdiGetChildren_Proxy(VORIDBItemInt_var& item, VORIDBChildrenInt_var& children) {
   VORPdiPerfoInstance timer("GetChildren", "VORPdiGetChildren_Proxy");
   if (!item) return E_FAIL;
-  if (!EnsureList(children)) return E_FAIL;
+  if (!VORPdiEnsureChildrenList(children)) return E_FAIL;
 
   VORIDBChildrenInt_var working;
   if (FAILED(VOREDBChildrenInt::Create(working)) || !working) return E_FAIL;

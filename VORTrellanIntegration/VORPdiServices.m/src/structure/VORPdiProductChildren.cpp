@@ -8,6 +8,7 @@
 #include "VORDocumentServices.h"
 #include "VOREDBChildrenInt.h"
 #include "VOREDBItemIntAdapter.h"
+#include "VORPdiChildrenList.h"
 #include "VORPdiEnvVariableServices.h"
 #include "VORPdiFindChildWithLink.h"
 #include "VORPdiIsDocValidForTrellan.h"
@@ -23,12 +24,6 @@
 #include <unordered_map>
 
 namespace {
-
-// A caller that passes no list gets a new one.
-bool EnsureList(VORIDBChildrenInt_var& children) {
-  if (!children) VOREDBChildrenInt::Create(children);
-  return static_cast<bool>(children);
-}
 
 VORDocument* HoldingDocument(VORBaseUnknown* object) {
   if (!object) return nullptr;
@@ -375,7 +370,7 @@ HRESULT VORPdiGetChildren_ASMProduct(const VORIProduct_var& product,
                                      VORIDBChildrenInt_var& children) {
   VORPdiPerfoInstance timer("GetChildren", "VORPdiGetChildren_ASMProduct");
   if (!product) return E_FAIL;
-  if (!EnsureList(children)) return E_FAIL;
+  if (!VORPdiEnsureChildrenList(children)) return E_FAIL;
 
   const VORLinkType* productLink = VORLinkTypeServices::GetProduct();
   ValidityCache validity;
@@ -396,7 +391,7 @@ HRESULT VORPdiGetExternallyLinkedChildren(const VORIProduct_var& product,
   VORPdiPerfoInstance timer("GetChildren",
                             "VORPdiGetChildren_ASMProduct | VORPdiGetExternallyLinkedChildren");
   if (!product) return E_FAIL;
-  if (!EnsureList(children)) return E_FAIL;
+  if (!VORPdiEnsureChildrenList(children)) return E_FAIL;
   VORDocument* document = HoldingDocument(product.get());
   if (!document) return E_FAIL;
 
@@ -433,7 +428,7 @@ HRESULT VORPdiGetChildren_RootProduct(const VORIProduct_var& rootProduct,
                                       VORIDBChildrenInt_var& children) {
   VORPdiPerfoInstance timer("GetChildren", "VORPdiGetChildren_RootProduct");
   if (!rootProduct) return E_FAIL;
-  if (!EnsureList(children)) return E_FAIL;
+  if (!VORPdiEnsureChildrenList(children)) return E_FAIL;
 
   // A list that was empty holds, after the product routine, exactly the
   // product's own children: the component collection starts from it instead
