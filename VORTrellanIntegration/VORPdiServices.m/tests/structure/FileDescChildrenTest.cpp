@@ -13,6 +13,7 @@
 #include "VORStorageManager.h"
 #include "VORSystemServices.h"
 #include "VORTestFixture.h"
+#include "VORTestTimers.h"
 #include "VORWorkspace.h"
 
 #include <ostream>
@@ -110,14 +111,7 @@ protected:
   static VORBaseUnknown* Descriptor(const VORIDBItemInt_var& item) {
     return item ? item->GetImpl() : nullptr;
   }
-  static unsigned long Calls(const char* name) {
-    VORPdiPerfo* timer = VORPdiPerfoManager::GetPerfoTimer("GetChildren", name);
-    if (!timer) return 0;
-    unsigned long cpu, elapsed, starts, stops;
-    long memory;
-    timer->GetResults(cpu, elapsed, starts, stops, memory);
-    return starts;
-  }
+  static unsigned long Calls(const char* name) { return VORTestTimerStarts("GetChildren", name); }
 
   std::unique_ptr<VORWorkspace> ws;
   std::string kitPath;

@@ -11,6 +11,7 @@
 #include "VORSession.h"
 #include "VORSystemServices.h"
 #include "VORTestFixture.h"
+#include "VORTestTimers.h"
 #include "VORWorkspace.h"
 
 #include <map>
@@ -119,12 +120,7 @@ private:
 };
 
 unsigned long Computations(const char* routine) {
-  VORPdiPerfo* timer = VORPdiPerfoManager::GetPerfoTimer("GetChildren", routine);
-  if (!timer) return 0;
-  unsigned long cpu, elapsed, starts, stops;
-  long memory;
-  timer->GetResults(cpu, elapsed, starts, stops, memory);
-  return starts;
+  return VORTestTimerStarts("GetChildren", routine);
 }
 
 const char* const kRoutines[] = {"VORPdiGetChildren_RootProduct", "VORPdiGetChildren_ASMProduct",
