@@ -18,16 +18,10 @@ protected:
   void SetUp() override {
     VORTest::SetUp();
     // A catalog of the test's own, in a reffiles folder searched first.
-    std::string own = (Workspace() / "reffiles").string();
     WriteFile("reffiles/msgcatalog/NotifyTest.catalog", "Ask.Title = Title with /p1\n"
                                                         "Ask.Text = Text of /p1 and /p2.\n"
                                                         "Only.Text = Text only\n");
-    VORListValVORUnicodeString folders;
-    VORGetOfficialVariable("VORReffilesPath", folders);
-    std::string value = own;
-    for (const VORUnicodeString& folder : folders)
-      value += ":" + folder.str();
-    VORSetEnv("VORReffilesPath", value.c_str());
+    UseOwnReffiles();
     ASSERT_NE(VORSession::Create_Session("notify"), nullptr);
   }
   static void Interactive() {

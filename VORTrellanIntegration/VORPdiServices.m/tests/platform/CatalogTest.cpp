@@ -12,17 +12,6 @@ namespace {
 
 class CatalogTest : public VORTest {
 protected:
-  // A reffiles folder of this test's own, searched before the project's.
-  void UseOwnReffiles() {
-    std::string own = (Workspace() / "reffiles").string();
-    std::filesystem::create_directories(own + "/msgcatalog");
-    VORListValVORUnicodeString folders;
-    VORGetOfficialVariable("VORReffilesPath", folders);
-    std::string value = own;
-    for (const VORUnicodeString& folder : folders)
-      value += ":" + folder.str();
-    VORSetEnv("VORReffilesPath", value.c_str());
-  }
   std::filesystem::path WriteCatalog(const std::string& name, const std::string& text) {
     return WriteFile("reffiles/msgcatalog/" + name + ".catalog", text);
   }

@@ -1,5 +1,7 @@
 #include "VORTestFixture.h"
 
+#include "VORSystemServices.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -42,4 +44,15 @@ std::filesystem::path VORTest::WriteFile(const std::string& relative, const std:
   std::ofstream out(path, std::ios::binary);
   out << text;
   return path;
+}
+
+void VORTest::UseOwnReffiles() {
+  std::string own = (Workspace() / "reffiles").string();
+  std::filesystem::create_directories(own + "/msgcatalog");
+  VORListValVORUnicodeString folders;
+  VORGetOfficialVariable("VORReffilesPath", folders);
+  std::string value = own;
+  for (const VORUnicodeString& folder : folders)
+    value += ":" + folder.str();
+  VORSetEnv("VORReffilesPath", value.c_str());
 }

@@ -18,6 +18,9 @@ protected:
   const std::filesystem::path& Workspace();
   // Writes text to a file under the workspace (folders created) and answers its path.
   std::filesystem::path WriteFile(const std::string& relative, const std::string& text);
+  // Makes the workspace's "reffiles" folder (with its "msgcatalog" folder) the
+  // first searched for reference files, before the project's.
+  void UseOwnReffiles();
 
 private:
   std::filesystem::path _workspace;
