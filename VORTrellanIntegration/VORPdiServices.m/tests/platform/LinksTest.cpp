@@ -9,6 +9,7 @@
 #include "VORProduct.h"
 #include "VORSession.h"
 #include "VORTestFixture.h"
+#include "VORWorkspace.h"
 
 #include <string>
 #include <vector>
@@ -22,13 +23,10 @@ protected:
     VORSession::Create_Session("links");
   }
 
-  std::string P(const std::string& relative) { return (Workspace() / relative).string(); }
+  std::string P(const std::string& relative) { return VORWorkspace(Workspace()).Path(relative); }
 
   VORDocument* Open(const std::string& relative) {
-    VORDocument* document = nullptr;
-    EXPECT_EQ(VORDocumentServices::Open(P(relative), document), S_OK)
-        << VORDocumentServices::GetLastError().str();
-    return document;
+    return VORWorkspace(Workspace()).Open(relative);
   }
 
   static VORListValVORBaseUnknown_var Links(VORDocument* document) {

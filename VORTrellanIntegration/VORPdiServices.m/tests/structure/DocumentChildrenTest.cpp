@@ -13,6 +13,7 @@
 #include "VORStorageManager.h"
 #include "VORSystemServices.h"
 #include "VORTestFixture.h"
+#include "VORWorkspace.h"
 
 #include <optional>
 #include <string>
@@ -29,13 +30,10 @@ protected:
     VORSession::Create_Session("children");
   }
 
-  std::string P(const std::string& relative) { return (Workspace() / relative).string(); }
+  std::string P(const std::string& relative) { return VORWorkspace(Workspace()).Path(relative); }
 
   VORDocument* Open(const std::string& relative) {
-    VORDocument* document = nullptr;
-    EXPECT_EQ(VORDocumentServices::Open(P(relative), document), S_OK)
-        << VORDocumentServices::GetLastError().str();
-    return document;
+    return VORWorkspace(Workspace()).Open(relative);
   }
 
   bool IsLoaded(const std::string& relative) {
