@@ -49,11 +49,7 @@ void StructureWalker::Describe(const VORIDBItemInt_var& item, TreeNode& node) {
   node.classBehavior = item->GetClassBehavior().str();
   node.uuid = item->GetUUID().str();
   if (!node.isRoot) node.name = HostObjectName(item);
-  if (node.name.empty()) {
-    VORUnicodeString directory, fileName;
-    VORSplitPath(node.fullPath, directory, fileName);
-    node.name = fileName.str();
-  }
+  if (node.name.empty()) node.name = VORGetFileName(node.fullPath).str();
   if (VORIDBItemInPDM_var pdm(item); pdm) {
     int state = -2;
     if (SUCCEEDED(pdm->GetPDMState(state))) node.pdmState = state;

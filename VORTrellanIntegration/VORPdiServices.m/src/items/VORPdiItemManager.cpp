@@ -64,8 +64,7 @@ void DestroyTable(VORHashDicVORIDBItemInt*& table) {
 // The real path of path and its file name; false when it does not resolve.
 bool Resolve(const VORUnicodeString& path, VORUnicodeString& realPath, VORUnicodeString& fileName) {
   if (FAILED(VORGetRealPath(path, realPath, 0)) || realPath.IsEmpty()) return false;
-  VORUnicodeString directory;
-  VORSplitPath(realPath, directory, fileName);
+  fileName = VORGetFileName(realPath);
   return true;
 }
 

@@ -137,9 +137,9 @@ HRESULT VORPdiGetDBItemIntFromUnknown(VORBaseUnknown* object, VORIDBItemInt_var&
 HRESULT VORPdiGetDBItemFromNameAndUUID(const VORUnicodeString& path, const VORUnicodeString& uuid,
                                        VORIDBItemInt_var& item) {
   VORPdiPerfoInstance timer("Misc", "VORPdiGetDBItemFromNameAndUUID");
-  VORUnicodeString realPath, directory, fileName;
+  VORUnicodeString realPath, fileName;
   bool resolved = SUCCEEDED(VORGetRealPath(path, realPath, 0)) && !realPath.IsEmpty();
-  if (resolved) VORSplitPath(realPath, directory, fileName);
+  if (resolved) fileName = VORGetFileName(realPath);
 
   VORUuid parsed;
   if (!uuid.IsEmpty() && resolved && SUCCEEDED(VORUuid::Parse(uuid, parsed))) {
@@ -198,9 +198,7 @@ HRESULT VORPdiGetAllDocsFromShortName(const VORUnicodeString& fileName,
     if (!document || FAILED(VORPdiIsDocValidForTrellan(document))) continue;
     VORIDBItemInt_var item = DocumentItem(document);
     if (!item) continue;
-    VORUnicodeString directory, name;
-    VORSplitPath(item->GetRealFullName(), directory, name);
-    if (name == fileName) documents.Append(document);
+    if (VORGetFileName(item->GetRealFullName()) == fileName) documents.Append(document);
   }
   return S_OK;
 }

@@ -300,8 +300,7 @@ void VORDocumentModel::ComputePointedFiles(VORListValVORUnicodeString& targets,
 }
 
 HRESULT VORSpecRoot::GetDisplayName(VORUnicodeString& name) {
-  VORUnicodeString directory;
-  VORSplitPath(_path, directory, name);
+  name = VORGetFileName(_path);
   return S_OK;
 }
 

@@ -234,9 +234,7 @@ HRESULT VORDocumentServices::GetDocumentInSession(const VORUnicodeString& fileNa
   document = nullptr;
   VORSession* session = VORSession::GetPtrSession();
   if (!session || fileName.IsEmpty() || uuid.IsNil()) return E_FAIL;
-  VORUnicodeString directory, name;
-  VORSplitPath(fileName, directory, name);
-  document = session->FindByFileNameAndUuid(name, uuid);
+  document = session->FindByFileNameAndUuid(VORGetFileName(fileName), uuid);
   return document ? S_OK : E_FAIL;
 }
 

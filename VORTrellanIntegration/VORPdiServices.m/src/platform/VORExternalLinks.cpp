@@ -83,8 +83,7 @@ public:
     return S_OK;
   }
   HRESULT GetDisplayName(VORUnicodeString& name) override {
-    VORUnicodeString folder;
-    VORSplitPath(_path, folder, name);
+    name = VORGetFileName(_path);
     return S_OK;
   }
 

@@ -143,8 +143,7 @@ VORFrmWindow* VORFrmLayout::OpenEditor(VORDocument* document) {
 
 VORFrmWindow* VORFrmLayout::OpenWindow(VORFrmEditor* editor) {
   if (!editor || editor->IsClosed()) return nullptr;
-  VORUnicodeString directory, fileName;
-  VORSplitPath(editor->GetDocument()->DisplayName(), directory, fileName);
+  VORUnicodeString fileName = VORGetFileName(editor->GetDocument()->DisplayName());
   int number = editor->GetWindows().Size() + 1;
   auto* window = new VORFrmWindow(editor, fileName + ":" + VORUnicodeString::FromInt(number));
   _windows.Append(VORBaseUnknown_var(window));

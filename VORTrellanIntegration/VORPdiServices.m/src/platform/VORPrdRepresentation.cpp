@@ -42,9 +42,7 @@ public:
       if (FAILED(environment->CreateDocId(path, TypeOfPath(path), identifier)) || !identifier)
         continue;
       objects.Append(VORBaseUnknown_var::Adopt(identifier));
-      VORUnicodeString directory, fileName;
-      VORSplitPath(path, directory, fileName);
-      names.Append(fileName);
+      names.Append(VORGetFileName(path));
     }
     return S_OK;
   }

@@ -75,11 +75,8 @@ VORDocument* VORSession::FindByFileNameAndUuid(const VORUnicodeString& fileName,
                                                const VORUuid& uuid) const {
   auto found = _index->byUuid.find(uuid.UUID_to_chaine());
   if (found == _index->byUuid.end()) return nullptr;
-  for (VORDocument* document : found->second) {
-    VORUnicodeString directory, name;
-    VORSplitPath(document->StorageName(), directory, name);
-    if (name == fileName) return document;
-  }
+  for (VORDocument* document : found->second)
+    if (VORGetFileName(document->StorageName()) == fileName) return document;
   return nullptr;
 }
 

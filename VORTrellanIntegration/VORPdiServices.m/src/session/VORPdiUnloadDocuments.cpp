@@ -353,10 +353,8 @@ void VORPdiUnloadDocuments::ConstructErrorMsgForAllDocs(VORRawCollint statuses,
       continue;
     VORUnicodeString name;
     VORIDBItemInPDM_var pdm(document);
-    if (!pdm || FAILED(pdm->GetPDMName(name)) || name.IsEmpty()) {
-      VORUnicodeString directory;
-      VORSplitPath(document->displayName(), directory, name);
-    }
+    if (!pdm || FAILED(pdm->GetPDMName(name)) || name.IsEmpty())
+      name = VORGetFileName(document->displayName());
     messages.Append(name + text);
   }
 }
