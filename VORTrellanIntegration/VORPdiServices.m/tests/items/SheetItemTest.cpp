@@ -41,9 +41,7 @@ protected:
     for (int i = 1; children && i <= children->Size(); ++i) {
       VORIDBItemInt_var child;
       children->GetChild(i, child);
-      VORUnicodeString directory, name;
-      VORSplitPath(child->GetRealFullName(), directory, name);
-      names.push_back(name.str());
+      names.push_back(VORGetFileName(child->GetRealFullName()).str());
     }
     return names;
   }

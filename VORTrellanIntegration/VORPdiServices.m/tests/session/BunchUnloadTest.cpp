@@ -40,9 +40,8 @@ protected:
                                                         const VORListPtrVORDocument& documents) {
     std::vector<std::pair<std::string, int>> named;
     for (int i = 1; i <= documents.Size(); ++i) {
-      VORUnicodeString directory, file;
-      VORSplitPath(documents[i]->StorageName(), directory, file);
-      named.emplace_back(file.str(), i <= statuses.Size() ? statuses[i] : -1);
+      named.emplace_back(VORGetFileName(documents[i]->StorageName()).str(),
+                         i <= statuses.Size() ? statuses[i] : -1);
     }
     return named;
   }

@@ -64,9 +64,7 @@ protected:
       if (auto* sheet = child ? dynamic_cast<VORDrwSheet*>(child->GetImpl()) : nullptr) {
         name = "sheet:" + sheet->Name().str();
       } else if (child) {
-        VORUnicodeString folder, file;
-        VORSplitPath(child->GetRealFullName(), folder, file);
-        name = (child->GetDocument() ? "" : "~") + file.str();
+        name = (child->GetDocument() ? "" : "~") + VORGetFileName(child->GetRealFullName()).str();
       }
       entries.push_back(name + "|" + (type ? type->GetName() : "(none)"));
     }

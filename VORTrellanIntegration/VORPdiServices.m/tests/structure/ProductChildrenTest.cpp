@@ -62,9 +62,7 @@ std::string Label(const VORIDBItemInt_var& item) {
     if (product && SUCCEEDED(product->GetPartNumber(name))) return "[" + name.str() + "]";
     return "(" + item->GetItemType().str() + ")";
   }
-  VORUnicodeString directory, file;
-  VORSplitPath(item->GetRealFullName(), directory, file);
-  return file.str();
+  return VORGetFileName(item->GetRealFullName()).str();
 }
 
 std::vector<Entry> Entries(const VORIDBChildrenInt_var& list) {
