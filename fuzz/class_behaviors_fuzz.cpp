@@ -1,5 +1,6 @@
 // "ClassBehaviors.txt" on any bytes: the input is the deployed file. Every
 // host type that maps gives a PDM type whose behaviour is known.
+#include "FuzzFolder.h"
 #include "VORLoadHooks.h"
 #include "VORPdiClassBehaviors.h"
 #include "VORPdiServicesLoad.h"
@@ -17,16 +18,6 @@ namespace {
 
 std::string tablePath;
 std::string tableFolder;
-
-// A folder of its own for the files written per input: in memory when the
-// system has a memory file system (writing them dominates otherwise).
-std::string MakeFolder(const char* name) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : tmp && *tmp ? tmp : "/tmp";
-  std::string folder = base + "/" + name + ".XXXXXX";
-  if (!::mkdtemp(folder.data())) std::abort();
-  return folder;
-}
 
 void RemoveFiles() {
   std::remove(tablePath.c_str());
@@ -49,7 +40,7 @@ void Check(const VORUnicodeString& hostType) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (FAILED(VORPlatformLoad())) std::abort();
-  tableFolder = MakeFolder("vor_class_behaviors_fuzz");
+  tableFolder = MakeFuzzFolder("vor_class_behaviors_fuzz");
   std::string trellan = tableFolder + "/trellan";
   if (::mkdir(trellan.c_str(), 0700) != 0) std::abort();
   tablePath = trellan + "/ClassBehaviors.txt";

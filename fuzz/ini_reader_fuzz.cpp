@@ -1,5 +1,6 @@
 // The INI reader on any bytes: the first line of the input names the section,
 // the rest is the file. Its keys are never empty and never repeated.
+#include "FuzzFolder.h"
 #include "VORLoadHooks.h"
 #include "VORPdiReadIniFile.h"
 #include "VORPdiServicesLoad.h"
@@ -25,16 +26,6 @@ std::string lowered(std::string text) {
 std::string iniPath;
 std::string iniFolder;
 
-// A folder of its own for the files written per input: in memory when the
-// system has a memory file system (writing them dominates otherwise).
-std::string MakeFolder(const char* name) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : tmp && *tmp ? tmp : "/tmp";
-  std::string folder = base + "/" + name + ".XXXXXX";
-  if (!::mkdtemp(folder.data())) std::abort();
-  return folder;
-}
-
 void RemoveFiles() {
   std::remove(iniPath.c_str());
   ::rmdir(iniFolder.c_str());
@@ -44,7 +35,7 @@ void RemoveFiles() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (FAILED(VORPlatformLoad()) || FAILED(VORPdiServicesLoad())) std::abort();
-  iniFolder = MakeFolder("vor_ini_fuzz");
+  iniFolder = MakeFuzzFolder("vor_ini_fuzz");
   iniPath = iniFolder + "/input.ini";
   std::atexit(&RemoveFiles);
   return 0;
