@@ -95,13 +95,16 @@ TEST_F(ItemManagerTest, AFileThatLeftTheDiskLosesItsEntry) {
   EXPECT_FALSE(FileDescriptor(ws->Path("never.vorpart"), 1, E_FAIL));
 }
 
+// The name of the i-th file of the growth test.
+std::string GrowthFile(int i) { return std::string("f").append(std::to_string(i)).append(".txt"); }
+
 TEST_F(ItemManagerTest, TablesGrowByStepsOfAThousand) {
   for (int i = 0; i < 1000; ++i)
-    ws->WriteText("f" + std::to_string(i) + ".txt", "x");
+    ws->WriteText(GrowthFile(i), "x");
   ws->WriteText("last.txt", "x");
   VORIDBItemInt_var first = FileDescriptor(ws->Path("f0.txt"));
   for (int i = 1; i < 1000; ++i)
-    FileDescriptor(ws->Path("f" + std::to_string(i) + ".txt"));
+    FileDescriptor(ws->Path(GrowthFile(i)));
   EXPECT_EQ(Manager::FileDescriptorTableSize(), 1000);
   EXPECT_EQ(Manager::FileDescriptorTableDimension(), 1000);
 
