@@ -9,6 +9,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${1:-"$root/build-fuzz"}
 seconds=${2:-20}
+# The targets run from inside the build folder: make its path absolute.
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz/run.sh: clang is not installed; the fuzz targets are not built"

@@ -31,7 +31,7 @@ public:
 };
 using VORIDocLifeEvents_var = VORVar<VORIDocLifeEvents>;
 
-class VORSessionIndex;
+struct VORSessionIndex;
 
 class VORSession : public VORIDocLifeEvents {
 public:
