@@ -106,7 +106,7 @@ HRESULT VORPdiGetDBItemIntFromUnknown(VORBaseUnknown* object, VORIDBItemInt_var&
       else
         target = VORBaseUnknown_var(reference);
     } else {
-      // The reference is not loaded: the top of the specification chain names
+      // The reference is not loaded: the top of the specification object chain names
       // its file.
       VORISpecObject_var spec;
       if (HRESULT hr = Query(impl, spec); FAILED(hr)) return hr;

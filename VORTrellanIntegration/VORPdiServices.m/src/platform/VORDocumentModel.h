@@ -36,7 +36,7 @@ protected:
   VORDocument* _owner;
 };
 
-// The top of a specification chain: it designates a file by its binary name.
+// The top of a specification object chain: it designates a file by its binary name.
 class VORSpecRoot : public VORDocOwned<VORISpecObject> {
 public:
   VORSpecRoot(VORDocument* owner, const VORUnicodeString& path, const VORUnicodeString& type)

@@ -90,7 +90,7 @@ TEST_F(SessionTest, ProhibitedLoadingKeepsComponentsUnloadedUntilTheyAreOpened) 
   VORPrdObject* instance = InstanceNamed(top, "B.3");
   VORIProduct_var reference;
   ASSERT_EQ(instance->GetReferenceProduct(reference), S_OK);
-  // A stand-in reference: not linkable; its specification chain ends at the file.
+  // A stand-in reference: not linkable; its specification object chain ends at the file.
   EXPECT_FALSE(VORILinkableObject_var(reference));
   VORISpecObject_var spec(static_cast<VORIProduct*>(instance));
   for (VORISpecObject_var father; spec->GetFather(father) == S_OK && father;)

@@ -49,7 +49,7 @@ public:
   // parameters); other modes bind only to what is loaded. 0 and the pointed
   // object, or the failure of the open.
   virtual HRESULT Resolve(int mode, VORBaseUnknown_var& resolved) = 0;
-  // The object that owns the link's specification: the product of the
+  // The object that owns the link's specification object: the product of the
   // document that owns the link, else the document itself.
   virtual HRESULT GetOwner(VORBaseUnknown_var& owner) = 0;
 };

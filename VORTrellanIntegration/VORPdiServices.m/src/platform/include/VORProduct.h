@@ -5,7 +5,7 @@
 // refers to the reference product it places, which may live in another
 // document. An instance whose reference document is not loaded refers either
 // to a stand-in reference product that is not a linkable object (its
-// specification chain ends at the binary name of the file), or to nothing,
+// specification object chain ends at the binary name of the file), or to nothing,
 // with only a reference path (VORPrdReferencePath).
 #pragma once
 
@@ -101,7 +101,7 @@ public:
 };
 using VORILinkableObject_var = VORVar<VORILinkableObject>;
 
-// The specification tree: an instance's father is its reference product, a
+// The specification object tree: an instance's father is its reference product, a
 // reference product's father is the root of the file that holds it, and that
 // root has no father; its binary name designates the file (GetFileFromName_B).
 class VORISpecObject;
@@ -226,7 +226,7 @@ private:
 
 // The root product of a part or product document (null for other documents).
 VORIProduct_var PrdGiveDocRootProduct(VORDocument* document);
-// The path of the document that an instance places, from its specification
+// The path of the document that an instance places, from its specification object
 // object; also for an instance whose reference is not loaded. E_FAIL for an
 // object that is not an instance.
 HRESULT VORPrdReferencePath(VORISpecObject* instance, VORUnicodeString& path);
