@@ -110,7 +110,7 @@ public:
 
 private:
   friend class VORPdiPerfoInstance;
-  friend struct VORPdiPerfoManagerAccess; // the library's load hook
+  friend struct VORPdiPerfoManagerAccess;  // the library's load hook
   friend class VORPdiPerfoManagerTestPeer; // tests
 
   static VORPdiPerfo* FindOrCreateTimer(const char* category, const char* name);

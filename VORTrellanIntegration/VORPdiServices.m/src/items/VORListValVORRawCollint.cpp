@@ -6,7 +6,8 @@ VORListValVORRawCollint::VORListValVORRawCollint(int capacity) {
 
 VORListValVORRawCollint::VORListValVORRawCollint(const VORListValVORRawCollint& other) {
   _lists.reserve(other._lists.size());
-  for (const auto& list : other._lists) _lists.push_back(std::make_unique<VORRawCollint>(*list));
+  for (const auto& list : other._lists)
+    _lists.push_back(std::make_unique<VORRawCollint>(*list));
 }
 
 VORListValVORRawCollint& VORListValVORRawCollint::operator=(const VORListValVORRawCollint& other) {
@@ -21,7 +22,9 @@ void VORListValVORRawCollint::Append(const VORRawCollint& list) {
   _lists.push_back(std::make_unique<VORRawCollint>(list));
 }
 
-void VORListValVORRawCollint::RemoveAll() { _lists.clear(); }
+void VORListValVORRawCollint::RemoveAll() {
+  _lists.clear();
+}
 
 bool VORListValVORRawCollint::operator==(const VORListValVORRawCollint& other) const {
   if (_lists.size() != other._lists.size()) return false;

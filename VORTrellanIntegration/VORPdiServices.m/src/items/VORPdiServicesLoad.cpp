@@ -10,4 +10,6 @@ HRESULT VORPdiServicesLoad() {
   return S_OK;
 }
 
-void VORPdiServicesUnload() { VORPdiServicesHooks().RunUnload(); }
+void VORPdiServicesUnload() {
+  VORPdiServicesHooks().RunUnload();
+}

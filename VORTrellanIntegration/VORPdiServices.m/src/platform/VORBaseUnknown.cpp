@@ -2,17 +2,22 @@
 
 #include "VORDictionary.h"
 
-VORBaseUnknown::~VORBaseUnknown() { DestroyExtensions(); }
+VORBaseUnknown::~VORBaseUnknown() {
+  DestroyExtensions();
+}
 
 void VORBaseUnknown::DestroyExtensions() {
   if (!_extensions) return;
   // Extensions die in the reverse order of their creation.
   std::vector<VORExtensionSlot>* slots = std::exchange(_extensions, nullptr);
-  for (auto it = slots->rbegin(); it != slots->rend(); ++it) delete it->extension;
+  for (auto it = slots->rbegin(); it != slots->rend(); ++it)
+    delete it->extension;
   delete slots;
 }
 
-unsigned long VORBaseUnknown::AddRef() { return ++_refCount; }
+unsigned long VORBaseUnknown::AddRef() {
+  return ++_refCount;
+}
 
 unsigned long VORBaseUnknown::Release() {
   if (_refCount == 0) return 0; // never counted: owned elsewhere
@@ -58,7 +63,8 @@ bool VORBaseUnknown::IsAKindOf(const char* typeName) const {
 
 void VORBaseUnknown::DropCachedReferences() {
   if (!_extensions) return;
-  for (VORExtensionSlot& slot : *_extensions) slot.extension->DropCachedReferences();
+  for (VORExtensionSlot& slot : *_extensions)
+    slot.extension->DropCachedReferences();
 }
 
 VORBaseUnknown* VORBaseUnknown::FindExistingExtension(const char* className) const {

@@ -29,7 +29,8 @@ const Kind kKinds[] = {{"VORLinkTypeProduct", "Product"},
 const VORList<const VORLinkType*>& Table() {
   static const VORList<const VORLinkType*>* table = [] {
     auto* list = new VORList<const VORLinkType*>;
-    for (const Kind& kind : kKinds) list->Append(new VORLinkType(kind.className, kind.name));
+    for (const Kind& kind : kKinds)
+      list->Append(new VORLinkType(kind.className, kind.name));
     return list;
   }();
   return *table;
@@ -37,18 +38,31 @@ const VORList<const VORLinkType*>& Table() {
 
 void Load() {
   VORLateTypes::Declare("VORLinkType", nullptr);
-  for (const Kind& kind : kKinds) VORLateTypes::Declare(kind.className, "VORLinkType");
+  for (const Kind& kind : kKinds)
+    VORLateTypes::Declare(kind.className, "VORLinkType");
 }
 VORPlatformHook hook(10, "link types", &Load, nullptr);
 
 } // namespace
 
-const VORLinkType* VORLinkTypeServices::GetProduct() { return Table()[1]; }
-const VORLinkType* VORLinkTypeServices::GetReference() { return Table()[2]; }
-const VORLinkType* VORLinkTypeServices::GetIsComposedOf() { return Table()[3]; }
-const VORLinkType* VORLinkTypeServices::GetDownstream() { return Table()[4]; }
-const VORLinkType* VORLinkTypeServices::GetDesign() { return Table()[5]; }
-const VORLinkType* VORLinkTypeServices::GetContextual() { return Table()[6]; }
+const VORLinkType* VORLinkTypeServices::GetProduct() {
+  return Table()[1];
+}
+const VORLinkType* VORLinkTypeServices::GetReference() {
+  return Table()[2];
+}
+const VORLinkType* VORLinkTypeServices::GetIsComposedOf() {
+  return Table()[3];
+}
+const VORLinkType* VORLinkTypeServices::GetDownstream() {
+  return Table()[4];
+}
+const VORLinkType* VORLinkTypeServices::GetDesign() {
+  return Table()[5];
+}
+const VORLinkType* VORLinkTypeServices::GetContextual() {
+  return Table()[6];
+}
 
 const VORLinkType* VORLinkTypeServices::GetByName(const VORUnicodeString& name) {
   for (const VORLinkType* type : Table())
@@ -56,4 +70,6 @@ const VORLinkType* VORLinkTypeServices::GetByName(const VORUnicodeString& name) 
   return nullptr;
 }
 
-const VORList<const VORLinkType*>& VORLinkTypeServices::All() { return Table(); }
+const VORList<const VORLinkType*>& VORLinkTypeServices::All() {
+  return Table();
+}

@@ -45,4 +45,6 @@ HRESULT VORPlatformLoad() {
   return S_OK;
 }
 
-void VORPlatformUnload() { VORPlatformHooks().RunUnload(); }
+void VORPlatformUnload() {
+  VORPlatformHooks().RunUnload();
+}

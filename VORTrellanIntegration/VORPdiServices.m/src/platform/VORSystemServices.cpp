@@ -27,10 +27,14 @@ std::map<std::string, std::optional<std::string>>& Overrides() {
   return overrides;
 }
 
-void UnloadEnvironment() { Overrides().clear(); }
+void UnloadEnvironment() {
+  Overrides().clear();
+}
 VORPlatformHook hook(5, "environment", nullptr, &UnloadEnvironment);
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) {
+  return c == '/' || c == '\\';
+}
 
 } // namespace
 
@@ -63,7 +67,9 @@ VORUnicodeString VORGetOEMEnvironment() {
   return value ? value : "";
 }
 
-char VORPathSeparator() { return '/'; }
+char VORPathSeparator() {
+  return '/';
+}
 
 HRESULT VORGetRealPath(const VORUnicodeString& path, VORUnicodeString& realPath, int) {
   if (path.IsEmpty()) return E_FAIL;
@@ -84,7 +90,8 @@ HRESULT VORGetRealPath(const VORUnicodeString& path, VORUnicodeString& realPath,
   if (ec) canonical = absolute.lexically_normal();
   std::string result = canonical.string();
   // A folder keeps no trailing separator (except the root).
-  while (result.size() > 1 && result.back() == '/') result.pop_back();
+  while (result.size() > 1 && result.back() == '/')
+    result.pop_back();
   realPath = result;
   return S_OK;
 }
@@ -126,7 +133,8 @@ HRESULT VORMakePath(const VORUnicodeString& directory, const VORUnicodeString& n
   std::string tail = name.str();
   if (!IsSeparator(result.back())) result += VORPathSeparator();
   std::size_t skip = 0;
-  while (skip < tail.size() && IsSeparator(tail[skip])) ++skip;
+  while (skip < tail.size() && IsSeparator(tail[skip]))
+    ++skip;
   path = result + tail.substr(skip);
   return S_OK;
 }
@@ -182,7 +190,9 @@ HRESULT VORFileStat(const VORUnicodeString& path, VORFileStatus* status) {
   return S_OK;
 }
 
-bool VORFileExists(const VORUnicodeString& path) { return SUCCEEDED(VORFileStat(path)); }
+bool VORFileExists(const VORUnicodeString& path) {
+  return SUCCEEDED(VORFileStat(path));
+}
 
 HRESULT VORIsFileReadOnly(const VORUnicodeString& path) {
   if (!VORFileExists(path)) return E_FAIL;
@@ -238,7 +248,8 @@ HRESULT VORReadFile(const VORUnicodeString& path, std::string& content) {
   std::string text;
   char buffer[65536];
   std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    text.append(buffer, n);
   bool failed = std::ferror(file) != 0;
   std::fclose(file);
   if (failed) return E_FAIL;

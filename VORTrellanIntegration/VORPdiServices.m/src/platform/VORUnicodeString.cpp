@@ -4,8 +4,12 @@
 #include <charconv>
 
 namespace {
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+char Lower(char c) {
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+char Upper(char c) {
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
 } // namespace
 
 int VORUnicodeString::GetLengthInChar() const {
@@ -48,13 +52,15 @@ int VORUnicodeString::ReplaceAll(std::string_view what, std::string_view by) {
 
 VORUnicodeString VORUnicodeString::ToUpper() const {
   std::string out = _s;
-  for (char& c : out) c = Upper(c);
+  for (char& c : out)
+    c = Upper(c);
   return out;
 }
 
 VORUnicodeString VORUnicodeString::ToLower() const {
   std::string out = _s;
-  for (char& c : out) c = Lower(c);
+  for (char& c : out)
+    c = Lower(c);
   return out;
 }
 

@@ -96,7 +96,9 @@ TEST_F(ItemManagerTest, AFileThatLeftTheDiskLosesItsEntry) {
 }
 
 // The name of the i-th file of the growth test.
-std::string GrowthFile(int i) { return std::string("f").append(std::to_string(i)).append(".txt"); }
+std::string GrowthFile(int i) {
+  return std::string("f").append(std::to_string(i)).append(".txt");
+}
 
 TEST_F(ItemManagerTest, TablesGrowByStepsOfAThousand) {
   for (int i = 0; i < 1000; ++i)

@@ -18,7 +18,8 @@ TEST_F(LoadModeTest, ComponentsKeptUnloadedStayUnloaded) {
   std::string top = ws.Write(
       "top.vorproduct",
       {{"product",
-        {{"instances", {{{"name", "Kept.1"}, {"reference", "kept.vorpart"}, {"unloaded", "product"}}}}}},
+        {{"instances",
+          {{{"name", "Kept.1"}, {"reference", "kept.vorpart"}, {"unloaded", "product"}}}}}},
        {"links", {{{"name", "L"}, {"type", "Reference"}, {"target", "linked.vorpart"}}}}});
   VORSession::Create_Session("test");
   VORDocument* document = nullptr;

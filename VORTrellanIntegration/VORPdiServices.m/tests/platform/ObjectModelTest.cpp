@@ -21,7 +21,8 @@ public:
 // A host object whose late type is chosen at construction.
 class TestObject : public ITestShape {
 public:
-  explicit TestObject(const char* type, int* destroyed = nullptr) : _type(type), _destroyed(destroyed) {}
+  explicit TestObject(const char* type, int* destroyed = nullptr)
+      : _type(type), _destroyed(destroyed) {}
   ~TestObject() override {
     if (_destroyed) ++*_destroyed;
   }
@@ -82,8 +83,10 @@ TEST_F(ObjectModelTest, MostSpecificLateTypeWins) {
   struct Case {
     const char* type;
     const char* color; // empty: no extension
-  } cases[] = {{"TBase", "GenericColor"}, {"TChild", "SpecificColor"},
-               {"TGrandChild", "SpecificColor"}, {"Other", ""}};
+  } cases[] = {{"TBase", "GenericColor"},
+               {"TChild", "SpecificColor"},
+               {"TGrandChild", "SpecificColor"},
+               {"Other", ""}};
   for (const Case& c : cases) {
     VORVar<TestObject> object(new TestObject(c.type));
     VORVar<ITestColor> color(object);
@@ -116,7 +119,9 @@ TEST_F(ObjectModelTest, ExtensionIsCreatedOncePerObjectAndDiesWithIt) {
   EXPECT_EQ(g_created, 1);
 }
 
-bool RefuseAll(VORBaseUnknown*) { return false; }
+bool RefuseAll(VORBaseUnknown*) {
+  return false;
+}
 
 TEST_F(ObjectModelTest, PreconditionRefusalFallsBackToLessSpecificClasses) {
   VORDictionary::Register("Refused", 2, "TGrandChild", ITestColor::IID(), &MakeColor<kGeneric>,

@@ -41,7 +41,8 @@ TEST_F(TimingTest, RealClockMeasuresWallAndCpuTime) {
   // the loop take longer.
   std::clock_t start = std::clock();
   volatile unsigned long spin = 0;
-  while ((std::clock() - start) * 1000 / CLOCKS_PER_SEC < 40) spin = spin + 1;
+  while ((std::clock() - start) * 1000 / CLOCKS_PER_SEC < 40)
+    spin = spin + 1;
   unsigned long cpu = 0, ela = 0;
   ASSERT_EQ(VORGetTimes(clock, cpu, ela), S_OK);
   EXPECT_GE(ela, 60u);

@@ -45,7 +45,7 @@ template <class... Interfaces> struct VORInterfaces {
   template <class Self> static void* Find(Self* self, const VORIID& iid, void* fallback) {
     void* found = nullptr;
     ((found == nullptr && iid == Interfaces::IID() ? (found = static_cast<Interfaces*>(self), 0)
-                                                    : 0),
+                                                   : 0),
      ...);
     return found ? found : fallback;
   }
@@ -179,7 +179,9 @@ public:
   I* get() && = delete;
 
   // The object behind the handle, for identity comparisons.
-  const VORBaseUnknown* Identity() const { return _p ? static_cast<const VORBaseUnknown*>(_p) : nullptr; }
+  const VORBaseUnknown* Identity() const {
+    return _p ? static_cast<const VORBaseUnknown*>(_p) : nullptr;
+  }
 
   template <class J> bool operator==(const VORVar<J>& other) const {
     return Identity() == other.Identity();
@@ -205,4 +207,6 @@ private:
 using VORBaseUnknown_var = VORVar<VORBaseUnknown>;
 
 // Identity of the object behind any interface pointer.
-inline const VORBaseUnknown* VORIdentity(const VORBaseUnknown* p) { return p; }
+inline const VORBaseUnknown* VORIdentity(const VORBaseUnknown* p) {
+  return p;
+}

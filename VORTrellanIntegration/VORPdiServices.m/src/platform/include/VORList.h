@@ -18,7 +18,9 @@ public:
   int Size() const { return static_cast<int>(_items.size()); }
   void Append(const T& item) { _items.push_back(item); }
   void Append(T&& item) { _items.push_back(std::move(item)); }
-  void Append(const VORList& other) { _items.insert(_items.end(), other._items.begin(), other._items.end()); }
+  void Append(const VORList& other) {
+    _items.insert(_items.end(), other._items.begin(), other._items.end());
+  }
   // Inserts before the 1-based position (Size()+1 appends).
   void InsertAt(int position, const T& item) {
     if (position < 1) position = 1;
