@@ -155,7 +155,8 @@ std::string HelpText(const std::string& command) {
            "                          append it to FILE (write --perf=FILE when FILE could be\n"
            "                          taken for a document)\n"
            "  --vault FILE            PDM states and names for the stand-in PDM side\n"
-           "  --reffiles DIR          where trellan/ClassBehaviors.txt is looked up\n";
+           "  --reffiles DIR          a folder with trellan/ClassBehaviors.txt, searched before\n"
+           "                          the bundled reference files\n";
   if (command == "items")
     return "usage: vorpdi items [options] FILE\n"
            "\n"

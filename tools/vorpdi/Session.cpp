@@ -27,7 +27,20 @@ bool ToolSession::Open(const Options& options, std::string& error) {
       error = options.reffiles + ": --reffiles: not a folder";
       return false;
     }
-    VORSetEnv("VORReffilesPath", options.reffiles.c_str());
+    std::filesystem::path table =
+        std::filesystem::path(options.reffiles) / "trellan" / "ClassBehaviors.txt";
+    if (!std::filesystem::is_regular_file(table, ec)) {
+      error = options.reffiles + ": --reffiles: no trellan/ClassBehaviors.txt in this folder";
+      return false;
+    }
+    // The folder is searched first; the bundled reference files (message
+    // catalogs, ...) stay behind it.
+    std::string folders = options.reffiles;
+    VORListValVORUnicodeString defaults;
+    if (SUCCEEDED(VORGetOfficialVariable("VORReffilesPath", defaults)))
+      for (const VORUnicodeString& folder : defaults)
+        folders += ":" + folder.str();
+    VORSetEnv("VORReffilesPath", folders.c_str());
   }
   if (FAILED(VORPlatformLoad()) || FAILED(VORPdiServicesLoad())) {
     error = "the stand-in host could not be set up";
