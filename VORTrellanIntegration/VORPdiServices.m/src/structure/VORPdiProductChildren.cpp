@@ -364,6 +364,15 @@ void RemovePositions(VORIDBChildrenInt_var& children, const VORRawCollint& repla
   children->SetFlag(flag);
 }
 
+// A document link belongs to a product when its owner (entry j of the owners
+// list, in step with the link children) is unknown or is that product.
+bool LinkBelongsTo(const VORListValVORBaseUnknown_var& owners, int j,
+                   const VORIProduct_var& product) {
+  VORIProduct_var owner;
+  if (j <= owners.Size()) owner = VORIProduct_var(owners[j]);
+  return !owner || owner == product;
+}
+
 } // namespace
 
 HRESULT VORPdiGetChildren_ASMProduct(const VORIProduct_var& product,
@@ -405,9 +414,7 @@ HRESULT VORPdiGetExternallyLinkedChildren(const VORIProduct_var& product,
     linked->GetChild(j, child);
     const VORLinkType* linkType = linked->GetLinkType(j);
     if (!child || !linkType) continue;
-    VORIProduct_var owner;
-    if (j <= owners.Size()) owner = VORIProduct_var(owners[j]);
-    if (owner && !(owner == product)) continue;
+    if (!LinkBelongsTo(owners, j, product)) continue;
     if (VORPdiFindChildWithLink::FindItem(children, child, linkType) != 0) continue;
     if (FAILED(VORPdiIsDocValidForTrellan(child))) continue;
     children->AddChild(child, linkType);
@@ -465,9 +472,7 @@ HRESULT VORPdiGetChildren_RootProduct(const VORIProduct_var& rootProduct,
       continue;
     }
     if (!linkType) continue;
-    VORIProduct_var owner;
-    if (j <= owners.Size()) owner = VORIProduct_var(owners[j]);
-    if (owner && !(owner == rootProduct)) continue;
+    if (!LinkBelongsTo(owners, j, rootProduct)) continue;
     if (VORPdiFindChildWithLink::FindItem(children, child, linkType) != 0) continue;
     if (at != 0 && linkTypes[at] == linkType) continue;
     if (FAILED(VORPdiIsDocValidForTrellan(child))) continue;
