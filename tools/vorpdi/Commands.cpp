@@ -18,12 +18,6 @@
 
 namespace {
 
-// Expose modes of the item model, as the PDM side sets them around its operations.
-void ApplyExposeModes(const Options& options) {
-  VOREDBItemIntAdapter::SetExposeModeComponent(options.components ? 1 : 0);
-  VOREDBItemIntAdapter::SetExposeModeSheet(options.sheets ? 1 : 0);
-}
-
 // Opens one children-load scope for its lifetime.
 class ChildrenLoadScope {
 public:
@@ -41,13 +35,7 @@ bool ResolveItem(const std::string& path, VORIDBItemInt_var& item, std::string& 
 
 int RunTree(const Options& options) {
   ToolSession session;
-  std::string error;
-  if (!session.Open(options, error)) {
-    std::cerr << "vorpdi tree: " << error << "\n";
-    return kExitFailed;
-  }
-  ApplyExposeModes(options);
-  session.StartMeasure();
+  if (!session.Start(options)) return kExitFailed;
 
   bool terminal = ::isatty(STDERR_FILENO) == 1;
   WalkOptions walkOptions;
@@ -62,8 +50,9 @@ int RunTree(const Options& options) {
     ChildrenLoadScope scope;
     for (const std::string& path : session.Paths()) {
       VORIDBItemInt_var item;
+      std::string error;
       if (!ResolveItem(path, item, error)) {
-        std::cerr << "vorpdi tree: " << error << "\n";
+        session.Fail(error);
         return kExitFailed;
       }
       roots.push_back(walker.Walk(item));
@@ -84,11 +73,7 @@ int RunTree(const Options& options) {
     RenderDot(roots, render, std::cout);
     break;
   }
-  if (!session.FinishMeasure(error)) {
-    std::cerr << "vorpdi tree: " << error << "\n";
-    return kExitFailed;
-  }
-  return kExitOk;
+  return session.Finish() ? kExitOk : kExitFailed;
 }
 
 int RunItems(const Options& options) {
@@ -97,16 +82,10 @@ int RunItems(const Options& options) {
     return kExitUsage;
   }
   ToolSession session;
-  std::string error;
-  if (!session.Open(options, error)) {
-    std::cerr << "vorpdi items: " << error << "\n";
-    return kExitFailed;
-  }
-  ApplyExposeModes(options);
-  session.StartMeasure();
+  if (!session.Start(options)) return kExitFailed;
   VORListValVORBaseUnknown_var items;
   if (FAILED(VORPdiGetAllDBItemOfDocument(session.Documents().front(), items))) {
-    std::cerr << "vorpdi items: " << options.files.front() << ": its items cannot be listed\n";
+    session.Fail(options.files.front() + ": its items cannot be listed");
     return kExitFailed;
   }
   nlohmann::ordered_json json = nlohmann::ordered_json::array();
@@ -154,11 +133,7 @@ int RunItems(const Options& options) {
     if (!node.pdmName.empty()) std::cout << "  PDM name         " << node.pdmName << "\n";
   }
   if (options.format == OutputFormat::Json) std::cout << json.dump(2) << "\n";
-  if (!session.FinishMeasure(error)) {
-    std::cerr << "vorpdi items: " << error << "\n";
-    return kExitFailed;
-  }
-  return kExitOk;
+  return session.Finish() ? kExitOk : kExitFailed;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "VORDocument.h"
 #include "VORDocumentServices.h"
+#include "VOREDBItemIntAdapter.h"
 #include "VORLoadHooks.h"
 #include "VORPdiPerfoManager.h"
 #include "VORPdiServicesLoad.h"
@@ -77,13 +78,27 @@ bool ToolSession::Open(const Options& options, std::string& error) {
   return true;
 }
 
-void ToolSession::StartMeasure() {
-  if (!_options || !_options->perf) return;
-  VORPdiPerfoManager::Start();
-  _measuring = true;
+bool ToolSession::Start(const Options& options) {
+  std::string error;
+  if (!Open(options, error)) {
+    Fail(error);
+    return false;
+  }
+  // The expose modes, as the PDM side sets them around its operations.
+  VOREDBItemIntAdapter::SetExposeModeComponent(options.components ? 1 : 0);
+  VOREDBItemIntAdapter::SetExposeModeSheet(options.sheets ? 1 : 0);
+  if (options.perf) {
+    VORPdiPerfoManager::Start();
+    _measuring = true;
+  }
+  return true;
 }
 
-bool ToolSession::FinishMeasure(std::string& error) {
+void ToolSession::Fail(const std::string& error) const {
+  std::cerr << "vorpdi " << (_options ? _options->command : std::string()) << ": " << error << "\n";
+}
+
+bool ToolSession::Finish() {
   if (!_measuring) return true;
   _measuring = false;
   VORPdiPerfoManager::Stop();
@@ -97,7 +112,7 @@ bool ToolSession::FinishMeasure(std::string& error) {
   }
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) {
-    error = file + ": the performance report could not be written";
+    Fail(file + ": the performance report could not be written");
     return false;
   }
   return true;

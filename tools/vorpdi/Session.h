@@ -23,11 +23,16 @@ public:
   const std::vector<VORDocument*>& Documents() const { return _documents; }
   const std::vector<std::string>& Paths() const { return _paths; }
 
-  // Starts measuring when --perf was given (call after opening the files, so
-  // that the report measures the job).
-  void StartMeasure();
-  // Stops measuring and prints or appends the report.
-  bool FinishMeasure(std::string& error);
+  // What every command does first: Open, the expose modes of the item model,
+  // and the start of measuring when --perf was given (after the files are
+  // open, so that the report measures the job). On failure the error is on
+  // stderr, after "vorpdi <command>: ".
+  bool Start(const Options& options);
+  // Stops measuring and prints or appends the report; false (error on stderr)
+  // when the report could not be written.
+  bool Finish();
+  // Writes an error of the job on stderr, after "vorpdi <command>: ".
+  void Fail(const std::string& error) const;
 
 private:
   const Options* _options = nullptr;

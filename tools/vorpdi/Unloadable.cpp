@@ -41,12 +41,7 @@ int RunUnloadable(const Options& options) {
     return kExitUsage;
   }
   ToolSession session;
-  std::string error;
-  if (!session.Open(options, error)) {
-    std::cerr << "vorpdi unloadable: " << error << "\n";
-    return kExitFailed;
-  }
-  session.StartMeasure();
+  if (!session.Start(options)) return kExitFailed;
   bool json = options.format == OutputFormat::Json;
   nlohmann::ordered_json out;
   out["documents"] = nlohmann::ordered_json::array();
@@ -114,9 +109,6 @@ int RunUnloadable(const Options& options) {
       if (i <= texts.Size()) std::cout << "    " << texts[i].str() << "\n";
     }
   }
-  if (!session.FinishMeasure(error)) {
-    std::cerr << "vorpdi unloadable: " << error << "\n";
-    return kExitFailed;
-  }
+  if (!session.Finish()) return kExitFailed;
   return FAILED(hr) ? kExitFailed : kExitOk;
 }
