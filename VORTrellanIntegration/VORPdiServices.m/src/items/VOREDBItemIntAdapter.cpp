@@ -1,5 +1,7 @@
 #include "VOREDBItemIntAdapter.h"
 
+#include "items/VORPdiScopeMemo.h"
+
 #include "VORDocument.h"
 #include "VORIDBItemInPDM.h"
 #include "VORPdiClassBehaviors.h"
@@ -244,20 +246,15 @@ VORSession* VORPdiGetSession() {
 }
 
 namespace {
-// Real paths of storage names asked inside one children-load generation. A
-// structure walk asks for the path of every document several times, a real
-// path costs system calls, and within a scope the answer does not change.
-// Out of a scope every call asks the host.
-struct PhysicalPathMemo {
-  long generation = 0;
-  std::unordered_map<VORUnicodeString, VORUnicodeString> paths; // empty: no real path
-};
-PhysicalPathMemo& PhysicalPaths() {
-  static PhysicalPathMemo memo;
+// Real paths of storage names asked inside one children-load generation (empty:
+// no real path). A structure walk asks for the path of every document several
+// times.
+VORPdiScopeMemo<VORUnicodeString, VORUnicodeString>& PhysicalPaths() {
+  static VORPdiScopeMemo<VORUnicodeString, VORUnicodeString> memo;
   return memo;
 }
 void ForgetPhysicalPaths() {
-  PhysicalPaths() = PhysicalPathMemo();
+  PhysicalPaths().Clear();
 }
 VORPdiServicesHook physicalPathsHook(60, "physical paths of a children-load scope",
                                      &ForgetPhysicalPaths, &ForgetPhysicalPaths);
@@ -269,19 +266,7 @@ VORUnicodeString RealPathOf(const VORUnicodeString& storageName) {
 }
 
 VORUnicodeString RealPathInScope(const VORUnicodeString& storageName) {
-  PhysicalPathMemo& memo = PhysicalPaths();
-  if (!VOREDBItemIntAdapter::GetChildrenLoadMode()) {
-    if (!memo.paths.empty()) ForgetPhysicalPaths();
-    return RealPathOf(storageName);
-  }
-  if (memo.generation != VOREDBItemIntAdapter::GetChildrenLoadModeID()) {
-    memo.paths.clear();
-    memo.generation = VOREDBItemIntAdapter::GetChildrenLoadModeID();
-  }
-  auto found = memo.paths.find(storageName);
-  if (found == memo.paths.end())
-    found = memo.paths.emplace(storageName, RealPathOf(storageName)).first;
-  return found->second;
+  return PhysicalPaths().Get(storageName, RealPathOf);
 }
 } // namespace
 

@@ -2,6 +2,8 @@
 // special handling of part documents, and the behaviour names of link types.
 #include "VORPdiDocumentLinks.h"
 
+#include "items/VORPdiScopeMemo.h"
+
 #include "VORBindParameters.h"
 #include "VORDocument.h"
 #include "VORDocumentServices.h"
@@ -122,38 +124,20 @@ PointedFile ExaminePointedFile(const VORUnicodeString& name) {
   return file;
 }
 
-// The pointed files examined inside one children-load generation. The
-// documents of a structure point at the same files again and again, a real
-// path costs system calls, and within a scope the answer does not change.
-// Out of a scope every name is examined afresh.
-struct PointedFileMemo {
-  long generation = 0;
-  std::unordered_map<VORUnicodeString, PointedFile> files;
-};
-PointedFileMemo& PointedFiles() {
-  static PointedFileMemo memo;
+// The pointed files examined inside one children-load generation: the
+// documents of a structure point at the same files again and again.
+VORPdiScopeMemo<VORUnicodeString, PointedFile>& PointedFiles() {
+  static VORPdiScopeMemo<VORUnicodeString, PointedFile> memo;
   return memo;
 }
 void ForgetPointedFiles() {
-  PointedFiles() = PointedFileMemo();
+  PointedFiles().Clear();
 }
 VORPdiServicesHook pointedFilesHook(60, "pointed files of a children-load scope",
                                     &ForgetPointedFiles, &ForgetPointedFiles);
 
 PointedFile PointedFileInScope(const VORUnicodeString& name) {
-  PointedFileMemo& memo = PointedFiles();
-  if (!VOREDBItemIntAdapter::GetChildrenLoadMode()) {
-    if (!memo.files.empty()) ForgetPointedFiles();
-    return ExaminePointedFile(name);
-  }
-  long generation = VOREDBItemIntAdapter::GetChildrenLoadModeID();
-  if (memo.generation != generation) {
-    memo.files.clear();
-    memo.generation = generation;
-  }
-  auto found = memo.files.find(name);
-  if (found == memo.files.end()) found = memo.files.emplace(name, ExaminePointedFile(name)).first;
-  return found->second;
+  return PointedFiles().Get(name, ExaminePointedFile);
 }
 
 bool ContainsProductType(const VORListValVORUnicodeString& types) {

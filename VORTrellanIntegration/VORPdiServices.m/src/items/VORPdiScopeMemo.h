@@ -1,0 +1,38 @@
+// A memo of answers that do not change within one children-load generation.
+// A structure walk asks the same questions of the host again and again (real
+// paths, file types), each costing system calls. Inside a scope the first
+// answer is kept until the generation ends; out of a scope every question is
+// asked afresh and nothing is kept.
+#pragma once
+
+#include "VOREDBItemIntAdapter.h"
+
+#include <unordered_map>
+#include <utility>
+
+template <class Key, class Value> class VORPdiScopeMemo {
+public:
+  template <class Compute> Value Get(const Key& key, Compute&& compute) {
+    if (!VOREDBItemIntAdapter::GetChildrenLoadMode()) {
+      if (!_values.empty()) Clear();
+      return compute(key);
+    }
+    long generation = VOREDBItemIntAdapter::GetChildrenLoadModeID();
+    if (_generation != generation) {
+      _values.clear();
+      _generation = generation;
+    }
+    auto found = _values.find(key);
+    if (found == _values.end()) found = _values.emplace(key, compute(key)).first;
+    return found->second;
+  }
+
+  void Clear() {
+    _values.clear();
+    _generation = 0;
+  }
+
+private:
+  long _generation = 0;
+  std::unordered_map<Key, Value> _values;
+};
