@@ -2,11 +2,13 @@
 // document that was created (opened) or is being removed.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORNotification.h"
 
 class VORDocument;
 
-class VORDocumentNotification : public VORNotification {
+class VOR_EXPORT VORDocumentNotification : public VORNotification {
 public:
   VOR_DECLARE_NOTIFICATION(VORDocumentNotification, VORNotification)
 
