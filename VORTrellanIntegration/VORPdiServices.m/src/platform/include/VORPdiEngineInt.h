@@ -11,6 +11,7 @@
 #include "VORBaseUnknown.h"
 #include "VORIDBItemInt.h"
 #include "VORList.h"
+#include "VORProgressTaskUI.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
@@ -28,13 +29,6 @@ public:
 
 private:
   std::string _lateType;
-};
-
-// Progress of a long task shown to the user.
-class VORIProgressTaskUI : public virtual VORBaseUnknown {
-public:
-  VOR_DECLARE_IID(VORIProgressTaskUI)
-  virtual HRESULT SetProgress(int percent) = 0;
 };
 
 // Operations in slot order (positions 1 to 26 after the VORBaseUnknown slots).
