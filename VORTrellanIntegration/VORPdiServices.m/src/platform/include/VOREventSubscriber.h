@@ -60,6 +60,12 @@ void RemoveSubscriberCallbacks(VORCallback callback);
 // before its turn is not called. Answers how many were called.
 int VORDispatchCallbacks(const void* publisher, VORCallbackEvent event,
                          VORNotification* notification);
+// The same, with the callbacks told sender as their publisher (a manager that
+// dispatches on behalf of the object it serves).
+int VORDispatchCallbacksAs(const void* publisher, void* sender, VORCallbackEvent event,
+                           VORNotification* notification);
+// Number of live subscriptions on a publisher for event (every event when null).
+int VORCountCallbacksOn(const void* publisher, VORCallbackEvent event);
 // Forgets every subscription on a publisher that is going away.
 void VORRemoveCallbacksOfPublisher(const void* publisher);
 // Number of live subscriptions of a subscriber (all publishers).
