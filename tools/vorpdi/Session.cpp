@@ -4,6 +4,7 @@
 #include "VORDocumentServices.h"
 #include "VOREDBItemIntAdapter.h"
 #include "VORLoadHooks.h"
+#include "VORPdiClassBehaviors.h"
 #include "VORPdiPerfoManager.h"
 #include "VORPdiServicesLoad.h"
 #include "VORPdmVault.h"
@@ -48,6 +49,11 @@ bool ToolSession::Open(const Options& options, std::string& error) {
     return false;
   }
   _loaded = true;
+  VORUnicodeString table, missing;
+  if (FAILED(VORPdiFindClassBehaviorTable(table, missing))) {
+    error = missing.str();
+    return false;
+  }
   // Batch mode: a session without application frame.
   VORSession::Create_Session("vorpdi");
 

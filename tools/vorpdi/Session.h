@@ -28,10 +28,9 @@ public:
   // not in the session; then nothing was changed.
   bool ApplySessionState(const Options& options, std::string& error);
 
-  // What every command does first: Open, --modified and --locked, the expose modes of the item model,
-  // and the start of measuring when --perf was given (after the files are
-  // open, so that the report measures the job). On failure the error is on
-  // stderr, after "vorpdi <command>: ".
+  // What every command does first: Open, --modified and --locked, the expose modes of the item
+  // model, and the start of measuring when --perf was given (after the files are open, so that the
+  // report measures the job). On failure the error is on stderr, after "vorpdi <command>: ".
   bool Start(const Options& options);
   // Stops measuring and prints or appends the report; false (error on stderr)
   // when the report could not be written.

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,8 +14,8 @@
 #include <unistd.h>
 #include <utime.h>
 
-#ifndef VOR_DEFAULT_REFFILES
-#define VOR_DEFAULT_REFFILES "reffiles"
+#ifndef VOR_REFFILES_FROM_LIBRARY
+#define VOR_REFFILES_FROM_LIBRARY "../share/VORPdiServices/reffiles"
 #endif
 
 namespace fs = std::filesystem;
@@ -139,6 +140,18 @@ HRESULT VORMakePath(const VORUnicodeString& directory, const VORUnicodeString& n
   return S_OK;
 }
 
+VORUnicodeString VORDefaultReffilesFolder() {
+  // The folder of the shared library this function is in, wherever the build
+  // or the installed tree has been put.
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&VORDefaultReffilesFolder), &info) == 0 || !info.dli_fname)
+    return VORUnicodeString();
+  std::error_code ec;
+  fs::path library = fs::weakly_canonical(fs::path(info.dli_fname), ec);
+  if (ec) library = fs::path(info.dli_fname);
+  return (library.parent_path() / VOR_REFFILES_FROM_LIBRARY).lexically_normal().string();
+}
+
 HRESULT VORGetOfficialVariable(const char* variable, VORListValVORUnicodeString& folders) {
   if (!variable) return E_FAIL;
   folders.RemoveAll();
@@ -147,7 +160,7 @@ HRESULT VORGetOfficialVariable(const char* variable, VORListValVORUnicodeString&
   if (value)
     text = value;
   else if (std::string(variable) == "VORReffilesPath")
-    text = VOR_DEFAULT_REFFILES;
+    text = VORDefaultReffilesFolder().str();
   else
     return E_FAIL;
   std::size_t start = 0;

@@ -4,6 +4,8 @@
 // to it stay valid.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORCallbackManager.h"
 #include "VORDocId.h"
@@ -31,7 +33,7 @@ enum VOROmbDocDirtyStatus {
 };
 
 // One link of a document, as its file states it.
-struct VORDocLink {
+struct VOR_EXPORT VORDocLink {
   VORUnicodeString name;
   const VORLinkType* type = nullptr;
   // The real path of the target file (relative targets are resolved against
@@ -46,20 +48,20 @@ struct VORDocLink {
 };
 
 // A representation of a product: a name and the documents attached to it.
-struct VORPrdRepresentationData {
+struct VOR_EXPORT VORPrdRepresentationData {
   VORUnicodeString name;
   VORListValVORUnicodeString documents; // real paths
 };
 
 // Offered by documents: removes the document from its session.
-class VORIUnload : public virtual VORBaseUnknown {
+class VOR_EXPORT VORIUnload : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIUnload)
   virtual HRESULT Unload() = 0;
 };
 using VORIUnload_var = VORVar<VORIUnload>;
 
-class VORDocument : public VORIUnload {
+class VOR_EXPORT VORDocument : public VORIUnload {
 public:
   VOR_DECLARE_IID(VORDocument)
   VORDocument(const VORDocument&) = delete;
@@ -178,6 +180,6 @@ private:
 
 // Host free functions on documents.
 // 0 and the dirty status; E_FAIL (out left alone) for a null document.
-HRESULT VORGetDocumentDirtyStatus(VORDocument& document, VOROmbDocDirtyStatus& status);
-HRESULT VORLockDocument(VORDocument* document);
-HRESULT VORUnLockDocument(VORDocument* document);
+VOR_EXPORT HRESULT VORGetDocumentDirtyStatus(VORDocument& document, VOROmbDocDirtyStatus& status);
+VOR_EXPORT HRESULT VORLockDocument(VORDocument* document);
+VOR_EXPORT HRESULT VORUnLockDocument(VORDocument* document);

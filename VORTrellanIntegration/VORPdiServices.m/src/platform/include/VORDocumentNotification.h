@@ -2,11 +2,13 @@
 // document that was created (opened) or is being removed.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORNotification.h"
 
 class VORDocument;
 
-class VORDocumentNotification : public VORNotification {
+class VOR_EXPORT VORDocumentNotification : public VORNotification {
 public:
   VOR_DECLARE_NOTIFICATION(VORDocumentNotification, VORNotification)
 
@@ -31,7 +33,7 @@ private:
 // The notification of a first modification: the document that went from clean
 // to modified in some respect, given with FeedDocument. Made with new and held
 // by reference like any host object.
-class VORFirstModificationNotification : public VORNotification {
+class VOR_EXPORT VORFirstModificationNotification : public VORNotification {
 public:
   VOR_DECLARE_NOTIFICATION(VORFirstModificationNotification, VORNotification)
 

@@ -7,8 +7,7 @@ VORCallbackManager::~VORCallbackManager() {
 }
 
 VORCallback VORCallbackManager::AddCallback(VOREventSubscriber* subscriber, VORCallbackEvent event,
-                                            VORCallbackFunction function,
-                                            VORSubscriberData data) {
+                                            VORCallbackFunction function, VORSubscriberData data) {
   return VORAddCallbackFunction(subscriber, this, event, std::move(function), data);
 }
 
