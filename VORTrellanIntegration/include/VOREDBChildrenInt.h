@@ -3,6 +3,8 @@
 // the quantity. Reached through VORIDBChildrenInt handles.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORIDBChildrenInt.h"
 #include "VORList.h"
 
@@ -12,7 +14,7 @@
 
 using VORListPtrVORMathTransformation = VORList<VORMathTransformation*>;
 
-class VOREDBChildrenInt : public VORIDBChildrenInt {
+class VOR_EXPORT VOREDBChildrenInt : public VORIDBChildrenInt {
 public:
   VOR_DECLARE_IID(VOREDBChildrenInt)
 

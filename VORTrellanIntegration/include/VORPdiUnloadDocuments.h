@@ -5,6 +5,8 @@
 // modifications.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORList.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
@@ -12,7 +14,7 @@
 class VORDocument;
 class VORFrmEditor;
 
-class VORPdiUnloadDocuments {
+class VOR_EXPORT VORPdiUnloadDocuments {
 public:
   virtual ~VORPdiUnloadDocuments();
 

@@ -3,11 +3,13 @@
 // to it whenever another command ends.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
-class VORCommand : public VORBaseUnknown {
+class VOR_EXPORT VORCommand : public VORBaseUnknown {
 public:
   explicit VORCommand(const VORString& name) : _name(name) {}
   const char* IsA() const override { return "VORCommand"; }
@@ -19,7 +21,7 @@ private:
 
 using VORCommand_var = VORVar<VORCommand>;
 
-class VORCommandSelector : public VORBaseUnknown {
+class VOR_EXPORT VORCommandSelector : public VORBaseUnknown {
 public:
   VORCommandSelector();
   VORCommandSelector(const VORCommandSelector&) = delete;

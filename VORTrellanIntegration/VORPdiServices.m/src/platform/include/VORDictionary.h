@@ -6,11 +6,13 @@
 // an object on its first query, kind 1 classes are components created by name.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 
 #include <string>
 
-class VORLateTypes {
+class VOR_EXPORT VORLateTypes {
 public:
   // Declares a late type and its parent (empty or null for a root type).
   static void Declare(const char* typeName, const char* parentName);
@@ -24,12 +26,12 @@ public:
 using VORExtensionFactory = VORBaseUnknown* (*)(VORBaseUnknown* object);
 using VORPrecondition = bool (*)(VORBaseUnknown* object);
 
-struct VORExtensionSlot {
+struct VOR_EXPORT VORExtensionSlot {
   const void* classKey;
   VORBaseUnknown* extension;
 };
 
-class VORDictionary {
+class VOR_EXPORT VORDictionary {
 public:
   // Registers that objects of lateType answer iid through className.
   // kind 2: factory(object) creates the extension of that object, once, when the

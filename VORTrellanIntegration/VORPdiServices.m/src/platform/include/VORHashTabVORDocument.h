@@ -4,6 +4,8 @@
 // plain pointers: no reference is taken.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORList.h"
 
 #include <vector>
@@ -14,13 +16,13 @@ using VORHashKeyComputeFunction = unsigned int (*)(const void* element);
 // 0 when the two elements are the same, non-zero otherwise.
 using VORHashKeyCompareFunction = int (*)(const void* first, const void* second);
 
-class VOROmbDocServices {
+class VOR_EXPORT VOROmbDocServices {
 public:
   static unsigned int ComputeHashKeyOnAddr(const void* document);
   static int CompareOnAddr(const void* first, const void* second);
 };
 
-class VORHashTabVORDocument {
+class VOR_EXPORT VORHashTabVORDocument {
 public:
   explicit VORHashTabVORDocument(
       int dimension = 31, VORHashKeyComputeFunction hash = &VOROmbDocServices::ComputeHashKeyOnAddr,

@@ -2,6 +2,8 @@
 // Operations in slot order.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORList.h"
 #include "VORUnicodeString.h"
@@ -9,7 +11,7 @@
 class VORDocument;
 class VORIDBChildrenInt;
 
-class VORIDBItemInt : public virtual VORBaseUnknown {
+class VOR_EXPORT VORIDBItemInt : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIDBItemInt)
 

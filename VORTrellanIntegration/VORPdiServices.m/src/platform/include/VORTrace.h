@@ -7,12 +7,14 @@
 // SetCaptureSink. Traces never change behaviour.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORUnicodeString.h"
 
 #include <functional>
 #include <string>
 
-class VORTrace {
+class VOR_EXPORT VORTrace {
 public:
   // name and description are copied. mode and output are kept as given (the
   // only output this host knows is "STDERR"); bufferSize bounds the text that

@@ -3,12 +3,14 @@
 // Positions are 0-based; a search that finds nothing answers -1.
 #pragma once
 
+#include "VORExport.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 
-class VORUnicodeString {
+class VOR_EXPORT VORUnicodeString {
 public:
   VORUnicodeString() = default;
   VORUnicodeString(const char* text) : _s(text ? text : "") {}
@@ -73,7 +75,7 @@ private:
   std::string _s;
 };
 
-class VORString {
+class VOR_EXPORT VORString {
 public:
   VORString() = default;
   VORString(const char* text) : _s(text ? text : "") {}
