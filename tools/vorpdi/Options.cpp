@@ -126,6 +126,13 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       if (!next(options.vault)) return false;
     } else if (arg == "--reffiles") {
       if (!next(options.reffiles)) return false;
+    } else if (arg == "--modified" || arg == "--locked") {
+      if (!next(value)) return false;
+      if (value.empty()) {
+        error = arg + ": expected a document file";
+        return false;
+      }
+      (arg == "--modified" ? options.modified : options.locked).push_back(value);
     } else if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
       error = "unknown option '" + arg + "'";
       return false;
@@ -155,6 +162,13 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   return CheckFormat(options, error);
 }
 
+// What every command that opens a session says of --modified and --locked.
+constexpr const char kSessionStateNote[] =
+    "\n"
+    "--modified and --locked name a document of the session: one of the files given or a\n"
+    "document they loaded (a component of a product). Each is applied once all files are\n"
+    "open, edits first; a file that is not in the session is an error.\n";
+
 std::string HelpText(const std::string& command) {
   if (command == "tree")
     return "usage: vorpdi tree [options] FILE...\n"
@@ -178,7 +192,10 @@ std::string HelpText(const std::string& command) {
            "                          taken for a document)\n"
            "  --vault FILE            PDM states and names for the stand-in PDM side\n"
            "  --reffiles DIR          a folder with trellan/ClassBehaviors.txt, searched before\n"
-           "                          the bundled reference files\n";
+           "                          the bundled reference files\n"
+           "  --modified FILE         FILE carries unsaved edits (repeatable)\n"
+           "  --locked FILE           FILE is locked by an editor (repeatable)\n" +
+           std::string(kSessionStateNote);
   if (command == "items")
     return "usage: vorpdi items [options] FILE\n"
            "\n"
@@ -186,14 +203,22 @@ std::string HelpText(const std::string& command) {
            "its answers of the item interface.\n"
            "\n"
            "options: --format text|json, --components on|off, --sheets on|off, --vault FILE,\n"
-           "         --reffiles DIR, --perf [FILE]\n";
+           "         --reffiles DIR, --perf [FILE], --modified FILE, --locked FILE\n" +
+           std::string(kSessionStateNote);
   if (command == "unloadable")
     return "usage: vorpdi unloadable [options] FILE...\n"
            "\n"
            "For each document: whether it is modified and whether it can be unloaded on its own;\n"
            "then for all of them as a bunch: the bunch test with each document's status and text.\n"
            "\n"
-           "options: --format text|json, --vault FILE, --reffiles DIR, --perf [FILE]\n";
+           "options:\n"
+           "  --format text|json  output format (default text)\n"
+           "  --modified FILE     FILE carries unsaved edits (repeatable): it is modified (status\n"
+           "                      3) and the documents that point at it are dirty through links\n"
+           "                      (status 2)\n"
+           "  --locked FILE       FILE is locked by an editor (repeatable)\n"
+           "  --vault FILE, --reffiles DIR, --perf [FILE]  as for tree\n" +
+           std::string(kSessionStateNote);
   if (command == "bom")
     return "usage: vorpdi bom [--format text|cyclonedx|csv] [--flatten] [options] FILE\n"
            "\n"
@@ -206,7 +231,8 @@ std::string HelpText(const std::string& command) {
            "                               row per parent-child pair\n"
            "  --flatten                    the parts under the root with their quantities\n"
            "                               multiplied through the sub-assemblies\n"
-           "  --vault FILE, --reffiles DIR, --perf [FILE]\n";
+           "  --vault FILE, --reffiles DIR, --perf [FILE], --modified FILE, --locked FILE\n" +
+           std::string(kSessionStateNote);
   return "usage: vorpdi COMMAND [options] FILE...\n"
          "\n"
          "Opens CAD document files in a stand-in session and shows what the PDM side sees.\n"

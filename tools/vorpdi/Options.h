@@ -20,6 +20,9 @@ struct Options {
   std::string perfFile; // empty: print the report on stdout
   std::string vault;
   std::string reffiles;
+  // Session state set up after the files are opened: documents with unsaved
+  // edits, documents locked by an editor.
+  std::vector<std::string> modified, locked;
   bool help = false;
 };
 

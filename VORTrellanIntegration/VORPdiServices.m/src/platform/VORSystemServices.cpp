@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -227,13 +226,6 @@ HRESULT VORSetFileTime(const VORUnicodeString& path, std::time_t modified) {
   return ::utime(path.c_str(), &times) == 0 ? S_OK : E_FAIL;
 }
 
-HRESULT VORFOpen(const VORUnicodeString& path, const char* mode, std::FILE*& file) {
-  file = nullptr;
-  if (path.IsEmpty() || !mode) return E_FAIL;
-  file = std::fopen(path.c_str(), mode);
-  return file ? S_OK : E_FAIL;
-}
-
 HRESULT VORFClose(std::FILE* file) {
   if (!file) return E_FAIL;
   return std::fclose(file) == 0 ? S_OK : E_FAIL;
@@ -250,45 +242,6 @@ HRESULT VORFSize(std::FILE* file, long long& size) {
 HRESULT VORFGets(std::FILE* file, char* buffer, int size) {
   if (!file || !buffer || size < 2) return E_FAIL;
   return std::fgets(buffer, size, file) ? S_OK : E_FAIL;
-}
-
-HRESULT VORReadFile(const VORUnicodeString& path, std::string& content) {
-  // A folder opens for reading on POSIX; it is not a file to read.
-  VORFileStatus status;
-  if (FAILED(VORFileStat(path, &status)) || status.isDirectory) return E_FAIL;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return E_FAIL;
-  std::string text;
-  char buffer[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-    text.append(buffer, n);
-  bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return E_FAIL;
-  content = std::move(text);
-  return S_OK;
-}
-
-HRESULT VORWriteFileAtomic(const VORUnicodeString& path, const std::string& content) {
-  if (path.IsEmpty()) return E_FAIL;
-  std::string temporary = path.str() + ".tmp." + std::to_string(::getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return E_FAIL;
-    out << content;
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(temporary.c_str());
-      return E_FAIL;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return E_FAIL;
-  }
-  return S_OK;
 }
 
 VORUnicodeString VORGetTempDirectory() {

@@ -2,13 +2,13 @@
 #pragma once
 
 #include "VORExport.h"
-
 #include "VORList.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 // ---- Environment ------------------------------------------------------------
 // The value of an environment variable. Values set with VORSetEnv take
@@ -83,7 +83,9 @@ VOR_EXPORT HRESULT VORSetFileReadOnly(const VORUnicodeString& path, bool readOnl
 // Sets the modification time of a file.
 VOR_EXPORT HRESULT VORSetFileTime(const VORUnicodeString& path, std::time_t modified);
 
-// C-style file access used by the readers.
+// C-style file access used by the readers. Opening for reading accepts
+// regular files only, never blocks (FIFOs are refused) and refuses files over
+// the size limit of VORMaxFileSize.
 VOR_EXPORT HRESULT VORFOpen(const VORUnicodeString& path, const char* mode, std::FILE*& file);
 VOR_EXPORT HRESULT VORFClose(std::FILE* file);
 // Size in bytes of an open file.
@@ -91,10 +93,50 @@ VOR_EXPORT HRESULT VORFSize(std::FILE* file, long long& size);
 // Reads one line (with its line feed when it has one) of at most size-1 bytes.
 // E_FAIL at end of file or on error.
 VOR_EXPORT HRESULT VORFGets(std::FILE* file, char* buffer, int size);
-// The whole content of a file.
+
+// ---- The file layer -----------------------------------------------------------
+// Every file the platform reads goes through VORReadFile and every file it
+// writes through VORWriteFileAtomic.
+
+// The largest file VORReadFile reads, in bytes: the environment variable
+// VOR_MAX_FILE_SIZE (a decimal number of bytes, with an optional K, M or G
+// suffix for KiB, MiB, GiB), 256 MiB when unset or not a positive number.
+VOR_EXPORT long long VORMaxFileSize();
+
+// The whole content of a regular file. Folders, FIFOs, devices and sockets are
+// refused without blocking, and so are files over VORMaxFileSize. 0 and the
+// content; E_FAIL (content left alone) otherwise, with error (when given) as
+// "<path>: <problem>", for example "/a/b: is a folder".
 VOR_EXPORT HRESULT VORReadFile(const VORUnicodeString& path, std::string& content);
-// Writes a file atomically: a temporary file beside it, then a rename.
+VOR_EXPORT HRESULT VORReadFile(const VORUnicodeString& path, std::string& content,
+                               std::string& error);
+
+// The problem of an error text of the file layer without the path in front
+// ("is a folder" of "/a/b: is a folder"), for messages of the form
+// "<path>: (file): <problem>".
+VOR_EXPORT std::string VORFileProblem(const VORUnicodeString& path, const std::string& error);
+
+// Writes a file atomically: the content goes to a new temporary file created
+// exclusively in the target's folder, with the mode (and, where allowed, the
+// owner) of the file it replaces, is flushed to disk and renamed over the
+// target; the folder is flushed last. On any failure the target is left byte
+// for byte as it was and no temporary file remains. A target that exists but
+// is not a regular file is refused. 0, or E_FAIL with error (when given) as
+// "<path>: <problem>".
 VOR_EXPORT HRESULT VORWriteFileAtomic(const VORUnicodeString& path, const std::string& content);
+VOR_EXPORT HRESULT VORWriteFileAtomic(const VORUnicodeString& path, const std::string& content,
+                                      std::string& error);
+
+// Test hook of the file layer: makes atomic writes fail on purpose.
+// clang-format off
+struct VORFileFaults {
+  int failWrite = 0;      // the Nth write of atomic writes counted from the call that set it fails (EIO); 0: none
+  bool diskFull = false;  // every write of atomic writes fails with ENOSPC
+  bool failFlush = false; // the flush (fsync) of the temporary file fails
+  bool failRename = false;
+};
+// clang-format on
+VOR_EXPORT void VORSetFileFaults(const VORFileFaults& faults); // the platform unload clears it
 
 // The folder for temporary files (TMPDIR, else /tmp).
 VOR_EXPORT VORUnicodeString VORGetTempDirectory();
