@@ -14,6 +14,8 @@
 
 using VORListPtrVORMathTransformation = VORList<VORMathTransformation*>;
 
+// The children list of an item: each child with its link type, instance name,
+// position and quantity.
 class VOR_EXPORT VOREDBChildrenInt : public VORIDBChildrenInt {
 public:
   VOR_DECLARE_IID(VOREDBChildrenInt)

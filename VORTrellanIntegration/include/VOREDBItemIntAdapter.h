@@ -10,6 +10,8 @@
 
 class VORDocument;
 
+// The base of every PDM item: the item interface's answers, the expose modes
+// and the children-load scope.
 class VOR_EXPORT VOREDBItemIntAdapter : public VORIDBItemInt {
 public:
   VOREDBItemIntAdapter();

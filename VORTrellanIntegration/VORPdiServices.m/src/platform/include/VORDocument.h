@@ -7,6 +7,7 @@
 #include "VORExport.h"
 
 #include "VORBaseUnknown.h"
+#include "VORCallbackManager.h"
 #include "VORDocId.h"
 #include "VORLinkType.h"
 #include "VORList.h"
@@ -60,6 +61,8 @@ public:
 };
 using VORIUnload_var = VORVar<VORIUnload>;
 
+// A document of the session: storage name, late type, dirty and lock state,
+// links, identifier, and its product or drawing root.
 class VOR_EXPORT VORDocument : public VORIUnload {
 public:
   VOR_DECLARE_IID(VORDocument)
@@ -122,6 +125,10 @@ public:
   // same sources as IsPointingAt, then embedded files), each once.
   const VORListValVORUnicodeString& PointedFileNames() const { return _pointedFiles; }
 
+  // The manager of the document's own events (no reference added), made on
+  // first use; it lives as long as the document.
+  VORCallbackManager* GetDefaultCallbackManager();
+
   // The session that holds the document (null once it is unloaded).
   VORSession* GetSession() const { return _session; }
   HRESULT Unload() override;
@@ -170,6 +177,7 @@ private:
   VORSession* _session = nullptr;
   VORListValVORUnicodeString _pointedFiles;
   std::unique_ptr<VORDocumentModel> _model;
+  VORCallbackManager_var _callbackManager;
 };
 
 // Host free functions on documents.

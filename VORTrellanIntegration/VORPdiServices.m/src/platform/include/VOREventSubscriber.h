@@ -8,6 +8,7 @@
 
 #include <functional>
 
+// A notification passed to callbacks.
 class VORNotification; // the host's notification base (VORNotification.h)
 
 using VORCallbackEvent = const char*;
@@ -15,6 +16,7 @@ using VORSubscriberData = void*;
 // Identifies one subscription; 0 is never a valid one.
 using VORCallback = int;
 
+// A subscriber of the host's callbacks (events published by documents and others).
 class VOR_EXPORT VOREventSubscriber {
 public:
   VOREventSubscriber() = default;
@@ -62,6 +64,12 @@ VOR_EXPORT void RemoveSubscriberCallbacks(VORCallback callback);
 // before its turn is not called. Answers how many were called.
 VOR_EXPORT int VORDispatchCallbacks(const void* publisher, VORCallbackEvent event,
                                     VORNotification* notification);
+// The same, with the callbacks told sender as their publisher (a manager that
+// dispatches on behalf of the object it serves).
+VOR_EXPORT int VORDispatchCallbacksAs(const void* publisher, void* sender, VORCallbackEvent event,
+                                      VORNotification* notification);
+// Number of live subscriptions on a publisher for event (every event when null).
+VOR_EXPORT int VORCountCallbacksOn(const void* publisher, VORCallbackEvent event);
 // Forgets every subscription on a publisher that is going away.
 VOR_EXPORT void VORRemoveCallbacksOfPublisher(const void* publisher);
 // Number of live subscriptions of a subscriber (all publishers).
