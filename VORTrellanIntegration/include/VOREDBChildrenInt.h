@@ -49,6 +49,12 @@ public:
   // none. Backs VORPdiFindChildWithLink::FindItem.
   int FindWithLink(const VORBaseUnknown* item, const VORLinkType* linkType);
 
+  // Room for more entries, added next: one allocation per column, and the
+  // next block of positions sized for them.
+  void Reserve(int more);
+  // Gives back the room beyond the entries held (a list that is kept).
+  void ShrinkToFit();
+
 private:
   struct Index;
 
@@ -69,6 +75,7 @@ private:
   std::vector<std::unique_ptr<VORMathTransformation[]>> _positionBlocks;
   int _positionBlockUsed = 0;
   int _positionBlockSize = 0;
+  int _positionBlockHint = 0; // the size of the next block, from Reserve
   VORMathTransformation* StorePosition(const VORMathTransformation& position);
   VORRawCollint _quantities;
   std::int16_t _flag = 0;

@@ -3,6 +3,7 @@
 #include "items/VORPdiScopeMemo.h"
 
 #include "VORDocument.h"
+#include "VOREDBChildrenInt.h"
 #include "VORIDBItemInPDM.h"
 #include "VORPdiClassBehaviors.h"
 #include "VORPdiItemKinds.h"
@@ -144,7 +145,10 @@ bool VOREDBItemIntAdapter::GetCachedChildren(VORIDBChildrenInt_var& children) {
 void VOREDBItemIntAdapter::KeepChildren(VORIDBChildrenInt_var& children) {
   // An item is never its own child.
   children->Remove(VORIDBItemInt_var(this));
-  if (_ChildrenLoadMode > 0) _cachedChildren = children;
+  if (_ChildrenLoadMode <= 0) return;
+  // A kept list stays as long as the scope: without the room it grew into.
+  if (auto* own = dynamic_cast<VOREDBChildrenInt*>(children.get())) own->ShrinkToFit();
+  _cachedChildren = children;
 }
 
 void VOREDBItemIntAdapter::DropCachedReferences() {

@@ -58,6 +58,7 @@ HRESULT VOREDBChildrenInt::RemoveAll() {
   _positionBlocks.clear();
   _positionBlockUsed = 0;
   _positionBlockSize = 0;
+  _positionBlockHint = 0;
   _children.RemoveAll();
   _linkTypes.RemoveAll();
   _instanceNames.RemoveAll();
@@ -135,7 +136,10 @@ HRESULT VOREDBChildrenInt::AppendChildren(const VORIDBChildrenInt_var& other) {
 VORMathTransformation* VOREDBChildrenInt::StorePosition(const VORMathTransformation& position) {
   constexpr int kFirstBlock = 4, kLargestBlock = 256;
   if (_positionBlocks.empty() || _positionBlockUsed == _positionBlockSize) {
-    int size = _positionBlockSize ? std::min(2 * _positionBlockSize, kLargestBlock) : kFirstBlock;
+    int size = _positionBlockHint > 0 ? std::min(_positionBlockHint, kLargestBlock)
+               : _positionBlockSize   ? std::min(2 * _positionBlockSize, kLargestBlock)
+                                      : kFirstBlock;
+    _positionBlockHint = 0;
     std::unique_ptr<VORMathTransformation[]> block(new (std::nothrow) VORMathTransformation[size]);
     if (!block) return nullptr;
     _positionBlocks.push_back(std::move(block));
@@ -145,6 +149,27 @@ VORMathTransformation* VOREDBChildrenInt::StorePosition(const VORMathTransformat
   VORMathTransformation* slot = &_positionBlocks.back()[_positionBlockUsed++];
   *slot = position;
   return slot;
+}
+
+void VOREDBChildrenInt::Reserve(int more) {
+  if (more <= 0) return;
+  int size = _children.Size() + more;
+  _children.Reserve(size);
+  _linkTypes.Reserve(size);
+  _instanceNames.Reserve(size);
+  _positions.Reserve(size);
+  _quantities.Reserve(size);
+  // Room left in the current block counts.
+  int left = _positionBlocks.empty() ? 0 : _positionBlockSize - _positionBlockUsed;
+  _positionBlockHint = more > left ? more - left : 0;
+}
+
+void VOREDBChildrenInt::ShrinkToFit() {
+  _children.ShrinkToFit();
+  _linkTypes.ShrinkToFit();
+  _instanceNames.ShrinkToFit();
+  _positions.ShrinkToFit();
+  _quantities.ShrinkToFit();
 }
 
 HRESULT VOREDBChildrenInt::AddChild(const VORIDBItemInt_var& child, const VORLinkType* linkType,

@@ -196,6 +196,8 @@ void AddInstances(const VORIProduct_var& product, VORIDBChildrenInt_var& childre
   if (!automation || FAILED(automation->get_Products(instances)) || !instances) return;
   long count = 0;
   if (FAILED(instances->get_Count(count))) return;
+  if (auto* own = dynamic_cast<VOREDBChildrenInt*>(children.get()))
+    own->Reserve(static_cast<int>(count));
 
   VORDocument* productDocument = HoldingDocument(product.get());
   VORIMovable_var productMovable(product.get());
