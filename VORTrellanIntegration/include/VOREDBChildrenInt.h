@@ -59,13 +59,13 @@ private:
   struct Index;
 
   bool InRange(int index) const { return index >= 1 && index <= _children.Size(); }
-  void Append(const VORBaseUnknown_var& child, const VORLinkType* linkType,
+  void Append(const VORIDBItemInt_var& child, const VORLinkType* linkType,
               const VORUnicodeString& name, VORMathTransformation* position, int quantity);
   // Builds the lookup index when a long list is searched; appends keep it up
   // to date, removals drop it.
   Index* UsableIndex();
 
-  VORListValVORBaseUnknown_var _children;
+  VORList<VORIDBItemInt_var> _children;
   VORListPtrVORLinkType _linkTypes;
   VORListValVORUnicodeString _instanceNames;
   VORListPtrVORMathTransformation _positions;

@@ -103,7 +103,7 @@ int VOREDBChildrenInt::FindWithLink(const VORBaseUnknown* item, const VORLinkTyp
   return 0;
 }
 
-void VOREDBChildrenInt::Append(const VORBaseUnknown_var& child, const VORLinkType* linkType,
+void VOREDBChildrenInt::Append(const VORIDBItemInt_var& child, const VORLinkType* linkType,
                                const VORUnicodeString& name, VORMathTransformation* position,
                                int quantity) {
   _children.Append(child);
@@ -178,20 +178,20 @@ HRESULT VOREDBChildrenInt::AddChild(const VORIDBItemInt_var& child, const VORLin
   if (!child || !linkType) return E_FAIL;
   VORMathTransformation* copy = StorePosition(position);
   if (!copy) return E_FAIL;
-  Append(VORBaseUnknown_var(child), linkType, instanceName, copy, quantity);
+  Append(child, linkType, instanceName, copy, quantity);
   return S_OK;
 }
 
 HRESULT VOREDBChildrenInt::AddChild(const VORIDBItemInt_var& child, const VORLinkType* linkType) {
   if (!child || !linkType) return E_FAIL;
-  Append(VORBaseUnknown_var(child), linkType, EmptyName(), nullptr, 1);
+  Append(child, linkType, EmptyName(), nullptr, 1);
   return S_OK;
 }
 
 HRESULT VOREDBChildrenInt::GetChild(int index, VORIDBItemInt_var& child) {
   child = nullptr;
   if (!InRange(index)) return E_FAIL;
-  child = VORIDBItemInt_var(_children[index]);
+  child = _children[index];
   return S_OK;
 }
 
