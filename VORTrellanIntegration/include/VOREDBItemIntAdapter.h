@@ -3,6 +3,8 @@
 // settings that steer how items and their children are computed.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORIDBChildrenInt.h"
 #include "VORIDBItemInt.h"
 
@@ -10,7 +12,9 @@
 
 class VORDocument;
 
-class VOREDBItemIntAdapter : public VORIDBItemInt {
+// The base of every PDM item: the item interface's answers, the expose modes
+// and the children-load scope.
+class VOR_EXPORT VOREDBItemIntAdapter : public VORIDBItemInt {
 public:
   VOREDBItemIntAdapter();
   VOREDBItemIntAdapter(const VOREDBItemIntAdapter& other);
@@ -117,8 +121,8 @@ private:
 
 // The host's current session, created ("test session") when there is none.
 class VORSession;
-VORSession* VORPdiGetSession();
+VOR_EXPORT VORSession* VORPdiGetSession();
 
 // The real path of the document's storage name; 0x80004005 (path left alone)
 // for a null document or a storage name without real path.
-HRESULT VORPdjGetPhysicalPath(const VORDocument* document, VORUnicodeString& path);
+VOR_EXPORT HRESULT VORPdjGetPhysicalPath(const VORDocument* document, VORUnicodeString& path);
