@@ -450,10 +450,8 @@ HRESULT
 VORPdiUnloadReloadManager::EventDispatchOnChangeOfPointedRevisionMaybe(VORDocument* document) {
   if (!document || document->IsNull() || FAILED(VORPdiIsDocValidForTrellan(document)))
     return E_FAIL;
-  VORPdiEventNotification* notification = new VORPdiEventNotification;
+  VORVar<VORPdiEventNotification> notification(new VORPdiEventNotification);
   notification->StoreDocument(document);
-  HRESULT result =
-      VORPdiDispatchDocumentEvent(document, PDI_ChangeOfPointedRevisionMaybe(), notification);
-  notification->Release();
-  return result;
+  return VORPdiDispatchDocumentEvent(document, PDI_ChangeOfPointedRevisionMaybe(),
+                                     notification.get());
 }

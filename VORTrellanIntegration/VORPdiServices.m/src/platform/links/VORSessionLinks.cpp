@@ -1,8 +1,9 @@
 // The session's links management: re-routing what points at one file to
 // another file.
+#include "../VORDocumentModel.h"
+#include "../VORSessionIndex.h"
 #include "VORDictionary.h"
 #include "VORDocEnvManager.h"
-#include "../VORDocumentModel.h"
 #include "VORDocumentServices.h"
 #include "VORFrmEditor.h"
 #include "VORISessionLinksMgt.h"
@@ -10,7 +11,6 @@
 #include "VORLoadHooks.h"
 #include "VORReporter.h"
 #include "VORSession.h"
-#include "../VORSessionIndex.h"
 #include "VORSystemServices.h"
 
 #include <vector>
@@ -64,7 +64,7 @@ void Report(VORBaseUnknown* object, const char* catalog, const char* key,
             std::initializer_list<VORUnicodeString> parameters) {
   VORIReporter_var reporter = VORReporterServices::GetSessionReporter();
   if (!reporter) return;
-  VORError_var error = VORError_var::Adopt(new VORError(1, key, catalog));
+  VORError_var error(new VORError(1, key, catalog));
   error->SetErrorType(VORError::Error);
   int number = 0;
   for (const VORUnicodeString& parameter : parameters)
