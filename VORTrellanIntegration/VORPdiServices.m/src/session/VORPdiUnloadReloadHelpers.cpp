@@ -1,6 +1,7 @@
 #include "session/VORPdiUnloadReloadHelpers.h"
 
 #include "VORApplicationFrame.h"
+#include "VORCallbackManager.h"
 #include "VORDialogs.h"
 #include "VORDocument.h"
 #include "VOREventSubscriber.h"
@@ -75,7 +76,8 @@ void VORPdiRegisterEventClass(const char* name) {
 
 HRESULT VORPdiDispatchDocumentEvent(VORDocument* document, const char* event,
                                     VORNotification* notification) {
-  if (!document) return E_FAIL;
-  VORDispatchCallbacks(document, event, notification);
+  VORCallbackManager* manager = GetDefaultCallbackManager(document);
+  if (!manager) return E_FAIL;
+  manager->DispatchCallbacks(event, notification, document);
   return S_OK;
 }

@@ -24,7 +24,7 @@ bool VORPdiIsDirtyForReroute(VORDocument* document);
 
 // Registers the notification class of an event name once per library load.
 void VORPdiRegisterEventClass(const char* name);
-// Dispatches an event that the document publishes to its subscribers.
-// 0x80004005 when the document has nowhere to publish it.
+// Dispatches an event through the document's default callback manager, the
+// document as publisher. 0x80004005 when it has no manager.
 HRESULT VORPdiDispatchDocumentEvent(VORDocument* document, const char* event,
                                     VORNotification* notification);

@@ -4,6 +4,7 @@
 #include "UnloadTestSession.h"
 #include "VORAfrRepCreation.h"
 #include "VORApplicationFrame.h"
+#include "VORCallbackManager.h"
 #include "VORDialogs.h"
 #include "VORDocEnvManager.h"
 #include "VORFrmEditor.h"
@@ -399,8 +400,8 @@ INSTANTIATE_TEST_SUITE_P(Disks, LeavingTest, ::testing::ValuesIn(kLeavingCases),
 class EventCounter : public VOREventSubscriber {
 public:
   void Watch(VORDocument* document) {
-    VORAddCallbackFunction(
-        this, document, M::PDI_ChangeOfPointedRevisionMaybe(),
+    GetDefaultCallbackManager(document)->AddCallback(
+        this, M::PDI_ChangeOfPointedRevisionMaybe(),
         [this](VORCallbackEvent, void*, VORNotification* notification, VORSubscriberData,
                VORCallback) {
           auto* event = dynamic_cast<VORPdiEventNotification*>(notification);
@@ -468,6 +469,8 @@ protected:
 
 TEST_P(RerouteTest, PointsTheStayingDocumentsAtTheNewRevision) {
   const int flag = GetParam();
+  EventCounter events;
+  events.Watch(top);
   ASSERT_EQ(Store({{"p.vorpart", 1}}, 0, 0, {"p-b.vorpart"}), S_OK);
   EXPECT_EQ(Loaded("p.vorpart"), nullptr);
   std::filesystem::remove(Workspace() / "p.vorpart"); // the old revision leaves
@@ -485,8 +488,9 @@ TEST_P(RerouteTest, PointsTheStayingDocumentsAtTheNewRevision) {
   EXPECT_EQ(topEditor->GetNoEngine()->GetSize(), flag ? 0 : 1);
   EXPECT_FALSE(topEditor->GetNoEngine()->AreTransactionsLocked());
   // The part's editor, closed by the unload, shows the new revision.
-  VORFrmEditor* editor = VORAfrGetEditorFromDocument(next);
-  ASSERT_NE(editor, nullptr);
+  EXPECT_NE(VORAfrGetEditorFromDocument(next), nullptr);
+  // Every document hears that what it points at may be another revision.
+  EXPECT_EQ(events.received, (std::vector<VORDocument*>{top}));
 }
 
 INSTANTIATE_TEST_SUITE_P(TransactionsFlag, RerouteTest, ::testing::Values(0, 1));
