@@ -104,6 +104,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       if (!next(options.vault)) return false;
     } else if (arg == "--reffiles") {
       if (!next(options.reffiles)) return false;
+    } else if (arg == "--select") {
+      if (!next(value)) return false;
+      options.select.push_back(value);
     } else if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
       error = "unknown option '" + arg + "'";
       return false;
@@ -124,6 +127,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   }
   if (options.files.empty()) {
     error = options.command + ": no document file given";
+    return false;
+  }
+  if (!options.select.empty() && options.command != "items") {
+    error = "--select is an option of the items command";
     return false;
   }
   if (options.command == "items" && options.files.size() != 1) {
@@ -163,8 +170,14 @@ std::string HelpText(const std::string& command) {
            "Prints every item of one document (the document, its components, its sheets) with\n"
            "its answers of the item interface.\n"
            "\n"
+           "With --select, the document is shown in an editor, each PATH is selected after the\n"
+           "other, and the command prints instead what the PDM engines take as the current item,\n"
+           "the current items and the current documents. A PATH is the instance names from the\n"
+           "root product (Crankshaft.1/Piston.2), or a sheet name of a drawing and optionally a\n"
+           "view name (Sheet.1/Front); an empty PATH selects the root.\n"
+           "\n"
            "options: --format text|json, --components on|off, --sheets on|off, --vault FILE,\n"
-           "         --reffiles DIR, --perf [FILE]\n";
+           "         --reffiles DIR, --perf [FILE], --select PATH (repeatable)\n";
   if (command == "unloadable")
     return "usage: vorpdi unloadable [options] FILE...\n"
            "\n"

@@ -19,6 +19,7 @@ struct Options {
   std::string perfFile; // empty: print the report on stdout
   std::string vault;
   std::string reffiles;
+  std::vector<std::string> select; // items: paths selected in an editor, in order
   bool help = false;
 };
 
