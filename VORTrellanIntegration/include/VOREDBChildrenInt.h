@@ -3,6 +3,8 @@
 // the quantity. Reached through VORIDBChildrenInt handles.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORIDBChildrenInt.h"
 #include "VORList.h"
 
@@ -12,7 +14,9 @@
 
 using VORListPtrVORMathTransformation = VORList<VORMathTransformation*>;
 
-class VOREDBChildrenInt : public VORIDBChildrenInt {
+// The children list of an item: each child with its link type, instance name,
+// position and quantity.
+class VOR_EXPORT VOREDBChildrenInt : public VORIDBChildrenInt {
 public:
   VOR_DECLARE_IID(VOREDBChildrenInt)
 

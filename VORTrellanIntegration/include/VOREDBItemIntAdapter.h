@@ -3,12 +3,16 @@
 // settings that steer how items and their children are computed.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORIDBChildrenInt.h"
 #include "VORIDBItemInt.h"
 
 class VORDocument;
 
-class VOREDBItemIntAdapter : public VORIDBItemInt {
+// The base of every PDM item: the item interface's answers, the expose modes
+// and the children-load scope.
+class VOR_EXPORT VOREDBItemIntAdapter : public VORIDBItemInt {
 public:
   VOREDBItemIntAdapter();
   VOREDBItemIntAdapter(const VOREDBItemIntAdapter& other);
@@ -47,8 +51,14 @@ public:
   static int GetSaveAttributeLinks();
   static void SetSaveAttributeLinks(int save);
 
-  // The cache generation (tests and diagnostics).
+  // The cache generation (tests and diagnostics). It starts again from 1
+  // after ResetChildrenLoadMode, so caches do not check it.
   static long GetChildrenLoadModeID() { return _ChildrenLoadModeID; }
+  // The serial of the current outermost scope: a number that never repeats
+  // in the process, taken anew by every outermost scope, by every reset and
+  // by loading or unloading the library. Every cache kept for one scope
+  // holds the serial it was made in and is stale once the serial moved on.
+  static unsigned long long GetScopeSerial() { return _ScopeSerial; }
 
 protected:
   // The children cache protocol. GetCachedChildren runs the validity check
@@ -75,11 +85,12 @@ private:
   friend struct VOREDBItemIntAdapterSettings;
 
   VORIDBChildrenInt_var _cachedChildren;
-  long _cacheGeneration = 0;
+  unsigned long long _cacheSerial = 0;
   unsigned char _designCompareFlag = 0;
 
   static int _ChildrenLoadMode;
   static long _ChildrenLoadModeID;
+  static unsigned long long _ScopeSerial;
   static int _ExposeModeComponent;
   static int _ExposeModeSheet;
   static int _SaveAttributeLinks;
@@ -87,8 +98,8 @@ private:
 
 // The host's current session, created ("test session") when there is none.
 class VORSession;
-VORSession* VORPdiGetSession();
+VOR_EXPORT VORSession* VORPdiGetSession();
 
 // The real path of the document's storage name; 0x80004005 (path left alone)
 // for a null document or a storage name without real path.
-HRESULT VORPdjGetPhysicalPath(const VORDocument* document, VORUnicodeString& path);
+VOR_EXPORT HRESULT VORPdjGetPhysicalPath(const VORDocument* document, VORUnicodeString& path);

@@ -17,6 +17,7 @@
 
 int VOREDBItemIntAdapter::_ChildrenLoadMode = 0;
 long VOREDBItemIntAdapter::_ChildrenLoadModeID = 1;
+unsigned long long VOREDBItemIntAdapter::_ScopeSerial = 1;
 int VOREDBItemIntAdapter::_ExposeModeComponent = 1;
 int VOREDBItemIntAdapter::_ExposeModeSheet = 1;
 int VOREDBItemIntAdapter::_SaveAttributeLinks = 1;
@@ -25,12 +26,12 @@ VOREDBItemIntAdapter::VOREDBItemIntAdapter() = default;
 
 VOREDBItemIntAdapter::VOREDBItemIntAdapter(const VOREDBItemIntAdapter& other)
     : VORBaseUnknown(other), VORIDBItemInt(other), _cachedChildren(other._cachedChildren),
-      _cacheGeneration(other._cacheGeneration), _designCompareFlag(other._designCompareFlag) {}
+      _cacheSerial(other._cacheSerial), _designCompareFlag(other._designCompareFlag) {}
 
 VOREDBItemIntAdapter& VOREDBItemIntAdapter::operator=(const VOREDBItemIntAdapter& other) {
   VORIDBItemInt::operator=(other);
   _cachedChildren = other._cachedChildren;
-  _cacheGeneration = other._cacheGeneration;
+  _cacheSerial = other._cacheSerial;
   _designCompareFlag = other._designCompareFlag;
   return *this;
 }
@@ -91,9 +92,9 @@ HRESULT VOREDBItemIntAdapter::SetDesignCompareFlag(unsigned char flag,
 // ---- Children cache ----------------------------------------------------------------
 
 bool VOREDBItemIntAdapter::GetCachedChildren(VORIDBChildrenInt_var& children) {
-  if (_cacheGeneration != _ChildrenLoadModeID || _ChildrenLoadMode <= 0) {
+  if (_cacheSerial != _ScopeSerial || _ChildrenLoadMode <= 0) {
     _cachedChildren = nullptr;
-    _cacheGeneration = _ChildrenLoadModeID;
+    _cacheSerial = _ScopeSerial;
   }
   if (!_cachedChildren) return false;
   children = _cachedChildren;
@@ -122,6 +123,7 @@ void VOREDBItemIntAdapter::SetChildrenLoadMode(int mode) {
     if (_ChildrenLoadMode <= 0) {
       // A new outermost scope: every cache made before is stale.
       ++_ChildrenLoadModeID;
+      ++_ScopeSerial;
       _ChildrenLoadMode = 1;
     } else {
       ++_ChildrenLoadMode;
@@ -134,6 +136,8 @@ void VOREDBItemIntAdapter::SetChildrenLoadMode(int mode) {
 void VOREDBItemIntAdapter::ResetChildrenLoadMode() {
   _ChildrenLoadMode = 0;
   _ChildrenLoadModeID = 1;
+  // The generation numbers repeat from here on; the serial does not.
+  ++_ScopeSerial;
 }
 
 int VOREDBItemIntAdapter::GetExposeModeComponent() {
@@ -159,6 +163,7 @@ struct VOREDBItemIntAdapterSettings {
   static void Reset() {
     VOREDBItemIntAdapter::_ChildrenLoadMode = 0;
     VOREDBItemIntAdapter::_ChildrenLoadModeID = 1;
+    ++VOREDBItemIntAdapter::_ScopeSerial;
     VOREDBItemIntAdapter::_ExposeModeComponent = 1;
     VOREDBItemIntAdapter::_ExposeModeSheet = 1;
     VOREDBItemIntAdapter::_SaveAttributeLinks = 1;

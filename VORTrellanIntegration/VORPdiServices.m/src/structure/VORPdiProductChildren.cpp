@@ -53,10 +53,10 @@ public:
       Drop();
       return nullptr;
     }
-    long generation = VOREDBItemIntAdapter::GetChildrenLoadModeID();
-    if (!_instance || _instance->_generation != generation) {
+    unsigned long long serial = VOREDBItemIntAdapter::GetScopeSerial();
+    if (!_instance || _instance->_serial != serial) {
       Drop();
-      _instance = new GenerationCache(generation);
+      _instance = new GenerationCache(serial);
     }
     return _instance;
   }
@@ -74,8 +74,8 @@ public:
   std::unordered_map<VORDocument*, DocumentItem> documentItems;
 
 private:
-  explicit GenerationCache(long generation) : _generation(generation) {}
-  long _generation;
+  explicit GenerationCache(unsigned long long serial) : _serial(serial) {}
+  unsigned long long _serial;
   static inline GenerationCache* _instance = nullptr;
 };
 

@@ -9,6 +9,7 @@
 
 class VORDocument;
 
+// The host's 1-based list of values: Append, Locate (0 when absent), RemovePosition, Size.
 template <class T> class VORList {
 public:
   VORList() = default;

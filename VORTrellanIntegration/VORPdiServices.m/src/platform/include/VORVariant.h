@@ -8,7 +8,7 @@
 
 #include <variant>
 
-class VORVariant {
+class VOR_EXPORT VORVariant {
 public:
   VORVariant() = default;
   VORVariant(int value) : _value(static_cast<long>(value)) {}
