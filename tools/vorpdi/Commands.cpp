@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "Preview.h"
 #include "Session.h"
 #include "Tree.h"
 #include "Unloadable.h"
@@ -142,6 +143,7 @@ int RunCommand(const Options& options) {
   if (options.command == "tree") return RunTree(options);
   if (options.command == "items") return RunItems(options);
   if (options.command == "unloadable") return RunUnloadable(options);
+  if (options.command == "preview") return RunPreview(options);
   std::cerr << "vorpdi: unknown command '" << options.command << "'\n";
   return kExitUsage;
 }

@@ -6,7 +6,7 @@
 namespace {
 
 bool IsCommand(const std::string& word) {
-  return word == "tree" || word == "items" || word == "unloadable";
+  return word == "tree" || word == "items" || word == "unloadable" || word == "preview";
 }
 
 // A document file, as opposed to a report file named after --perf.
@@ -63,6 +63,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       options.help = true;
     } else if (arg == "--version") {
       options.command = "version";
+    } else if (arg == "--format" && options.command == "preview") {
+      if (!next(options.previewFormat)) return false;
+    } else if (arg == "--descriptor" && options.command == "preview") {
+      options.descriptor = true;
     } else if (arg == "--format") {
       if (!next(value)) return false;
       if (value == "text")
@@ -109,7 +113,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       return false;
     } else if (options.command.empty()) {
       if (!IsCommand(arg)) {
-        error = "unknown command '" + arg + "' (expected tree, items or unloadable)";
+        error = "unknown command '" + arg + "' (expected tree, items, unloadable or preview)";
         return false;
       }
       options.command = arg;
@@ -124,6 +128,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   }
   if (options.files.empty()) {
     error = options.command + ": no document file given";
+    return false;
+  }
+  if (options.command == "preview" && options.previewFormat.empty()) {
+    error = "preview: --format FORMAT is required";
     return false;
   }
   if (options.command == "items" && options.files.size() != 1) {
@@ -172,6 +180,20 @@ std::string HelpText(const std::string& command) {
            "then for all of them as a bunch: the bunch test with each document's status and text.\n"
            "\n"
            "options: --format text|json, --vault FILE, --reffiles DIR, --perf [FILE]\n";
+  if (command == "preview")
+    return "usage: vorpdi preview --format FORMAT [--descriptor] [options] FILE...\n"
+           "\n"
+           "Writes the preview or exchange file of each document next to it, named after the\n"
+           "document's file with \".\" and the format appended, and prints each file written.\n"
+           "Formats: png, jpg, bmp, tif (756 x 506 pictures), cgr, hcg, hsf, wrl, 3dmap\n"
+           "(visualisation files), cgm, pdf (drawings: CGM of the current sheet, a PDF per\n"
+           "sheet), VORPSLayout (the layout of a product) and the formats the host saves to.\n"
+           "\n"
+           "options:\n"
+           "  --format FORMAT   the format (letters and digits)\n"
+           "  --descriptor      work on each file's descriptor, as for a file the PDM side\n"
+           "                    knows only by its path\n"
+           "  --vault FILE, --reffiles DIR, --perf [FILE]\n";
   return "usage: vorpdi COMMAND [options] FILE...\n"
          "\n"
          "Opens CAD document files in a stand-in session and shows what the PDM side sees.\n"
@@ -180,6 +202,7 @@ std::string HelpText(const std::string& command) {
          "  tree        the PDM structure of the files as a tree\n"
          "  items       every item of one document and its answers\n"
          "  unloadable  which documents can be unloaded, singly and as a bunch\n"
+         "  preview     writes previews and exports of documents (pictures, PDF, CGM, ...)\n"
          "\n"
          "  vorpdi COMMAND --help   help of a command\n"
          "  vorpdi --version        the version\n"

@@ -8,7 +8,7 @@
 enum class OutputFormat { Text, Json, Dot };
 
 struct Options {
-  std::string command; // tree, items, unloadable
+  std::string command; // tree, items, unloadable, preview
   std::vector<std::string> files;
   OutputFormat format = OutputFormat::Text;
   bool components = true; // expose components as items of their own
@@ -20,6 +20,8 @@ struct Options {
   std::string vault;
   std::string reffiles;
   bool help = false;
+  std::string previewFormat; // preview: the format of the files to write
+  bool descriptor = false;   // preview: through each file's descriptor
 };
 
 // Exit codes.

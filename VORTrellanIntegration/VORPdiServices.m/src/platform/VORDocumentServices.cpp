@@ -8,6 +8,8 @@
 #include "VORSession.h"
 #include "VORSessionIndex.h"
 #include "VORSystemServices.h"
+#include "visualisation/VORDocumentExport.h"
+#include "visualisation/VORGeometryJson.h"
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -50,6 +52,8 @@ public:
     json root = {{"format", 1}, {"type", document._type}};
     if (document.HasUuid()) root["uuid"] = document._uuid.UUID_to_chaine().str();
     if (document.IsLayout2D()) root["layout2D"] = true;
+    if (const VORPartGeometry* geometry = document.GetGeometry())
+      root["geometry"] = VORWritePartGeometry(*geometry);
     if (VORPrdObject* product = document.GetRootProduct()) {
       json section = Product(*product);
       json components = json::array();
@@ -71,19 +75,6 @@ public:
     if (document.GetEmbeddedFiles().Size() > 0)
       root["embedded"] = Paths(document.GetEmbeddedFiles());
     if (VORDrwDrawing* drawing = document.GetDrawing()) root["drawing"] = Drawing(*drawing);
-    return root.dump(2) + "\n";
-  }
-
-  // A visualisation export: what the document shows, as a summary.
-  static std::string Visualisation(VORDocument& document) {
-    json root = {{"format", 1}, {"type", "cgr"}, {"source", document.DisplayName().str()}};
-    if (document.HasUuid()) root["uuid"] = document._uuid.UUID_to_chaine().str();
-    json products = json::array();
-    if (VORPrdObject* product = document.GetRootProduct())
-      products.push_back(product->GetName().str());
-    for (VORPrdObject* component : document.GetComponents())
-      products.push_back(component->GetName().str());
-    root["products"] = std::move(products);
     return root.dump(2) + "\n";
   }
 
@@ -268,9 +259,9 @@ HRESULT VORDocumentServices::SaveAs(VORDocument* document, const VORUnicodeStrin
                FAILED(VORReadFile(document->_storageName, content))) {
       return Fail(E_FAIL, document->DisplayName().str() + ": (file): cannot be read");
     }
-  } else if (format.EqualsNoCase("cgr")) {
-    content = VORDocumentWriter::Visualisation(*document);
-  } else {
+  } else if (HRESULT exported = VORExportDocument(document, format, content); FAILED(exported)) {
+    if (exported != E_NOTIMPL)
+      return Fail(exported, target.str() + ": (file): the " + format.str() + " export failed");
     return Fail(E_NOTIMPL, "(format): no export of a " + document->GetType().str() + " to \"" +
                                format.str() + "\"");
   }
