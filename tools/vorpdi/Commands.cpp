@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "Bom.h"
 #include "Preview.h"
 #include "Session.h"
 #include "Tree.h"
@@ -73,6 +74,8 @@ int RunTree(const Options& options) {
   case OutputFormat::Dot:
     RenderDot(roots, render, std::cout);
     break;
+  default: // refused when the options were read
+    break;
   }
   return session.Finish() ? kExitOk : kExitFailed;
 }
@@ -143,6 +146,7 @@ int RunCommand(const Options& options) {
   if (options.command == "tree") return RunTree(options);
   if (options.command == "items") return RunItems(options);
   if (options.command == "unloadable") return RunUnloadable(options);
+  if (options.command == "bom") return RunBom(options);
   if (options.command == "preview") return RunPreview(options);
   std::cerr << "vorpdi: unknown command '" << options.command << "'\n";
   return kExitUsage;

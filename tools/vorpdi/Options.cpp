@@ -6,7 +6,8 @@
 namespace {
 
 bool IsCommand(const std::string& word) {
-  return word == "tree" || word == "items" || word == "unloadable" || word == "preview";
+  return word == "tree" || word == "items" || word == "unloadable" || word == "bom" ||
+         word == "preview";
 }
 
 // A document file, as opposed to a report file named after --perf.
@@ -27,6 +28,22 @@ bool ParseOnOff(const std::string& option, const std::string& value, bool& out,
     return true;
   }
   error = option + ": expected on or off, got '" + value + "'";
+  return false;
+}
+
+// The output formats each command writes.
+bool CheckFormat(const Options& options, std::string& error) {
+  const OutputFormat format = options.format;
+  bool bom = options.command == "bom";
+  bool fits = bom ? format == OutputFormat::Text || format == OutputFormat::CycloneDx ||
+                        format == OutputFormat::Csv
+                  : format == OutputFormat::Text || format == OutputFormat::Json ||
+                        (format == OutputFormat::Dot && options.command == "tree");
+  if (fits) return true;
+  error = options.command + ": --format: expected " +
+          (bom                         ? "text, cyclonedx or csv"
+           : options.command == "tree" ? "text, json or dot"
+                                       : "text or json");
   return false;
 }
 
@@ -75,8 +92,12 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         options.format = OutputFormat::Json;
       else if (value == "dot")
         options.format = OutputFormat::Dot;
+      else if (value == "cyclonedx")
+        options.format = OutputFormat::CycloneDx;
+      else if (value == "csv")
+        options.format = OutputFormat::Csv;
       else {
-        error = "--format: expected text, json or dot, got '" + value + "'";
+        error = "--format: expected text, json, dot, cyclonedx or csv, got '" + value + "'";
         return false;
       }
     } else if (arg == "--components" || arg == "--sheets") {
@@ -93,6 +114,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         return false;
       }
       options.depth = depth;
+    } else if (arg == "--flatten") {
+      options.flatten = true;
     } else if (arg == "--positions") {
       options.positions = true;
     } else if (arg == "--perf") {
@@ -108,12 +131,19 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       if (!next(options.vault)) return false;
     } else if (arg == "--reffiles") {
       if (!next(options.reffiles)) return false;
+    } else if (arg == "--modified" || arg == "--locked") {
+      if (!next(value)) return false;
+      if (value.empty()) {
+        error = arg + ": expected a document file";
+        return false;
+      }
+      (arg == "--modified" ? options.modified : options.locked).push_back(value);
     } else if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
       error = "unknown option '" + arg + "'";
       return false;
     } else if (options.command.empty()) {
       if (!IsCommand(arg)) {
-        error = "unknown command '" + arg + "' (expected tree, items, unloadable or preview)";
+        error = "unknown command '" + arg + "' (expected tree, items, unloadable, bom or preview)";
         return false;
       }
       options.command = arg;
@@ -134,12 +164,19 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     error = "preview: --format FORMAT is required";
     return false;
   }
-  if (options.command == "items" && options.files.size() != 1) {
-    error = "items: expected exactly one document file";
+  if ((options.command == "items" || options.command == "bom") && options.files.size() != 1) {
+    error = options.command + ": expected exactly one document file";
     return false;
   }
-  return true;
+  return CheckFormat(options, error);
 }
+
+// What every command that opens a session says of --modified and --locked.
+constexpr const char kSessionStateNote[] =
+    "\n"
+    "--modified and --locked name a document of the session: one of the files given or a\n"
+    "document they loaded (a component of a product). Each is applied once all files are\n"
+    "open, edits first; a file that is not in the session is an error.\n";
 
 std::string HelpText(const std::string& command) {
   if (command == "tree")
@@ -164,7 +201,10 @@ std::string HelpText(const std::string& command) {
            "                          taken for a document)\n"
            "  --vault FILE            PDM states and names for the stand-in PDM side\n"
            "  --reffiles DIR          a folder with trellan/ClassBehaviors.txt, searched before\n"
-           "                          the bundled reference files\n";
+           "                          the bundled reference files\n"
+           "  --modified FILE         FILE carries unsaved edits (repeatable)\n"
+           "  --locked FILE           FILE is locked by an editor (repeatable)\n" +
+           std::string(kSessionStateNote);
   if (command == "items")
     return "usage: vorpdi items [options] FILE\n"
            "\n"
@@ -172,14 +212,36 @@ std::string HelpText(const std::string& command) {
            "its answers of the item interface.\n"
            "\n"
            "options: --format text|json, --components on|off, --sheets on|off, --vault FILE,\n"
-           "         --reffiles DIR, --perf [FILE]\n";
+           "         --reffiles DIR, --perf [FILE], --modified FILE, --locked FILE\n" +
+           std::string(kSessionStateNote);
   if (command == "unloadable")
     return "usage: vorpdi unloadable [options] FILE...\n"
            "\n"
            "For each document: whether it is modified and whether it can be unloaded on its own;\n"
            "then for all of them as a bunch: the bunch test with each document's status and text.\n"
            "\n"
-           "options: --format text|json, --vault FILE, --reffiles DIR, --perf [FILE]\n";
+           "options:\n"
+           "  --format text|json  output format (default text)\n"
+           "  --modified FILE     FILE carries unsaved edits (repeatable): it is modified (status\n"
+           "                      3) and the documents that point at it are dirty through links\n"
+           "                      (status 2)\n"
+           "  --locked FILE       FILE is locked by an editor (repeatable)\n"
+           "  --vault FILE, --reffiles DIR, --perf [FILE]  as for tree\n" +
+           std::string(kSessionStateNote);
+  if (command == "bom")
+    return "usage: vorpdi bom [--format text|cyclonedx|csv] [--flatten] [options] FILE\n"
+           "\n"
+           "Writes the product structure of one document as a bill of materials: one component\n"
+           "per distinct document (part number, file, type, UUID, PDM state where the vault\n"
+           "knows it) and, for each parent, the documents it places with their quantities.\n"
+           "\n"
+           "options:\n"
+           "  --format text|cyclonedx|csv  text (default), CycloneDX 1.5 JSON, or CSV with one\n"
+           "                               row per parent-child pair\n"
+           "  --flatten                    the parts under the root with their quantities\n"
+           "                               multiplied through the sub-assemblies\n"
+           "  --vault FILE, --reffiles DIR, --perf [FILE], --modified FILE, --locked FILE\n" +
+           std::string(kSessionStateNote);
   if (command == "preview")
     return "usage: vorpdi preview --format FORMAT [--descriptor] [options] FILE...\n"
            "\n"
@@ -202,6 +264,7 @@ std::string HelpText(const std::string& command) {
          "  tree        the PDM structure of the files as a tree\n"
          "  items       every item of one document and its answers\n"
          "  unloadable  which documents can be unloaded, singly and as a bunch\n"
+         "  bom         the bill of materials of a product (text, CycloneDX, CSV)\n"
          "  preview     writes previews and exports of documents (pictures, PDF, CGM, ...)\n"
          "\n"
          "  vorpdi COMMAND --help   help of a command\n"

@@ -519,18 +519,18 @@ void VORDocumentLoader::Reader::ResolveComponents() {
 VORDocument* VORDocumentLoader::Read(const VORUnicodeString& realPath, VORPathCache* pathCache) {
   const VORDocKind* kind = VORFindDocKind(realPath);
   if (!kind) throw VORReadError{realPath.str() + ": (file): the extension names no document type"};
-  VORFileStatus status;
-  if (FAILED(VORFileStat(realPath, &status)) || status.isDirectory)
-    throw VORReadError{realPath.str() + ": (file): file not found"};
+  // Read before anything is built: a folder, a FIFO or a device is refused
+  // here, without blocking.
+  std::string text;
+  std::string error;
+  if (FAILED(VORReadFile(realPath, text, error)))
+    throw VORReadError{realPath.str() + ": (file): " + VORFileProblem(realPath, error)};
   auto* document = new VORDocument(kind->type);
   document->_storageName = realPath;
   try {
     VORDocumentModel& model = *document->_model;
     model._specRoot = new VORSpecRoot(document, realPath, kind->type);
     if (kind->json) {
-      std::string text;
-      if (FAILED(VORReadFile(realPath, text)))
-        throw VORReadError{realPath.str() + ": (file): cannot be read"};
       json root;
       try {
         root = json::parse(text);

@@ -265,8 +265,9 @@ HRESULT VORDocumentServices::SaveAs(VORDocument* document, const VORUnicodeStrin
     return Fail(E_NOTIMPL, "(format): no export of a " + document->GetType().str() + " to \"" +
                                format.str() + "\"");
   }
-  if (FAILED(VORWriteFileAtomic(target, content)))
-    return Fail(E_FAIL, target.str() + ": (file): cannot be written");
+  std::string problem;
+  if (FAILED(VORWriteFileAtomic(target, content, problem)))
+    return Fail(E_FAIL, target.str() + ": (file): " + VORFileProblem(target, problem));
   if (!native || flag != 0) return S_OK;
 
   // The document now lives in the new file.

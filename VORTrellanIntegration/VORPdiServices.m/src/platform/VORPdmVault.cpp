@@ -74,7 +74,9 @@ HRESULT VORPdmVault::LoadFile(const VORUnicodeString& path, VORUnicodeString* er
     return E_FAIL;
   };
   std::string text;
-  if (FAILED(VORReadFile(path, text))) return fail("(file)", "cannot be read");
+  std::string problem;
+  if (FAILED(VORReadFile(path, text, problem)))
+    return fail("(file)", VORFileProblem(path, problem));
   json root = json::parse(text, nullptr, false);
   if (root.is_discarded()) return fail("(file)", "not a JSON document");
   if (!root.is_object()) return fail("(document)", "expected an object");
