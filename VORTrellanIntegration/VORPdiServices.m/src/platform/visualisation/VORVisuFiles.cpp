@@ -36,7 +36,7 @@ std::string Cgr(const VORScene& scene, const VORUnicodeString& source) {
     shapes.push_back(std::move(item));
   }
   root["shapes"] = std::move(shapes);
-  return root.dump(2) + "\n";
+  return root.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 // "hcg": one line per primitive.
@@ -130,7 +130,7 @@ std::string Map3d(const VORScene& scene, const VORUnicodeString& source) {
         {{"part", placed.part.str()}, {"file", placed.file.str()}, {"bounds", {low, high}}});
   }
   root["shapes"] = std::move(parts);
-  return root.dump(2) + "\n";
+  return root.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 } // namespace
