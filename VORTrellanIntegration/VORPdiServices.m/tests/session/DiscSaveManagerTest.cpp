@@ -459,3 +459,78 @@ TEST_F(DiscSaveTest, TheInstanceLivesUntilTheApplicationExits) {
 }
 
 } // namespace
+
+// ---- saves that cannot lose data ---------------------------------------------------
+
+struct FaultCase {
+  const char* name;
+  VORFileFaults faults;
+  Strings saved; // the others fail
+};
+
+class DiscSaveFaultTest : public DiscSaveTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(DiscSaveFaultTest, AFailedSaveLeavesItsFileAsItWasAndTheOthersAreSaved) {
+  const FaultCase& c = GetParam();
+  Doc("top.vorproduct", {"a.vorpart", "b.vorpart"});
+  Doc("a.vorpart");
+  Doc("b.vorpart");
+  for (const char* name : {"top.vorproduct", "a.vorpart", "b.vorpart"})
+    Open(name);
+  std::map<std::string, std::string> before;
+  for (const char* name : {"top.vorproduct", "a.vorpart", "b.vorpart"})
+    before[name] = Read(Ws().Path(name));
+  // The part is renamed, so that the product's new content differs; the saves
+  // come in the order a (as a2), b, top.
+  ASSERT_EQ(VORPdjDiscSaveManager::AddDoc(D("top.vorproduct"), 1), S_OK);
+  ASSERT_EQ(VORPdjDiscSaveManager::AddDoc(D("a.vorpart"), 1, Ws().Path("a2.vorpart")), S_OK);
+  ASSERT_EQ(VORPdjDiscSaveManager::AddDoc(D("b.vorpart"), 1), S_OK);
+  VORSetFileFaults(c.faults);
+  VORListPtrVORDocument saved, renamed, failed;
+  EXPECT_EQ(Save(saved, renamed, failed), S_OK);
+  VORSetFileFaults(VORFileFaults{});
+
+  EXPECT_EQ(Names(saved), c.saved);
+  Strings expectedFailed;
+  for (const char* name : {"a.vorpart", "b.vorpart", "top.vorproduct"})
+    if (std::find(c.saved.begin(), c.saved.end(), name) == c.saved.end())
+      expectedFailed.push_back(name);
+  EXPECT_EQ(Names(failed), expectedFailed);
+
+  // Every file holds its old content or its new one, and nothing else is left.
+  bool partSaved = std::find(c.saved.begin(), c.saved.end(), "a.vorpart") != c.saved.end();
+  Strings entries = {"a.vorpart", "b.vorpart", "top.vorproduct"};
+  if (partSaved) entries.insert(entries.begin() + 1, "a2.vorpart");
+  EXPECT_EQ(FolderEntries(), entries);
+  EXPECT_EQ(Read(Ws().Path("a.vorpart")), before["a.vorpart"]);
+  for (const char* name : {"b.vorpart", "top.vorproduct"}) {
+    bool isSaved = std::find(c.saved.begin(), c.saved.end(), name) != c.saved.end();
+    std::string now = Read(Ws().Path(name));
+    if (!isSaved)
+      EXPECT_EQ(now, before[name]) << name;
+    else
+      EXPECT_FALSE(json::parse(now, nullptr, false).is_discarded()) << name;
+  }
+  if (std::find(c.saved.begin(), c.saved.end(), "top.vorproduct") != c.saved.end())
+    EXPECT_EQ(RecordedTargets(Ws().Path("top.vorproduct")),
+              (Strings{partSaved ? "a2.vorpart" : "a.vorpart", "b.vorpart"}));
+}
+
+VORFileFaults Faults(int failWrite, bool diskFull, bool failFlush, bool failRename) {
+  VORFileFaults faults;
+  faults.failWrite = failWrite;
+  faults.diskFull = diskFull;
+  faults.failFlush = failFlush;
+  faults.failRename = failRename;
+  return faults;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DiscSaveFaultTest,
+    ::testing::Values(
+        FaultCase{"SecondWrite", Faults(2, false, false, false), {"a.vorpart", "top.vorproduct"}},
+        FaultCase{"FirstWrite", Faults(1, false, false, false), {"b.vorpart", "top.vorproduct"}},
+        FaultCase{"DiskFull", Faults(0, true, false, false), {}},
+        FaultCase{"Flush", Faults(0, false, true, false), {}},
+        FaultCase{"Rename", Faults(0, false, false, true), {}}),
+    [](const auto& info) { return std::string(info.param.name); });
