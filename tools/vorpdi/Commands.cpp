@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "Bom.h"
 #include "Session.h"
 #include "Tree.h"
 #include "Unloadable.h"
@@ -72,6 +73,8 @@ int RunTree(const Options& options) {
   case OutputFormat::Dot:
     RenderDot(roots, render, std::cout);
     break;
+  default: // refused when the options were read
+    break;
   }
   return session.Finish() ? kExitOk : kExitFailed;
 }
@@ -142,6 +145,7 @@ int RunCommand(const Options& options) {
   if (options.command == "tree") return RunTree(options);
   if (options.command == "items") return RunItems(options);
   if (options.command == "unloadable") return RunUnloadable(options);
+  if (options.command == "bom") return RunBom(options);
   std::cerr << "vorpdi: unknown command '" << options.command << "'\n";
   return kExitUsage;
 }

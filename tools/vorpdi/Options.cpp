@@ -6,7 +6,7 @@
 namespace {
 
 bool IsCommand(const std::string& word) {
-  return word == "tree" || word == "items" || word == "unloadable";
+  return word == "tree" || word == "items" || word == "unloadable" || word == "bom";
 }
 
 // A document file, as opposed to a report file named after --perf.
@@ -27,6 +27,22 @@ bool ParseOnOff(const std::string& option, const std::string& value, bool& out,
     return true;
   }
   error = option + ": expected on or off, got '" + value + "'";
+  return false;
+}
+
+// The output formats each command writes.
+bool CheckFormat(const Options& options, std::string& error) {
+  const OutputFormat format = options.format;
+  bool bom = options.command == "bom";
+  bool fits = bom ? format == OutputFormat::Text || format == OutputFormat::CycloneDx ||
+                        format == OutputFormat::Csv
+                  : format == OutputFormat::Text || format == OutputFormat::Json ||
+                        (format == OutputFormat::Dot && options.command == "tree");
+  if (fits) return true;
+  error = options.command + ": --format: expected " +
+          (bom                         ? "text, cyclonedx or csv"
+           : options.command == "tree" ? "text, json or dot"
+                                       : "text or json");
   return false;
 }
 
@@ -71,8 +87,12 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         options.format = OutputFormat::Json;
       else if (value == "dot")
         options.format = OutputFormat::Dot;
+      else if (value == "cyclonedx")
+        options.format = OutputFormat::CycloneDx;
+      else if (value == "csv")
+        options.format = OutputFormat::Csv;
       else {
-        error = "--format: expected text, json or dot, got '" + value + "'";
+        error = "--format: expected text, json, dot, cyclonedx or csv, got '" + value + "'";
         return false;
       }
     } else if (arg == "--components" || arg == "--sheets") {
@@ -89,6 +109,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         return false;
       }
       options.depth = depth;
+    } else if (arg == "--flatten") {
+      options.flatten = true;
     } else if (arg == "--positions") {
       options.positions = true;
     } else if (arg == "--perf") {
@@ -116,7 +138,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       return false;
     } else if (options.command.empty()) {
       if (!IsCommand(arg)) {
-        error = "unknown command '" + arg + "' (expected tree, items or unloadable)";
+        error = "unknown command '" + arg + "' (expected tree, items, unloadable or bom)";
         return false;
       }
       options.command = arg;
@@ -133,11 +155,11 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     error = options.command + ": no document file given";
     return false;
   }
-  if (options.command == "items" && options.files.size() != 1) {
-    error = "items: expected exactly one document file";
+  if ((options.command == "items" || options.command == "bom") && options.files.size() != 1) {
+    error = options.command + ": expected exactly one document file";
     return false;
   }
-  return true;
+  return CheckFormat(options, error);
 }
 
 // What every command that opens a session says of --modified and --locked.
@@ -197,6 +219,20 @@ std::string HelpText(const std::string& command) {
            "  --locked FILE       FILE is locked by an editor (repeatable)\n"
            "  --vault FILE, --reffiles DIR, --perf [FILE]  as for tree\n" +
            std::string(kSessionStateNote);
+  if (command == "bom")
+    return "usage: vorpdi bom [--format text|cyclonedx|csv] [--flatten] [options] FILE\n"
+           "\n"
+           "Writes the product structure of one document as a bill of materials: one component\n"
+           "per distinct document (part number, file, type, UUID, PDM state where the vault\n"
+           "knows it) and, for each parent, the documents it places with their quantities.\n"
+           "\n"
+           "options:\n"
+           "  --format text|cyclonedx|csv  text (default), CycloneDX 1.5 JSON, or CSV with one\n"
+           "                               row per parent-child pair\n"
+           "  --flatten                    the parts under the root with their quantities\n"
+           "                               multiplied through the sub-assemblies\n"
+           "  --vault FILE, --reffiles DIR, --perf [FILE], --modified FILE, --locked FILE\n" +
+           std::string(kSessionStateNote);
   return "usage: vorpdi COMMAND [options] FILE...\n"
          "\n"
          "Opens CAD document files in a stand-in session and shows what the PDM side sees.\n"
@@ -205,6 +241,7 @@ std::string HelpText(const std::string& command) {
          "  tree        the PDM structure of the files as a tree\n"
          "  items       every item of one document and its answers\n"
          "  unloadable  which documents can be unloaded, singly and as a bunch\n"
+         "  bom         the bill of materials of a product (text, CycloneDX, CSV)\n"
          "\n"
          "  vorpdi COMMAND --help   help of a command\n"
          "  vorpdi --version        the version\n"

@@ -61,6 +61,8 @@ public:
 };
 using VORIUnload_var = VORVar<VORIUnload>;
 
+// A document of the session: storage name, late type, dirty and lock state,
+// links, identifier, and its product or drawing root.
 class VOR_EXPORT VORDocument : public VORIUnload {
 public:
   VOR_DECLARE_IID(VORDocument)

@@ -35,6 +35,7 @@ using VORIDocLifeEvents_var = VORVar<VORIDocLifeEvents>;
 
 struct VORSessionIndex;
 
+// The CAD session: its documents, editors, reporter and settings of loading.
 class VOR_EXPORT VORSession : public VORIDocLifeEvents {
 public:
   VOR_DECLARE_IID(VORSession)

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+// The host's Unicode string (UTF-8 inside) and its operations.
 class VOR_EXPORT VORUnicodeString {
 public:
   VORUnicodeString() = default;
@@ -75,6 +76,7 @@ private:
   std::string _s;
 };
 
+// A single-byte string of the host.
 class VOR_EXPORT VORString {
 public:
   VORString() = default;
@@ -103,11 +105,13 @@ private:
   std::string _s;
 };
 
+// The hash of a VORUnicodeString, for the standard unordered containers.
 template <> struct std::hash<VORUnicodeString> {
   std::size_t operator()(const VORUnicodeString& s) const noexcept {
     return std::hash<std::string>()(s.str());
   }
 };
+// The hash of a VORString, for the standard unordered containers.
 template <> struct std::hash<VORString> {
   std::size_t operator()(const VORString& s) const noexcept {
     return std::hash<std::string>()(s.str());
