@@ -506,14 +506,16 @@ TEST_P(DiscSaveFaultTest, AFailedSaveLeavesItsFileAsItWasAndTheOthersAreSaved) {
   for (const char* name : {"b.vorpart", "top.vorproduct"}) {
     bool isSaved = std::find(c.saved.begin(), c.saved.end(), name) != c.saved.end();
     std::string now = Read(Ws().Path(name));
-    if (!isSaved)
+    if (!isSaved) {
       EXPECT_EQ(now, before[name]) << name;
-    else
+    } else {
       EXPECT_FALSE(json::parse(now, nullptr, false).is_discarded()) << name;
+    }
   }
-  if (std::find(c.saved.begin(), c.saved.end(), "top.vorproduct") != c.saved.end())
+  if (std::find(c.saved.begin(), c.saved.end(), "top.vorproduct") != c.saved.end()) {
     EXPECT_EQ(RecordedTargets(Ws().Path("top.vorproduct")),
               (Strings{partSaved ? "a2.vorpart" : "a.vorpart", "b.vorpart"}));
+  }
 }
 
 VORFileFaults Faults(int failWrite, bool diskFull, bool failFlush, bool failRename) {
