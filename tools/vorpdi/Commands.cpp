@@ -2,6 +2,7 @@
 
 #include "Bom.h"
 #include "Items.h"
+#include "Preview.h"
 #include "TreeCommand.h"
 #include "Unloadable.h"
 
@@ -12,6 +13,7 @@ int RunCommand(const Options& options) {
   if (options.command == "items") return RunItems(options);
   if (options.command == "unloadable") return RunUnloadable(options);
   if (options.command == "bom") return RunBom(options);
+  if (options.command == "preview") return RunPreview(options);
   std::cerr << "vorpdi: unknown command '" << options.command << "'\n";
   return kExitUsage;
 }

@@ -2,6 +2,7 @@
 #include "Items.h"
 
 #include "Output.h"
+#include "Selection.h"
 #include "Session.h"
 #include "Walk.h"
 
@@ -21,6 +22,7 @@ int RunItems(const Options& options) {
   }
   ToolSession session;
   if (!session.Start(options)) return kExitFailed;
+  if (!options.select.empty()) return RunItemsSelection(options, session);
   VORListValVORBaseUnknown_var items;
   if (FAILED(VORPdiGetAllDBItemOfDocument(session.Documents().front(), items))) {
     session.Fail(options.files.front() + ": its items cannot be listed");

@@ -6,7 +6,8 @@
 namespace {
 
 bool IsCommand(const std::string& word) {
-  return word == "tree" || word == "items" || word == "unloadable" || word == "bom";
+  return word == "tree" || word == "items" || word == "unloadable" || word == "bom" ||
+         word == "preview";
 }
 
 // A document file, as opposed to a report file named after --perf.
@@ -79,6 +80,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       options.help = true;
     } else if (arg == "--version") {
       options.command = "version";
+    } else if (arg == "--format" && options.command == "preview") {
+      if (!next(options.previewFormat)) return false;
+    } else if (arg == "--descriptor" && options.command == "preview") {
+      options.descriptor = true;
     } else if (arg == "--format") {
       if (!next(value)) return false;
       if (value == "text")
@@ -137,6 +142,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       if (!next(options.vault)) return false;
     } else if (arg == "--reffiles") {
       if (!next(options.reffiles)) return false;
+    } else if (arg == "--select") {
+      if (!next(value)) return false;
+      options.select.push_back(value);
     } else if (arg == "--modified" || arg == "--locked") {
       if (!next(value)) return false;
       if (value.empty()) {
@@ -149,7 +157,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       return false;
     } else if (options.command.empty()) {
       if (!IsCommand(arg)) {
-        error = "unknown command '" + arg + "' (expected tree, items, unloadable or bom)";
+        error = "unknown command '" + arg + "' (expected tree, items, unloadable, bom or preview)";
         return false;
       }
       options.command = arg;
@@ -164,6 +172,14 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   }
   if (options.files.empty()) {
     error = options.command + ": no document file given";
+    return false;
+  }
+  if (options.command == "preview" && options.previewFormat.empty()) {
+    error = "preview: --format FORMAT is required";
+    return false;
+  }
+  if (!options.select.empty() && options.command != "items") {
+    error = "--select is an option of the items command";
     return false;
   }
   if ((options.command == "items" || options.command == "bom") && options.files.size() != 1) {
@@ -220,8 +236,15 @@ std::string HelpText(const std::string& command) {
            "Prints every item of one document (the document, its components, its sheets) with\n"
            "its answers of the item interface.\n"
            "\n"
+           "With --select, the document is shown in an editor, each PATH is selected after the\n"
+           "other, and the command prints instead what the PDM engines take as the current item,\n"
+           "the current items and the current documents. A PATH is the instance names from the\n"
+           "root product (Crankshaft.1/Piston.2), or a sheet name of a drawing and optionally a\n"
+           "view name (Sheet.1/Front); an empty PATH selects the root.\n"
+           "\n"
            "options: --format text|json, --components on|off, --sheets on|off, --vault FILE,\n"
-           "         --reffiles DIR, --perf [FILE], --modified FILE, --locked FILE\n" +
+           "         --reffiles DIR, --perf [FILE], --modified FILE, --locked FILE,\n"
+           "         --select PATH (repeatable)\n" +
            std::string(kSessionStateNote);
   if (command == "unloadable")
     return "usage: vorpdi unloadable [options] FILE...\n"
@@ -251,6 +274,20 @@ std::string HelpText(const std::string& command) {
            "                               multiplied through the sub-assemblies\n"
            "  --vault FILE, --reffiles DIR, --perf [FILE], --modified FILE, --locked FILE\n" +
            std::string(kSessionStateNote);
+  if (command == "preview")
+    return "usage: vorpdi preview --format FORMAT [--descriptor] [options] FILE...\n"
+           "\n"
+           "Writes the preview or exchange file of each document next to it, named after the\n"
+           "document's file with \".\" and the format appended, and prints each file written.\n"
+           "Formats: png, jpg, bmp, tif (756 x 506 pictures), cgr, hcg, hsf, wrl, 3dmap\n"
+           "(visualisation files), cgm, pdf (drawings: CGM of the current sheet, a PDF per\n"
+           "sheet), VORPSLayout (the layout of a product) and the formats the host saves to.\n"
+           "\n"
+           "options:\n"
+           "  --format FORMAT   the format (letters and digits)\n"
+           "  --descriptor      work on each file's descriptor, as for a file the PDM side\n"
+           "                    knows only by its path\n"
+           "  --vault FILE, --reffiles DIR, --perf [FILE]\n";
   return "usage: vorpdi COMMAND [options] FILE...\n"
          "\n"
          "Opens CAD document files in a stand-in session and shows what the PDM side sees.\n"
@@ -260,6 +297,7 @@ std::string HelpText(const std::string& command) {
          "  items       every item of one document and its answers\n"
          "  unloadable  which documents can be unloaded, singly and as a bunch\n"
          "  bom         the bill of materials of a product (text, CycloneDX, CSV)\n"
+         "  preview     writes previews and exports of documents (pictures, PDF, CGM, ...)\n"
          "\n"
          "  vorpdi COMMAND --help   help of a command\n"
          "  vorpdi --version        the version\n"
