@@ -1,7 +1,12 @@
 #include "Commands.h"
 
+#include "Checkin.h"
+#include "Checkout.h"
+#include "Log.h"
+#include "Revise.h"
 #include "Session.h"
 #include "Tree.h"
+#include "UndoCheckout.h"
 #include "Unloadable.h"
 #include "Walk.h"
 
@@ -24,14 +29,6 @@ public:
   ChildrenLoadScope() { VOREDBItemIntAdapter::SetChildrenLoadMode(1); }
   ~ChildrenLoadScope() { VOREDBItemIntAdapter::SetChildrenLoadMode(0); }
 };
-
-bool ResolveItem(const std::string& path, VORIDBItemInt_var& item, std::string& error) {
-  if (FAILED(VORPdiDBItemFromFullPath(path, item, 1)) || !item) {
-    error = path + ": no PDM item for this file";
-    return false;
-  }
-  return true;
-}
 
 int RunTree(const Options& options) {
   ToolSession session;
@@ -142,6 +139,11 @@ int RunCommand(const Options& options) {
   if (options.command == "tree") return RunTree(options);
   if (options.command == "items") return RunItems(options);
   if (options.command == "unloadable") return RunUnloadable(options);
+  if (options.command == "checkin") return RunCheckin(options);
+  if (options.command == "checkout") return RunCheckout(options);
+  if (options.command == "undo-checkout") return RunUndoCheckout(options);
+  if (options.command == "revise") return RunRevise(options);
+  if (options.command == "log") return RunLog(options);
   std::cerr << "vorpdi: unknown command '" << options.command << "'\n";
   return kExitUsage;
 }

@@ -8,7 +8,7 @@
 enum class OutputFormat { Text, Json, Dot };
 
 struct Options {
-  std::string command; // tree, items, unloadable
+  std::string command; // tree, items, unloadable, checkin, ...
   std::vector<std::string> files;
   OutputFormat format = OutputFormat::Text;
   bool components = true; // expose components as items of their own
@@ -20,12 +20,16 @@ struct Options {
   std::string vault;
   std::string reffiles;
   bool help = false;
+  bool propagate = false; // checkout: what the files point at too
 };
 
 // Exit codes.
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+
+// The commands that work on a vault through the engine LUMEngine.
+bool IsPdmCommand(const std::string& command);
 
 // Parses argv; on a usage error answers false and a message naming the problem.
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error);

@@ -11,6 +11,8 @@
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
+#include <vector>
+
 struct VORPdmVaultEntry {
   VORUnicodeString path; // real path
   VORUnicodeString uuid; // textual UUID, may be empty
@@ -29,6 +31,8 @@ public:
   static int Size();
   // The entry of a file (any path of it), or null.
   static const VORPdmVaultEntry* Find(const VORUnicodeString& path);
+  // Every entry, in the order they were first added.
+  static std::vector<VORPdmVaultEntry> Entries();
 
   // Reads a vault file and adds its entries (relative paths are resolved
   // against the vault file's folder), all or nothing; on failure the error
