@@ -3,12 +3,18 @@
 // settings that steer how items and their children are computed.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORIDBChildrenInt.h"
 #include "VORIDBItemInt.h"
 
+#include <memory>
+
 class VORDocument;
 
-class VOREDBItemIntAdapter : public VORIDBItemInt {
+// The base of every PDM item: the item interface's answers, the expose modes
+// and the children-load scope.
+class VOR_EXPORT VOREDBItemIntAdapter : public VORIDBItemInt {
 public:
   VOREDBItemIntAdapter();
   VOREDBItemIntAdapter(const VOREDBItemIntAdapter& other);
@@ -47,8 +53,14 @@ public:
   static int GetSaveAttributeLinks();
   static void SetSaveAttributeLinks(int save);
 
-  // The cache generation (tests and diagnostics).
+  // The cache generation (tests and diagnostics). It starts again from 1
+  // after ResetChildrenLoadMode, so caches do not check it.
   static long GetChildrenLoadModeID() { return _ChildrenLoadModeID; }
+  // The serial of the current outermost scope: a number that never repeats
+  // in the process, taken anew by every outermost scope, by every reset and
+  // by loading or unloading the library. Every cache kept for one scope
+  // holds the serial it was made in and is stale once the serial moved on.
+  static unsigned long long GetScopeSerial() { return _ScopeSerial; }
 
 protected:
   // The children cache protocol. GetCachedChildren runs the validity check
@@ -68,18 +80,40 @@ protected:
     return S_OK;
   }
 
-  // The host object this item extends taken as a document, or null.
+  // The host object this item extends taken as a document, or null. The
+  // object an item extends is fixed for the item's life: it is looked at once.
   VORDocument* ExtendedDocument();
+
+  // Answers that cannot change inside one outermost children-load scope (a
+  // walk asks them of every entry, and an item placed 50 times is asked 50
+  // times). Inside a scope the first answer is kept until the scope serial
+  // or an expose mode moves on; outside a scope compute runs every time.
+  enum class ScopeAnswer { FileType, ItemType, ClassBehavior, UUID, Count };
+  template <class Compute> VORUnicodeString AnswerInScope(ScopeAnswer which, Compute&& compute) {
+    if (_ChildrenLoadMode <= 0) return compute();
+    if (const VORUnicodeString* kept = KeptAnswer(which)) return *kept;
+    return KeepAnswer(which, compute());
+  }
 
 private:
   friend struct VOREDBItemIntAdapterSettings;
+  struct ScopeAnswers;
 
+  VORUnicodeString ComputeFileType();
+  VORUnicodeString ComputeUUID();
+  const VORUnicodeString* KeptAnswer(ScopeAnswer which);
+  const VORUnicodeString& KeepAnswer(ScopeAnswer which, VORUnicodeString answer);
+
+  std::unique_ptr<ScopeAnswers> _scopeAnswers;
+  VORDocument* _extendedDocument = nullptr;
+  bool _extendedDocumentKnown = false;
   VORIDBChildrenInt_var _cachedChildren;
-  long _cacheGeneration = 0;
+  unsigned long long _cacheSerial = 0;
   unsigned char _designCompareFlag = 0;
 
   static int _ChildrenLoadMode;
   static long _ChildrenLoadModeID;
+  static unsigned long long _ScopeSerial;
   static int _ExposeModeComponent;
   static int _ExposeModeSheet;
   static int _SaveAttributeLinks;
@@ -87,8 +121,8 @@ private:
 
 // The host's current session, created ("test session") when there is none.
 class VORSession;
-VORSession* VORPdiGetSession();
+VOR_EXPORT VORSession* VORPdiGetSession();
 
 // The real path of the document's storage name; 0x80004005 (path left alone)
 // for a null document or a storage name without real path.
-HRESULT VORPdjGetPhysicalPath(const VORDocument* document, VORUnicodeString& path);
+VOR_EXPORT HRESULT VORPdjGetPhysicalPath(const VORDocument* document, VORUnicodeString& path);

@@ -3,10 +3,14 @@
 // same object's VORIPdiEngineInt.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORIAPdiEngine.h"
 
-class VOREPdiEngine : public VORExtension, public VORIAPdiEngine, public VORIVBExtension {
+class VOR_EXPORT VOREPdiEngine : public VORExtension,
+                                 public VORIAPdiEngine,
+                                 public VORIVBExtension {
 public:
   explicit VOREPdiEngine(VORBaseUnknown* engine);
   ~VOREPdiEngine() override;

@@ -4,12 +4,14 @@
 //   TRELLAN://_TRLFILE_<real path>%VERS_1
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORDocId.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
 // What the integration adds to a host document identifier.
-class VORIFenwickDocId : public virtual VORBaseUnknown {
+class VOR_EXPORT VORIFenwickDocId : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIFenwickDocId)
   // The path held in the identifier.
@@ -22,7 +24,9 @@ inline constexpr VORIID IID_VORIFenwickDocId("VORIFenwickDocId");
 
 using VORIFenwickDocId_var = VORVar<VORIFenwickDocId>;
 
-class VORFenwickDocId : public VORDocId, public VORIFenwickDocId {
+// A document identifier of the "Fenwick" environment: the path given and the
+// identifier computed from it.
+class VOR_EXPORT VORFenwickDocId : public VORDocId, public VORIFenwickDocId {
 public:
   // given: a path, or an identifier already (it holds "%VERS_"). The base keeps
   // given as its identifier; this object also keeps the identifier computed

@@ -6,11 +6,13 @@
 // item wrappers; the ones below need none.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
-class VORIAPdiEngine : public virtual VORBaseUnknown {
+class VOR_EXPORT VORIAPdiEngine : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIAPdiEngine)
 
@@ -34,7 +36,7 @@ using VORIAPdiEngine_var = VORVar<VORIAPdiEngine>;
 
 // The scripting extension of an engine: hands out the engine's automation
 // interface. E_NOTIMPL when the engine's object has none.
-class VORIVBExtension : public virtual VORBaseUnknown {
+class VOR_EXPORT VORIVBExtension : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIVBExtension)
   virtual HRESULT GetAutomationObject(VORIAPdiEngine*& engine) = 0;

@@ -2,12 +2,14 @@
 // VORRawCollint it was given; indices are 1-based.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORList.h"
 
 #include <memory>
 #include <vector>
 
-class VORListValVORRawCollint {
+class VOR_EXPORT VORListValVORRawCollint {
 public:
   VORListValVORRawCollint() = default;
   explicit VORListValVORRawCollint(int capacity);

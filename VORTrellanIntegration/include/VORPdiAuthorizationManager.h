@@ -2,10 +2,12 @@
 // by five states (0 to 4).
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORUnicodeString.h"
 
-class VORPdiAuthorizationManager : public VORBaseUnknown {
+class VOR_EXPORT VORPdiAuthorizationManager : public VORBaseUnknown {
 public:
   VORPdiAuthorizationManager() = default;
   VORPdiAuthorizationManager(const VORPdiAuthorizationManager& other) = default;

@@ -8,18 +8,24 @@
 // end is read again on the next lookup.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORList.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
 // 0 and the PDM type of a host type name or file extension; E_FAIL and an
 // empty string when the map does not know it.
-HRESULT VORPdiGetTrellanTypeFromBRASKType(const VORUnicodeString& hostType,
-                                          VORUnicodeString& trellanType);
+VOR_EXPORT HRESULT VORPdiGetTrellanTypeFromBRASKType(const VORUnicodeString& hostType,
+                                                     VORUnicodeString& trellanType);
 // 0 and the class behaviour of a PDM type (the first row that gives that PDM
 // type); E_FAIL and an empty string when no row gives it.
-HRESULT VORPdiGetClassBehaviorFromTrellanType(const VORUnicodeString& trellanType,
-                                              VORUnicodeString& classBehavior);
+VOR_EXPORT HRESULT VORPdiGetClassBehaviorFromTrellanType(const VORUnicodeString& trellanType,
+                                                         VORUnicodeString& classBehavior);
 // Appends every class behaviour of the map, in file order, that the list does
 // not hold yet. Always 0.
-HRESULT VORPdiGetAllClassBehaviors(VORListValVORUnicodeString& classBehaviors);
+VOR_EXPORT HRESULT VORPdiGetAllClassBehaviors(VORListValVORUnicodeString& classBehaviors);
+// 0 and the full path of the table when one of the folders of
+// "VORReffilesPath" holds it; E_FAIL and a message naming every folder
+// searched when none does (a session cannot be set up without the table).
+VOR_EXPORT HRESULT VORPdiFindClassBehaviorTable(VORUnicodeString& path, VORUnicodeString& error);

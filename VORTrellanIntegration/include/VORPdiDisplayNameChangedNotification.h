@@ -2,9 +2,11 @@
 // integration's modules create and send it; the library only defines it.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORNotification.h"
 
-class VORPdiDisplayNameChangedNotification : public VORNameModificationNotification {
+class VOR_EXPORT VORPdiDisplayNameChangedNotification : public VORNameModificationNotification {
 public:
   VOR_DECLARE_NOTIFICATION(VORPdiDisplayNameChangedNotification, VORNameModificationNotification)
 

@@ -4,13 +4,15 @@
 // fallback that names the key (and, for the text, the catalog).
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORDialogs.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
 #include <cstdint>
 
-class VORPdiDlgService {
+class VOR_EXPORT VORPdiDlgService {
 public:
   // Shows the notification "VORPdiNotifyDialog" + suffix when show is non-zero
   // and the host has a frame; hands back the text either way. The dialog's
@@ -33,15 +35,16 @@ public:
 // 1 when the host has no frame or the engine uses no user interface; the
 // dialog's answer; -1 when the dialog could not be made. extraText is
 // appended to the text as it is.
-int VORPdiDisplayPanel(const VORString& dialogName, std::uint64_t style, const VORString& catalog,
-                       const VORString& titleKey, const VORUnicodeString& titleFallback,
-                       const VORString& textKey, const VORUnicodeString& textFallback,
-                       VORDlgWindow* parent, const VORUnicodeString& extraText,
-                       VORUnicodeString* parameters, int nbParameters);
+VOR_EXPORT int VORPdiDisplayPanel(const VORString& dialogName, std::uint64_t style,
+                                  const VORString& catalog, const VORString& titleKey,
+                                  const VORUnicodeString& titleFallback, const VORString& textKey,
+                                  const VORUnicodeString& textFallback, VORDlgWindow* parent,
+                                  const VORUnicodeString& extraText, VORUnicodeString* parameters,
+                                  int nbParameters);
 
 // The message key of catalog, built with the parameters. 0; E_FAIL (message
 // left alone) when the catalog cannot be loaded or has no such message.
 // nbParameters as for DisplayNotify.
-HRESULT GetMessageInCatalog(const VORString& catalog, const VORString& key,
-                            VORUnicodeString* parameters, VORUnicodeString& message,
-                            int nbParameters = -1);
+VOR_EXPORT HRESULT GetMessageInCatalog(const VORString& catalog, const VORString& key,
+                                       VORUnicodeString* parameters, VORUnicodeString& message,
+                                       int nbParameters = -1);

@@ -2,6 +2,8 @@
 // types of the files it points at.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORLinkType.h"
 #include "VORList.h"
 #include "VORResult.h"
@@ -18,11 +20,12 @@ class VORDocument;
 // themselves. When the children load mode is on and the document points at
 // files that its links do not account for, it is opened again with all its
 // links and collected once more. 0, or 0x80004005 for a null document.
-HRESULT VORPdiCollectDocumentLinks(VORDocument* document, int resolveContextLinks,
-                                   VORList<_SEQUENCE_octet>& identifiers,
-                                   VORListPtrVORLinkType& linkTypes,
-                                   VORListValVORBaseUnknown_var& owners);
+VOR_EXPORT HRESULT VORPdiCollectDocumentLinks(VORDocument* document, int resolveContextLinks,
+                                              VORList<_SEQUENCE_octet>& identifiers,
+                                              VORListPtrVORLinkType& linkTypes,
+                                              VORListValVORBaseUnknown_var& owners);
 
 // Appends the file type (the extension) of every file the document points at
 // whose real path is valid for the PDM. 0, or 0x80004005 for a null document.
-HRESULT VORPdiGetPointedFileTypes(VORDocument* document, VORListValVORUnicodeString& types);
+VOR_EXPORT HRESULT VORPdiGetPointedFileTypes(VORDocument* document,
+                                             VORListValVORUnicodeString& types);

@@ -4,6 +4,8 @@
 // simply skipped.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORList.h"
 #include "VORResult.h"
 
@@ -11,16 +13,16 @@ class VORDocument;
 class VORFrmEditor;
 
 // The editor that shows a document, or null. Always 0.
-HRESULT VORPdiDocEditor(VORDocument* document, VORFrmEditor*& editor);
+VOR_EXPORT HRESULT VORPdiDocEditor(VORDocument* document, VORFrmEditor*& editor);
 
 // Closes an editor and lets go of what it holds on its document: the undo
 // stack of the current editor, the editor's three sets of objects and its
 // active object, the clipboard when it was copied from that document, and the
 // document itself (removed from the session unless something still needs it).
 // The editor must not be used afterwards.
-void VORPdiCloseEditor(const VORFrmEditor* editor);
+VOR_EXPORT void VORPdiCloseEditor(const VORFrmEditor* editor);
 
 // Empties the undo stack of the current editor. Always 0.
-HRESULT VORPdiEmptyUndo();
+VOR_EXPORT HRESULT VORPdiEmptyUndo();
 // Empties the undo stack of the editor of each document of the list.
-void VORPdiEmptyUndoEditorsOfDocuments(const VORListPtrVORDocument& documents);
+VOR_EXPORT void VORPdiEmptyUndoEditorsOfDocuments(const VORListPtrVORDocument& documents);

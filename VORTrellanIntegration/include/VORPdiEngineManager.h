@@ -4,13 +4,16 @@
 // process-wide and reset when the library unloads.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORIAPdiEngine.h"
 #include "VORPdiEngineInt.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
-class VORIPdiEngineManager : public virtual VORBaseUnknown {
+// The interface of the engine manager.
+class VOR_EXPORT VORIPdiEngineManager : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIPdiEngineManager)
   // 0 when the named engine is current afterwards, else E_FAIL (and no engine
@@ -22,7 +25,8 @@ public:
 
 using VORIPdiEngineManager_var = VORVar<VORIPdiEngineManager>;
 
-class VORPdiEngineManager : public VORExtension, public VORIPdiEngineManager {
+// The engine manager: the PDM engines of the session and the current one.
+class VOR_EXPORT VORPdiEngineManager : public VORExtension, public VORIPdiEngineManager {
 public:
   explicit VORPdiEngineManager(VORBaseUnknown* session);
   // No engine is current once the manager goes; the engines stay.
@@ -47,4 +51,4 @@ protected:
 // The current engine's VORIPdiEngineInt, asked afresh from the session's
 // manager: null without session, manager, current engine, or when the engine
 // does not offer the interface.
-VORIPdiEngineInt_var VORPdiGetCurrentEngine();
+VOR_EXPORT VORIPdiEngineInt_var VORPdiGetCurrentEngine();

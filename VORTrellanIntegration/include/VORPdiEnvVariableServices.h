@@ -11,9 +11,11 @@
 // version-dependent ones) also accept lower-case keywords.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORUnicodeString.h"
 
-class VORPdiEnvVariableServices {
+class VOR_EXPORT VORPdiEnvVariableServices {
 public:
   virtual ~VORPdiEnvVariableServices();
 

@@ -1,11 +1,14 @@
 // A notification that carries one document (not owned).
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORNotification.h"
 
 class VORDocument;
 
-class VORPdiEventNotification : public VORNotification {
+// A notification of the library's own events, carrying a document.
+class VOR_EXPORT VORPdiEventNotification : public VORNotification {
 public:
   VOR_DECLARE_NOTIFICATION(VORPdiEventNotification, VORNotification)
 

@@ -1,10 +1,12 @@
 // The read-only attribute of files.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
-class VORPdiFileAttributesServices {
+class VOR_EXPORT VORPdiFileAttributesServices {
 public:
   // 0 when the file is read-only afterwards (also when it already was);
   // 0x80004005 when the file does not exist or its attributes cannot be written.

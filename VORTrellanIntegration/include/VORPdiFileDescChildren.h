@@ -2,6 +2,8 @@
 // time of a children query, and unloading it again.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORResult.h"
 
 class VORBaseUnknown;
@@ -16,10 +18,11 @@ class VORDocument;
 // null descriptor, a file that is loaded already or that no item stands
 // for). Every answer 1 must be followed by VORPdiUnloadFileDescDocument,
 // which ends the grouped open.
-int VORPdiLoadFileDescDocument(VORBaseUnknown* descriptor, VORDocument*& document,
-                               VORDocument*& contextDocument);
+VOR_EXPORT int VORPdiLoadFileDescDocument(VORBaseUnknown* descriptor, VORDocument*& document,
+                                          VORDocument*& contextDocument);
 
 // Undoes VORPdiLoadFileDescDocument: unlocks and unloads the document,
 // unlocks the context document, ends the grouped open and releases both
 // references (contextDocument is set to null). Always 0.
-HRESULT VORPdiUnloadFileDescDocument(VORDocument* document, VORDocument*& contextDocument);
+VOR_EXPORT HRESULT VORPdiUnloadFileDescDocument(VORDocument* document,
+                                                VORDocument*& contextDocument);

@@ -2,9 +2,11 @@
 // of a list through a given link type?
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORIDBChildrenInt.h"
 
-class VORPdiFindChildWithLink {
+class VOR_EXPORT VORPdiFindChildWithLink {
 public:
   // Index of the first entry whose link type is linkType (non-null) and whose
   // child is item; 0 when none matches or when an argument is null.

@@ -4,14 +4,16 @@
 // SOFTWARE\Wow6432Node). The texts read are kept until the library is unloaded.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORResult.h"
 
 // The version of the client's main product ("Trellan\About Info", "Version").
 // version is set to 0.0 first; 0, or E_FAIL when the key or value is missing.
-HRESULT VORPdiGetTrellanCodeVersion(double& version);
+VOR_EXPORT HRESULT VORPdiGetTrellanCodeVersion(double& version);
 // The same with the service pack ("Sub Ver"). On failure the service pack is
 // left unchanged.
-HRESULT VORPdiGetTrellanCodeVersionAndSP(double& version, int& servicePack);
+VOR_EXPORT HRESULT VORPdiGetTrellanCodeVersionAndSP(double& version, int& servicePack);
 // The version of the client components ("TRELLAN Client Components\About Info").
-HRESULT VORPdiGetTrellanZEMCodeVersion(double& version);
-HRESULT VORPdiGetTrellanZEMCodeVersionAndSP(double& version, int& servicePack);
+VOR_EXPORT HRESULT VORPdiGetTrellanZEMCodeVersion(double& version);
+VOR_EXPORT HRESULT VORPdiGetTrellanZEMCodeVersionAndSP(double& version, int& servicePack);

@@ -4,16 +4,19 @@
 // 0x80004005 when not (or when it cannot be judged).
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORIDBItemInt.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
 class VORDocument;
 
-HRESULT VORPdiIsDocValidForTrellan(VORDocument* document);
+VOR_EXPORT HRESULT VORPdiIsDocValidForTrellan(VORDocument* document);
 // With the item's real full name and file type.
-HRESULT VORPdiIsDocValidForTrellan(const VORIDBItemInt_var& item);
+VOR_EXPORT HRESULT VORPdiIsDocValidForTrellan(const VORIDBItemInt_var& item);
 // With the PDM type mapped from the path's file extension.
-HRESULT VORPdiIsDocValidForTrellan(const VORUnicodeString& path);
+VOR_EXPORT HRESULT VORPdiIsDocValidForTrellan(const VORUnicodeString& path);
 // The test itself, for a path and its PDM type.
-HRESULT VORPdiIsDocValidForTrellan(const VORUnicodeString& path, const VORUnicodeString& type);
+VOR_EXPORT HRESULT VORPdiIsDocValidForTrellan(const VORUnicodeString& path,
+                                              const VORUnicodeString& type);

@@ -5,12 +5,16 @@
 // locked document never goes; a document that already left always can.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORList.h"
 #include "VORResult.h"
 
 class VORDocument;
 
-class VORPdiIsModifiedDocUnloadable {
+// The unloadability analysis of one document: whether it is modified and
+// whether it can be unloaded.
+class VOR_EXPORT VORPdiIsModifiedDocUnloadable {
 public:
   virtual ~VORPdiIsModifiedDocUnloadable();
 
@@ -41,5 +45,5 @@ private:
 // The question as the PDM side asks it: notUnloadable is 1 when the document
 // cannot be unloaded, 0 when it can (left alone on failure); modified as
 // above. 0, or E_FAIL on any failure.
-HRESULT VORPdiIsDocUnloadable(const VORDocument* document, int& notUnloadable,
-                              unsigned char& modified);
+VOR_EXPORT HRESULT VORPdiIsDocUnloadable(const VORDocument* document, int& notUnloadable,
+                                         unsigned char& modified);

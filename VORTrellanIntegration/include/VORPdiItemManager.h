@@ -4,12 +4,14 @@
 // the "Fenwick" document environment.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORHashDico.h"
 #include "VORIDBItemInt.h"
 
 // A hash dictionary from a path key to an item. Each stored pointer holds one
 // reference to its item.
-class VORHashDicVORIDBItemInt {
+class VOR_EXPORT VORHashDicVORIDBItemInt {
 public:
   explicit VORHashDicVORIDBItemInt(int dimension = 1000) : _dico(dimension) {}
   VORHashDicVORIDBItemInt(const VORHashDicVORIDBItemInt&) = delete;
@@ -33,7 +35,8 @@ private:
   VORHashDico _dico;
 };
 
-class VORPdiItemManager {
+// The item manager: one item object per file descriptor and unreachable path.
+class VOR_EXPORT VORPdiItemManager {
 public:
   VORPdiItemManager();
   virtual ~VORPdiItemManager();

@@ -1,6 +1,8 @@
 // The PDM name of a link type's behaviour.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORLinkType.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
@@ -9,4 +11,5 @@
 // links, "TDM_BRASK_COMPOSEDOF" for composed-of links, ..., and
 // "TDM_VOR_REF_LNK" for reference links, unknown classes and a null link
 // type. Always 0.
-HRESULT VORPdiGetLinkBehaviorNameFromType(const VORLinkType* linkType, VORUnicodeString& name);
+VOR_EXPORT HRESULT VORPdiGetLinkBehaviorNameFromType(const VORLinkType* linkType,
+                                                     VORUnicodeString& name);

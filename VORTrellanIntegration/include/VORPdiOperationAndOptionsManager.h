@@ -3,11 +3,13 @@
 // the library is loaded.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORList.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
-class VORPdiOperationAndOptionsManager {
+class VOR_EXPORT VORPdiOperationAndOptionsManager {
 public:
   virtual ~VORPdiOperationAndOptionsManager();
 

@@ -2,10 +2,12 @@
 // equal when the host comparison matches them, exactly or up to letter case.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORList.h"
 #include "VORUnicodeString.h"
 
-class VORPdiPathCompareService {
+class VOR_EXPORT VORPdiPathCompareService {
 public:
   // 1 when the two paths are equal, else 0.
   static unsigned char VORPdiComparePath(const VORUnicodeString& a, const VORUnicodeString& b);
@@ -17,4 +19,4 @@ public:
 
 // The host's string comparison: 0 no match, 1 exact match, 2 match up to
 // letter case.
-int VORPdiHostCompare(const VORUnicodeString& a, const VORUnicodeString& b);
+VOR_EXPORT int VORPdiHostCompare(const VORUnicodeString& a, const VORUnicodeString& b);

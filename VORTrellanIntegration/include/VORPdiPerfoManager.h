@@ -7,6 +7,8 @@
 // them.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VOREventSubscriber.h"
 #include "VORUnicodeString.h"
@@ -14,7 +16,7 @@
 #include <cstdint>
 
 // One accumulating timer.
-class VORPdiPerfo {
+class VOR_EXPORT VORPdiPerfo {
 public:
   VORPdiPerfo() = default;
   // Releases its clock.
@@ -56,8 +58,9 @@ private:
 
 // The registry of timers and the report. Its state is static; the one
 // instance made at library load only owns the session callbacks.
-class VORPdiPerfoManager : public VOREventSubscriber {
+class VOR_EXPORT VORPdiPerfoManager : public VOREventSubscriber {
 public:
+  // A cell of the registry's list of timers.
   struct listItem {
     void* payload;
     listItem* next;
@@ -141,7 +144,7 @@ private:
 
 // The scoped timer: starts the timer of its pair when built, stops it when
 // destroyed. It does not own the timer.
-class VORPdiPerfoInstance {
+class VOR_EXPORT VORPdiPerfoInstance {
 public:
   // An inert scoped timer.
   VORPdiPerfoInstance() = default;

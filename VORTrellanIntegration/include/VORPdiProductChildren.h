@@ -2,6 +2,8 @@
 // catalogue (VORPdiStructureRoutines.h) use beyond the catalogue itself.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORIDBItemInt.h"
 #include "VORLinkType.h"
 #include "VORList.h"
@@ -17,6 +19,8 @@ class VORIProduct;
 // skipFirstLevel the product's own children are not listed, only what lies
 // below its internal components. 0x80004005 for a null product or document;
 // otherwise 0, also when the product's children cannot be computed.
-HRESULT VORPdiCollectInternalComponents(const VORVar<VORIProduct>& product, VORDocument* document,
-                                        VORListValVORBaseUnknown_var& items,
-                                        VORListPtrVORLinkType& linkTypes, bool skipFirstLevel);
+VOR_EXPORT HRESULT VORPdiCollectInternalComponents(const VORVar<VORIProduct>& product,
+                                                   VORDocument* document,
+                                                   VORListValVORBaseUnknown_var& items,
+                                                   VORListPtrVORLinkType& linkTypes,
+                                                   bool skipFirstLevel);

@@ -6,10 +6,12 @@
 // name add their keys). Values are not read.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORList.h"
 #include "VORUnicodeString.h"
 
-class VORPdiReadIniFile {
+class VOR_EXPORT VORPdiReadIniFile {
 public:
   // Reads the keys of sectionName. A missing file or section, an empty
   // argument, or a section whose first key is "NOT_FOUND" leaves the list

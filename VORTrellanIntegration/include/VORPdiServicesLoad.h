@@ -4,19 +4,22 @@
 // load-time value.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORLoadHooks.h"
 #include "VORResult.h"
 
-HRESULT VORPdiServicesLoad();
-void VORPdiServicesUnload();
+VOR_EXPORT HRESULT VORPdiServicesLoad();
+VOR_EXPORT void VORPdiServicesUnload();
 
 // The library's modules register their load and unload work here, by order:
 // 10 dictionary registrations, 20 trace channels, 30 identifier marks,
 // 40 performance subscriber, 50 static lists of the session services, 60 and
 // above everything else. Unload runs in the reverse order.
-VORHookList& VORPdiServicesHooks();
+VOR_EXPORT VORHookList& VORPdiServicesHooks();
 
-struct VORPdiServicesHook {
+// Registers a load and unload step of the library at static initialisation.
+struct VOR_EXPORT VORPdiServicesHook {
   VORPdiServicesHook(int order, const char* name, VORHookFunction load, VORHookFunction unload) {
     VORPdiServicesHooks().Add(order, name, load, unload);
   }

@@ -6,10 +6,12 @@
 // switched-on value.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
-class VORPdiToolsOptionsValues {
+class VOR_EXPORT VORPdiToolsOptionsValues {
 public:
   virtual ~VORPdiToolsOptionsValues();
 
@@ -28,4 +30,4 @@ private:
 
 // Sets both times of a file to now; the host's file-times result (E_FAIL for
 // a missing file).
-HRESULT VORPdiTouch(VORUnicodeString& filePath);
+VOR_EXPORT HRESULT VORPdiTouch(VORUnicodeString& filePath);

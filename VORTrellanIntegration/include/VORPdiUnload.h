@@ -1,6 +1,8 @@
 // Unloading one document from the session.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORResult.h"
 
 class VORDocument;
@@ -13,4 +15,4 @@ class VORDocument;
 // non-zero); 5 whenever force is 1. editorClosed: 1 when an editor was closed.
 // 0 when unloaded or nothing was to be done; E_FAIL for a null document or a
 // refusal; otherwise the host unloader's failure code.
-HRESULT VORPdiUnload(VORDocument* document, int& status, int& editorClosed, int force);
+VOR_EXPORT HRESULT VORPdiUnload(VORDocument* document, int& status, int& editorClosed, int force);

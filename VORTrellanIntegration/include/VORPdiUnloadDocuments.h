@@ -5,6 +5,8 @@
 // modifications.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORList.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
@@ -12,7 +14,8 @@
 class VORDocument;
 class VORFrmEditor;
 
-class VORPdiUnloadDocuments {
+// Bunch unloading: analyses documents together and unloads them when they can go.
+class VOR_EXPORT VORPdiUnloadDocuments {
 public:
   virtual ~VORPdiUnloadDocuments();
 

@@ -3,6 +3,8 @@
 // call, also through shared sub-trees and cycles of links.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORIDBItemInt.h"
 #include "VORList.h"
 
@@ -12,16 +14,16 @@ class VORDocument;
 // of the tree in PDM state `state` (every item when state is below -1). Items
 // already in result on entry count as reached. 0, or the first failure (a
 // failing children or PDM state query).
-HRESULT VORPdiGetAllChildrenOfDBItem(VORIDBItemInt_var item, VORListValVORBaseUnknown_var& result,
-                                     int state);
+VOR_EXPORT HRESULT VORPdiGetAllChildrenOfDBItem(VORIDBItemInt_var item,
+                                                VORListValVORBaseUnknown_var& result, int state);
 
 // 1 when some descendant of item that is a root is in PDM state 2, else 0.
 // visited collects the items walked.
-unsigned char IsDBItemContainAnyRootCOChild(VORIDBItemInt_var item,
-                                            VORListValVORBaseUnknown_var& visited);
+VOR_EXPORT unsigned char IsDBItemContainAnyRootCOChild(VORIDBItemInt_var item,
+                                                       VORListValVORBaseUnknown_var& visited);
 
 // Appends item and, depth first, every descendant that belongs to document
 // (each once; items already in result are skipped with their sub-trees).
 // 0x80004005 for a null argument or as soon as an item has no children list.
-HRESULT VORPdiCollectDocumentItems(VORDocument* document, VORIDBItemInt_var item,
-                                   VORListValVORBaseUnknown_var& result);
+VOR_EXPORT HRESULT VORPdiCollectDocumentItems(VORDocument* document, VORIDBItemInt_var item,
+                                              VORListValVORBaseUnknown_var& result);

@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "Bom.h"
 #include "Checkin.h"
 #include "Checkout.h"
 #include "Log.h"
@@ -68,6 +69,8 @@ int RunTree(const Options& options) {
     break;
   case OutputFormat::Dot:
     RenderDot(roots, render, std::cout);
+    break;
+  default: // refused when the options were read
     break;
   }
   return session.Finish() ? kExitOk : kExitFailed;
@@ -139,6 +142,7 @@ int RunCommand(const Options& options) {
   if (options.command == "tree") return RunTree(options);
   if (options.command == "items") return RunItems(options);
   if (options.command == "unloadable") return RunUnloadable(options);
+  if (options.command == "bom") return RunBom(options);
   if (options.command == "checkin") return RunCheckin(options);
   if (options.command == "checkout") return RunCheckout(options);
   if (options.command == "undo-checkout") return RunUndoCheckout(options);

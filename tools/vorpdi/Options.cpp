@@ -6,7 +6,8 @@
 namespace {
 
 bool IsCommand(const std::string& word) {
-  return word == "tree" || word == "items" || word == "unloadable" || IsPdmCommand(word);
+  return word == "tree" || word == "items" || word == "unloadable" || word == "bom" ||
+         IsPdmCommand(word);
 }
 
 // A document file, as opposed to a report file named after --perf.
@@ -27,6 +28,22 @@ bool ParseOnOff(const std::string& option, const std::string& value, bool& out,
     return true;
   }
   error = option + ": expected on or off, got '" + value + "'";
+  return false;
+}
+
+// The output formats each command writes.
+bool CheckFormat(const Options& options, std::string& error) {
+  const OutputFormat format = options.format;
+  bool bom = options.command == "bom";
+  bool fits = bom ? format == OutputFormat::Text || format == OutputFormat::CycloneDx ||
+                        format == OutputFormat::Csv
+                  : format == OutputFormat::Text || format == OutputFormat::Json ||
+                        (format == OutputFormat::Dot && options.command == "tree");
+  if (fits) return true;
+  error = options.command + ": --format: expected " +
+          (bom                         ? "text, cyclonedx or csv"
+           : options.command == "tree" ? "text, json or dot"
+                                       : "text or json");
   return false;
 }
 
@@ -76,8 +93,12 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         options.format = OutputFormat::Json;
       else if (value == "dot")
         options.format = OutputFormat::Dot;
+      else if (value == "cyclonedx")
+        options.format = OutputFormat::CycloneDx;
+      else if (value == "csv")
+        options.format = OutputFormat::Csv;
       else {
-        error = "--format: expected text, json or dot, got '" + value + "'";
+        error = "--format: expected text, json, dot, cyclonedx or csv, got '" + value + "'";
         return false;
       }
     } else if (arg == "--components" || arg == "--sheets") {
@@ -96,6 +117,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       options.depth = depth;
     } else if (arg == "--propagate") {
       options.propagate = true;
+    } else if (arg == "--flatten") {
+      options.flatten = true;
     } else if (arg == "--positions") {
       options.positions = true;
     } else if (arg == "--perf") {
@@ -111,14 +134,21 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       if (!next(options.vault)) return false;
     } else if (arg == "--reffiles") {
       if (!next(options.reffiles)) return false;
+    } else if (arg == "--modified" || arg == "--locked") {
+      if (!next(value)) return false;
+      if (value.empty()) {
+        error = arg + ": expected a document file";
+        return false;
+      }
+      (arg == "--modified" ? options.modified : options.locked).push_back(value);
     } else if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
       error = "unknown option '" + arg + "'";
       return false;
     } else if (options.command.empty()) {
       if (!IsCommand(arg)) {
         error = "unknown command '" + arg +
-                "' (expected tree, items, unloadable, checkin, checkout, undo-checkout, "
-                "revise or log)";
+                "' (expected tree, items, unloadable, bom, checkin, checkout, undo-checkout, "
+                "revise, replace-rev or log)";
         return false;
       }
       options.command = arg;
@@ -135,16 +165,23 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     error = options.command + ": no document file given";
     return false;
   }
-  if (options.command == "items" && options.files.size() != 1) {
-    error = "items: expected exactly one document file";
+  if ((options.command == "items" || options.command == "bom") && options.files.size() != 1) {
+    error = options.command + ": expected exactly one document file";
     return false;
   }
   if (options.command == "log" && options.files.size() != 1) {
     error = "log: expected exactly one item (a part number, a UUID or a file)";
     return false;
   }
-  return true;
+  return CheckFormat(options, error);
 }
+
+// What every command that opens a session says of --modified and --locked.
+constexpr const char kSessionStateNote[] =
+    "\n"
+    "--modified and --locked name a document of the session: one of the files given or a\n"
+    "document they loaded (a component of a product). Each is applied once all files are\n"
+    "open, edits first; a file that is not in the session is an error.\n";
 
 std::string HelpText(const std::string& command) {
   if (command == "tree")
@@ -170,7 +207,10 @@ std::string HelpText(const std::string& command) {
            "  --vault FILE|DIR        PDM states and names: a vault file for the stand-in PDM\n"
            "                          side, or a vault folder\n"
            "  --reffiles DIR          a folder with trellan/ClassBehaviors.txt, searched before\n"
-           "                          the bundled reference files\n";
+           "                          the bundled reference files\n"
+           "  --modified FILE         FILE carries unsaved edits (repeatable)\n"
+           "  --locked FILE           FILE is locked by an editor (repeatable)\n" +
+           std::string(kSessionStateNote);
   if (command == "items")
     return "usage: vorpdi items [options] FILE\n"
            "\n"
@@ -178,14 +218,36 @@ std::string HelpText(const std::string& command) {
            "its answers of the item interface.\n"
            "\n"
            "options: --format text|json, --components on|off, --sheets on|off, --vault FILE,\n"
-           "         --reffiles DIR, --perf [FILE]\n";
+           "         --reffiles DIR, --perf [FILE], --modified FILE, --locked FILE\n" +
+           std::string(kSessionStateNote);
   if (command == "unloadable")
     return "usage: vorpdi unloadable [options] FILE...\n"
            "\n"
            "For each document: whether it is modified and whether it can be unloaded on its own;\n"
            "then for all of them as a bunch: the bunch test with each document's status and text.\n"
            "\n"
-           "options: --format text|json, --vault FILE, --reffiles DIR, --perf [FILE]\n";
+           "options:\n"
+           "  --format text|json  output format (default text)\n"
+           "  --modified FILE     FILE carries unsaved edits (repeatable): it is modified (status\n"
+           "                      3) and the documents that point at it are dirty through links\n"
+           "                      (status 2)\n"
+           "  --locked FILE       FILE is locked by an editor (repeatable)\n"
+           "  --vault FILE, --reffiles DIR, --perf [FILE]  as for tree\n" +
+           std::string(kSessionStateNote);
+  if (command == "bom")
+    return "usage: vorpdi bom [--format text|cyclonedx|csv] [--flatten] [options] FILE\n"
+           "\n"
+           "Writes the product structure of one document as a bill of materials: one component\n"
+           "per distinct document (part number, file, type, UUID, PDM state where the vault\n"
+           "knows it) and, for each parent, the documents it places with their quantities.\n"
+           "\n"
+           "options:\n"
+           "  --format text|cyclonedx|csv  text (default), CycloneDX 1.5 JSON, or CSV with one\n"
+           "                               row per parent-child pair\n"
+           "  --flatten                    the parts under the root with their quantities\n"
+           "                               multiplied through the sub-assemblies\n"
+           "  --vault FILE, --reffiles DIR, --perf [FILE], --modified FILE, --locked FILE\n" +
+           std::string(kSessionStateNote);
   const char* vaultOptions =
       "options: --vault DIR (required: the vault folder; a vault file X.json is imported\n"
       "         into the folder X beside it), --format text|json, --reffiles DIR, --perf [FILE]\n";
@@ -236,6 +298,7 @@ std::string HelpText(const std::string& command) {
          "  tree        the PDM structure of the files as a tree\n"
          "  items       every item of one document and its answers\n"
          "  unloadable  which documents can be unloaded, singly and as a bunch\n"
+         "  bom         the bill of materials of a product (text, CycloneDX, CSV)\n"
          "  checkin     check files into the vault (--vault DIR) as new revisions\n"
          "  checkout    check items out of the vault\n"
          "  undo-checkout  drop check-outs, latest revisions back in the workspace\n"

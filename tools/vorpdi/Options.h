@@ -5,20 +5,24 @@
 #include <string>
 #include <vector>
 
-enum class OutputFormat { Text, Json, Dot };
+enum class OutputFormat { Text, Json, Dot, CycloneDx, Csv };
 
 struct Options {
-  std::string command; // tree, items, unloadable, checkin, ...
+  std::string command; // tree, items, unloadable, bom, checkin, ...
   std::vector<std::string> files;
   OutputFormat format = OutputFormat::Text;
   bool components = true; // expose components as items of their own
   bool sheets = true;     // expose drawing sheets
   int depth = -1;         // -1: no limit
   bool positions = false;
+  bool flatten = false; // bom: quantities multiplied through sub-assemblies
   bool perf = false;
   std::string perfFile; // empty: print the report on stdout
   std::string vault;
   std::string reffiles;
+  // Session state set up after the files are opened: documents with unsaved
+  // edits, documents locked by an editor.
+  std::vector<std::string> modified, locked;
   bool help = false;
   bool propagate = false; // checkout: what the files point at too
 };

@@ -5,6 +5,7 @@
 #include "VOREDBItemIntAdapter.h"
 #include "VORLoadHooks.h"
 #include "VORLumEngine.h"
+#include "VORPdiClassBehaviors.h"
 #include "VORPdiEngineManager.h"
 #include "VORPdiItemResolution.h"
 #include "VORPdiPerfoManager.h"
@@ -62,6 +63,11 @@ bool ToolSession::Open(const Options& options, std::string& error) {
     return false;
   }
   _loaded = true;
+  VORUnicodeString table, missing;
+  if (FAILED(VORPdiFindClassBehaviorTable(table, missing))) {
+    error = missing.str();
+    return false;
+  }
   // Batch mode: a session without application frame.
   VORSession::Create_Session("vorpdi");
 
@@ -124,9 +130,40 @@ bool ToolSession::OpenVault(const Options& options, std::string& error) {
   return true;
 }
 
+bool ToolSession::ApplySessionState(const Options& options, std::string& error) {
+  VORSession* session = VORSession::GetPtrSession();
+  auto find = [&](const std::string& file, const char* option) -> VORDocument* {
+    VORUnicodeString realPath;
+    VORDocument* document = nullptr;
+    if (session && SUCCEEDED(VORGetRealPath(file, realPath)))
+      document = session->FindByStorageName(realPath);
+    if (!document)
+      error = file + ": " + option + ": not a document of the session (give the file, or a " +
+              "file that loads it)";
+    return document;
+  };
+  // Every name is checked before anything changes.
+  std::vector<VORDocument*> modified, locked;
+  for (const std::string& file : options.modified) {
+    VORDocument* document = find(file, "--modified");
+    if (!document) return false;
+    modified.push_back(document);
+  }
+  for (const std::string& file : options.locked) {
+    VORDocument* document = find(file, "--locked");
+    if (!document) return false;
+    locked.push_back(document);
+  }
+  for (VORDocument* document : modified)
+    document->SetDirty();
+  for (VORDocument* document : locked)
+    VORLockDocument(document);
+  return true;
+}
+
 bool ToolSession::Start(const Options& options) {
   std::string error;
-  if (!Open(options, error)) {
+  if (!Open(options, error) || !ApplySessionState(options, error)) {
     Fail(error);
     return false;
   }

@@ -31,10 +31,14 @@ public:
   bool HasVault() const { return _vault; }
   const std::vector<std::string>& Paths() const { return _paths; }
 
-  // What every command does first: Open, the expose modes of the item model,
-  // and the start of measuring when --perf was given (after the files are
-  // open, so that the report measures the job). On failure the error is on
-  // stderr, after "vorpdi <command>: ".
+  // Applies --modified (an edit: SetDirty) and --locked (an editor's lock) to
+  // documents of the session. False and an error naming the file when one is
+  // not in the session; then nothing was changed.
+  bool ApplySessionState(const Options& options, std::string& error);
+
+  // What every command does first: Open, --modified and --locked, the expose modes of the item
+  // model, and the start of measuring when --perf was given (after the files are open, so that the
+  // report measures the job). On failure the error is on stderr, after "vorpdi <command>: ".
   bool Start(const Options& options);
   // Stops measuring and prints or appends the report; false (error on stderr)
   // when the report could not be written.

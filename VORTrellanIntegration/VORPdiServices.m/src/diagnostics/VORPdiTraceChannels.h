@@ -2,9 +2,11 @@
 // disc-save manager, "FrmCtx"), and lookup of any channel by name.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORTrace.h"
 
 // The channel of that exact name, or null (unknown name, library not loaded).
-VORTrace* VORPdiGetTraceChannel(const char* name);
+VOR_EXPORT VORTrace* VORPdiGetTraceChannel(const char* name);
 // "VORPdj_DSM", written by the disc-save manager.
-VORTrace* VORPdiGetTraceDSM();
+VOR_EXPORT VORTrace* VORPdiGetTraceDSM();

@@ -75,10 +75,8 @@ HRESULT LoadTable() {
   Table& table = TheTable();
   if (table.loaded) return S_OK;
 
-  VORUnicodeString relative, path;
-  if (FAILED(VORMakePath("trellan", "ClassBehaviors.txt", relative)) ||
-      FAILED(VORGetFilePathFromOfficialVariable("VORReffilesPath", relative, path)))
-    return E_FAIL;
+  VORUnicodeString path, error;
+  if (FAILED(VORPdiFindClassBehaviorTable(path, error))) return E_FAIL;
 
   std::FILE* file = nullptr;
   if (FAILED(VORFOpen(path, "r", file))) return E_FAIL;
@@ -103,6 +101,23 @@ HRESULT LoadTable() {
 }
 
 } // namespace
+
+HRESULT VORPdiFindClassBehaviorTable(VORUnicodeString& path, VORUnicodeString& error) {
+  path = "";
+  error = "";
+  VORUnicodeString relative;
+  VORMakePath("trellan", "ClassBehaviors.txt", relative);
+  if (SUCCEEDED(VORGetFilePathFromOfficialVariable("VORReffilesPath", relative, path))) return S_OK;
+  VORListValVORUnicodeString folders;
+  VORGetOfficialVariable("VORReffilesPath", folders);
+  std::string searched;
+  for (const VORUnicodeString& folder : folders)
+    searched += (searched.empty() ? "" : ", ") + folder.str();
+  error = relative.str() + ": the class behaviour table was not found in the reference folders (" +
+          (searched.empty() ? std::string("none") : searched) +
+          "); set VORReffilesPath to the folder that holds it";
+  return E_FAIL;
+}
 
 HRESULT VORPdiGetTrellanTypeFromBRASKType(const VORUnicodeString& hostType,
                                           VORUnicodeString& trellanType) {

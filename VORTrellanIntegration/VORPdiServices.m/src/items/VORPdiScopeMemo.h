@@ -17,10 +17,10 @@ public:
       if (!_values.empty()) Clear();
       return compute(key);
     }
-    long generation = VOREDBItemIntAdapter::GetChildrenLoadModeID();
-    if (_generation != generation) {
+    unsigned long long serial = VOREDBItemIntAdapter::GetScopeSerial();
+    if (_serial != serial) {
       _values.clear();
-      _generation = generation;
+      _serial = serial;
     }
     auto found = _values.find(key);
     if (found == _values.end()) found = _values.emplace(key, compute(key)).first;
@@ -29,10 +29,10 @@ public:
 
   void Clear() {
     _values.clear();
-    _generation = 0;
+    _serial = 0;
   }
 
 private:
-  long _generation = 0;
+  unsigned long long _serial = 0;
   std::unordered_map<Key, Value> _values;
 };

@@ -242,6 +242,8 @@ void Load() {
         "VORFileDocEnv", "VORFenwickDocEnv", "VORPS2Utility"})
     VORLateTypes::Declare(type, nullptr);
   VORNotificationClasses::Register(VORDocumentNotification::MetaObject(), kPlatformFramework);
+  VORNotificationClasses::Register(VORFirstModificationNotification::MetaObject(),
+                                   kPlatformFramework);
   for (const char* type : {"VORDocument", "VORxPDMInternalDescriptor", "VORPdiLUMFenwickDocDesc"})
     VORDictionary::Register("VORPdmItemExtension", 2, type, VORIDBItemInPDM::IID(),
                             &VORPdmItemExtension::Create, &VORPdmItemExtension::KnownToVault,

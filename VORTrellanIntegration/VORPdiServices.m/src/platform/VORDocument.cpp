@@ -137,6 +137,11 @@ VORListPtrVORDocument VORDocument::IsPointedBy(int) const {
   return documents;
 }
 
+VORCallbackManager* VORDocument::GetDefaultCallbackManager() {
+  if (!_callbackManager) _callbackManager = VORCallbackManager_var(new VORCallbackManager);
+  return _callbackManager.get();
+}
+
 HRESULT VORDocument::Unload() {
   if (!_session) return _null ? S_FALSE : E_FAIL;
   return _session->UnloadDocument(this);
@@ -305,3 +310,4 @@ HRESULT VORSpecRoot::GetDisplayName(VORUnicodeString& name) {
 }
 
 VORDocumentNotification::~VORDocumentNotification() = default;
+VORFirstModificationNotification::~VORFirstModificationNotification() = default;

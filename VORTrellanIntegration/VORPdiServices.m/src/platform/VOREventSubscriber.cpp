@@ -78,6 +78,11 @@ void RemoveSubscriberCallbacks(VORCallback callback) {
 
 int VORDispatchCallbacks(const void* publisher, VORCallbackEvent event,
                          VORNotification* notification) {
+  return VORDispatchCallbacksAs(publisher, const_cast<void*>(publisher), event, notification);
+}
+
+int VORDispatchCallbacksAs(const void* publisher, void* sender, VORCallbackEvent event,
+                           VORNotification* notification) {
   if (!publisher || !event) return 0;
   // The ids first: handlers may change the registry while they run.
   std::vector<VORCallback> ids;
@@ -95,7 +100,7 @@ int VORDispatchCallbacks(const void* publisher, VORCallbackEvent event,
     // A copy: the handler may remove its own subscription.
     VORCallbackFunction function = found->function;
     VORSubscriberData data = found->data;
-    function(event, const_cast<void*>(publisher), notification, data, id);
+    function(event, sender, notification, data, id);
     ++called;
   }
   return called;
@@ -109,5 +114,12 @@ int VORCountCallbacks(const VOREventSubscriber* subscriber) {
   int count = 0;
   for (const Subscription& s : TheRegistry().subscriptions)
     if (s.subscriber == subscriber) ++count;
+  return count;
+}
+
+int VORCountCallbacksOn(const void* publisher, VORCallbackEvent event) {
+  int count = 0;
+  for (const Subscription& s : TheRegistry().subscriptions)
+    if (s.publisher == publisher && (!event || s.event == event)) ++count;
   return count;
 }

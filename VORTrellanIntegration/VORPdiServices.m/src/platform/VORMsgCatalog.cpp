@@ -336,8 +336,9 @@ HRESULT VORMsgCatalog::LoadMsgCatalog(const VORString& catalogName) {
   }
 
   std::string text;
-  if (FAILED(VORReadFile(path, text))) {
-    _error = path + ": cannot be read";
+  std::string problem;
+  if (FAILED(VORReadFile(path, text, problem))) {
+    _error = path + ": cannot be read: " + VORFileProblem(path, problem);
     return E_FAIL;
   }
   auto content = std::make_shared<VORMsgCatalogContent>();

@@ -139,9 +139,11 @@ HRESULT VORPdiTrellanSettings::Read(std::string_view name, int& value, std::stri
     return S_OK;
   }
   std::string text;
-  VORFileStatus status;
-  if (FAILED(VORFileStat(file, &status)) || status.isDirectory || FAILED(VORReadFile(file, text))) {
-    if (problem) *problem = std::string(file) + ": the settings file cannot be read";
+  std::string error;
+  if (FAILED(VORReadFile(file, text, error))) {
+    if (problem)
+      *problem =
+          std::string(file) + ": the settings file cannot be read: " + VORFileProblem(file, error);
     return E_FAIL;
   }
   std::string textProblem;

@@ -519,10 +519,10 @@ HRESULT VORRegistry::LoadFile(const VORUnicodeString& path, std::string* error) 
   // Reading the file named by the environment counts as having read it.
   Registry().fileRead = true;
   std::string content;
-  VORFileStatus status;
-  if (FAILED(VORFileStat(path, &status)) || status.isDirectory ||
-      FAILED(VORReadFile(path, content))) {
-    if (error) *error = path.str() + ": the registry file cannot be read";
+  std::string problem;
+  if (FAILED(VORReadFile(path, content, problem))) {
+    if (error)
+      *error = path.str() + ": the registry file cannot be read: " + VORFileProblem(path, problem);
     return E_FAIL;
   }
   return LoadText(content, path.str(), error);

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,8 +13,8 @@
 #include <unistd.h>
 #include <utime.h>
 
-#ifndef VOR_DEFAULT_REFFILES
-#define VOR_DEFAULT_REFFILES "reffiles"
+#ifndef VOR_REFFILES_FROM_LIBRARY
+#define VOR_REFFILES_FROM_LIBRARY "../share/VORPdiServices/reffiles"
 #endif
 
 namespace fs = std::filesystem;
@@ -139,6 +139,18 @@ HRESULT VORMakePath(const VORUnicodeString& directory, const VORUnicodeString& n
   return S_OK;
 }
 
+VORUnicodeString VORDefaultReffilesFolder() {
+  // The folder of the shared library this function is in, wherever the build
+  // or the installed tree has been put.
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&VORDefaultReffilesFolder), &info) == 0 || !info.dli_fname)
+    return VORUnicodeString();
+  std::error_code ec;
+  fs::path library = fs::weakly_canonical(fs::path(info.dli_fname), ec);
+  if (ec) library = fs::path(info.dli_fname);
+  return (library.parent_path() / VOR_REFFILES_FROM_LIBRARY).lexically_normal().string();
+}
+
 HRESULT VORGetOfficialVariable(const char* variable, VORListValVORUnicodeString& folders) {
   if (!variable) return E_FAIL;
   folders.RemoveAll();
@@ -147,7 +159,7 @@ HRESULT VORGetOfficialVariable(const char* variable, VORListValVORUnicodeString&
   if (value)
     text = value;
   else if (std::string(variable) == "VORReffilesPath")
-    text = VOR_DEFAULT_REFFILES;
+    text = VORDefaultReffilesFolder().str();
   else
     return E_FAIL;
   std::size_t start = 0;
@@ -214,13 +226,6 @@ HRESULT VORSetFileTime(const VORUnicodeString& path, std::time_t modified) {
   return ::utime(path.c_str(), &times) == 0 ? S_OK : E_FAIL;
 }
 
-HRESULT VORFOpen(const VORUnicodeString& path, const char* mode, std::FILE*& file) {
-  file = nullptr;
-  if (path.IsEmpty() || !mode) return E_FAIL;
-  file = std::fopen(path.c_str(), mode);
-  return file ? S_OK : E_FAIL;
-}
-
 HRESULT VORFClose(std::FILE* file) {
   if (!file) return E_FAIL;
   return std::fclose(file) == 0 ? S_OK : E_FAIL;
@@ -237,45 +242,6 @@ HRESULT VORFSize(std::FILE* file, long long& size) {
 HRESULT VORFGets(std::FILE* file, char* buffer, int size) {
   if (!file || !buffer || size < 2) return E_FAIL;
   return std::fgets(buffer, size, file) ? S_OK : E_FAIL;
-}
-
-HRESULT VORReadFile(const VORUnicodeString& path, std::string& content) {
-  // A folder opens for reading on POSIX; it is not a file to read.
-  VORFileStatus status;
-  if (FAILED(VORFileStat(path, &status)) || status.isDirectory) return E_FAIL;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return E_FAIL;
-  std::string text;
-  char buffer[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-    text.append(buffer, n);
-  bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return E_FAIL;
-  content = std::move(text);
-  return S_OK;
-}
-
-HRESULT VORWriteFileAtomic(const VORUnicodeString& path, const std::string& content) {
-  if (path.IsEmpty()) return E_FAIL;
-  std::string temporary = path.str() + ".tmp." + std::to_string(::getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return E_FAIL;
-    out << content;
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(temporary.c_str());
-      return E_FAIL;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return E_FAIL;
-  }
-  return S_OK;
 }
 
 VORUnicodeString VORGetTempDirectory() {

@@ -148,7 +148,7 @@ TEST_F(RegistryTest, TheFileOfTheEnvironmentIsReadOnFirstUseAndItsErrorKept) {
         std::tuple{bad.string(), std::string("open:2"),
                    bad.string() + ":2: a quoted name or string was expected"},
         std::tuple{good.string() + ".missing", std::string("open:2"),
-                   good.string() + ".missing: the registry file cannot be read"}}) {
+                   good.string() + ".missing: the registry file cannot be read: file not found"}}) {
     VORPdiServicesUnload();
     VORPlatformUnload();
     ASSERT_EQ(VORPlatformLoad(), S_OK);

@@ -164,6 +164,27 @@ TEST_F(ItemAdapterTest, InsideAScopeTheListIsComputedOncePerGeneration) {
   EXPECT_EQ(top->computations, 3);
 }
 
+TEST_F(ItemAdapterTest, AScopeAfterAResetNeverServesAListOfAnEarlierScope) {
+  // The generation number starts again from 1 after a reset, so the scope
+  // after it has the number an earlier scope had.
+  ScriptedItem* top = Item("top");
+  top->kids = {Item("a")};
+  Adapter::SetChildrenLoadMode(1);
+  long generation = Adapter::GetChildrenLoadModeID();
+  VORIDBChildrenInt_var first = Children(top);
+  Adapter::SetChildrenLoadMode(0);
+  Adapter::ResetChildrenLoadMode();
+  top->kids.push_back(Item("b"));
+
+  Adapter::SetChildrenLoadMode(1);
+  ASSERT_EQ(Adapter::GetChildrenLoadModeID(), generation);
+  VORIDBChildrenInt_var second = Children(top);
+  Adapter::SetChildrenLoadMode(0);
+  EXPECT_FALSE(second == first);
+  EXPECT_EQ(second->Size(), 2);
+  EXPECT_EQ(top->computations, 2);
+}
+
 TEST_F(ItemAdapterTest, AnItemIsNeverItsOwnChild) {
   ScriptedItem* top = Item("top");
   ScriptedItem* a = Item("a");

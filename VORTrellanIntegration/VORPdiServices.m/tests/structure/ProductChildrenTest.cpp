@@ -208,6 +208,44 @@ TEST_F(ProductChildrenTest, UnloadedReferencesGiveTheirFileItem) {
   EXPECT_EQ(VORPdiGetSession()->GetDocumentCount(), 1);
 }
 
+TEST_F(ProductChildrenTest, APartOpenedBetweenScopesIsNotServedFromAnEarlierScope) {
+  // The generation number starts again from 1 after a reset: the scope after
+  // it must still compute the children it had in an earlier scope afresh.
+  ws->Part("stub");
+  json byPath = VORWorkspace::Instance("Stub.1", "stub.vorpart");
+  byPath["unloaded"] = "path";
+  ws->Product("top", {byPath});
+  VORDocument* top = ws->Open("top.vorproduct");
+  ASSERT_TRUE(top);
+  VORIDBItemInt_var item(top);
+  auto firstChild = [&](VORIDBChildrenInt_var& list) {
+    VORIDBItemInt_var child;
+    EXPECT_EQ(item->GetChildren(list), S_OK);
+    if (list && list->Size() >= 1) list->GetChild(1, child);
+    return child;
+  };
+
+  VOREDBItemIntAdapter::SetChildrenLoadMode(1);
+  VORIDBChildrenInt_var before;
+  VORIDBItemInt_var child = firstChild(before);
+  VOREDBItemIntAdapter::SetChildrenLoadMode(0);
+  ASSERT_TRUE(child);
+  EXPECT_STREQ(child->IsA(), "VOREDBItemInt_FileDesc");
+
+  VOREDBItemIntAdapter::ResetChildrenLoadMode();
+  VORDocument* stub = ws->Open("stub.vorpart");
+  ASSERT_TRUE(stub);
+
+  VOREDBItemIntAdapter::SetChildrenLoadMode(1);
+  VORIDBChildrenInt_var after;
+  child = firstChild(after);
+  VOREDBItemIntAdapter::SetChildrenLoadMode(0);
+  EXPECT_FALSE(after == before);
+  ASSERT_TRUE(child);
+  EXPECT_STRNE(child->IsA(), "VOREDBItemInt_FileDesc");
+  EXPECT_EQ(child->GetDocument(), stub);
+}
+
 // ---- Representations ----------------------------------------------------------------------------
 
 TEST_F(ProductChildrenTest, RepresentationsCarryTheirNameWhenInstanceInfoIsSaved) {

@@ -5,6 +5,8 @@
 // interactive behaviour.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORDialogs.h"
 #include "VORResult.h"
@@ -15,7 +17,7 @@
 class VORFrmLayout;
 
 // The host application as scripts see it.
-class VORIAApplication : public virtual VORBaseUnknown {
+class VOR_EXPORT VORIAApplication : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIAApplication)
   virtual HRESULT get_Name(VORUnicodeString& name) = 0;
@@ -25,7 +27,8 @@ public:
 
 using VORIAApplication_var = VORVar<VORIAApplication>;
 
-class VORApplicationFrame : public VORIAApplication {
+// The application frame: present in an interactive session, absent in batch mode.
+class VOR_EXPORT VORApplicationFrame : public VORIAApplication {
 public:
   VORApplicationFrame(const VORApplicationFrame&) = delete;
   VORApplicationFrame& operator=(const VORApplicationFrame&) = delete;

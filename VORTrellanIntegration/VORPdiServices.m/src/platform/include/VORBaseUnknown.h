@@ -3,6 +3,8 @@
 // extensions that the dictionary creates beside objects on demand.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORResult.h"
 
 #include <cstddef>
@@ -13,7 +15,7 @@
 
 // An interface identifier. It holds the interface's name, so an interface can
 // be asked for by name as well as by identifier.
-class VORIID {
+class VOR_EXPORT VORIID {
 public:
   explicit constexpr VORIID(const char* name) : _name(name) {}
   const char* Name() const { return _name; }
@@ -56,7 +58,9 @@ template <class... Interfaces> struct VORInterfaces {
     return VORInterfaces<__VA_ARGS__>::Find(this, iid, Base::QueryOwn(iid));                       \
   }
 
-class VORBaseUnknown {
+// The root of every host object: intrusive reference count, interface queries,
+// late type, extension and null-object answers.
+class VOR_EXPORT VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORBaseUnknown)
 
@@ -109,7 +113,7 @@ private:
 // Base of the extensions that the dictionary creates beside an object. An
 // extension shares the reference count of its object and dies with it; a query
 // it cannot answer itself is forwarded to the object.
-class VORExtension : public virtual VORBaseUnknown {
+class VOR_EXPORT VORExtension : public virtual VORBaseUnknown {
 public:
   explicit VORExtension(VORBaseUnknown* object) : _object(object) {}
   unsigned long AddRef() override { return _object->AddRef(); }

@@ -3,7 +3,9 @@
 // components unloaded.
 #pragma once
 
-class VORBindParameters {
+#include "VORExport.h"
+
+class VOR_EXPORT VORBindParameters {
 public:
   static void ProhibitLoad();
   static void ResetDefault();

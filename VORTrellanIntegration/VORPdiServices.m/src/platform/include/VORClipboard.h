@@ -6,22 +6,24 @@
 // closing without putting anything therefore clears it.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORResult.h"
 
 class VORDocument;
 
 // 0; E_FAIL when the clipboard is already open.
-HRESULT VOROpenClipboard();
+VOR_EXPORT HRESULT VOROpenClipboard();
 // 0; E_FAIL when the clipboard is not open.
-HRESULT VORCloseClipboard();
+VOR_EXPORT HRESULT VORCloseClipboard();
 // Puts an object copied from source into the open clipboard. E_FAIL when the
 // clipboard is not open; E_INVALIDARG for a null argument or a source other
 // than the one of the objects already put.
-HRESULT VORPutInClipboard(VORDocument* source, VORBaseUnknown* object);
+VOR_EXPORT HRESULT VORPutInClipboard(VORDocument* source, VORBaseUnknown* object);
 // Open, put the object, close: the object is the whole content.
-HRESULT VORCopyToClipboard(VORDocument* source, VORBaseUnknown* object);
+VOR_EXPORT HRESULT VORCopyToClipboard(VORDocument* source, VORBaseUnknown* object);
 // 1 when the clipboard holds objects copied from document, else 0.
-int VOROmbIsSourceDocument(const VORDocument* document);
+VOR_EXPORT int VOROmbIsSourceDocument(const VORDocument* document);
 // The number of objects in the clipboard.
-int VORGetClipboardSize();
+VOR_EXPORT int VORGetClipboardSize();

@@ -3,11 +3,14 @@
 // to it whenever another command ends.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
-class VORCommand : public VORBaseUnknown {
+// A command running in an editor (an entry of the command selector).
+class VOR_EXPORT VORCommand : public VORBaseUnknown {
 public:
   explicit VORCommand(const VORString& name) : _name(name) {}
   const char* IsA() const override { return "VORCommand"; }
@@ -19,7 +22,9 @@ private:
 
 using VORCommand_var = VORVar<VORCommand>;
 
-class VORCommandSelector : public VORBaseUnknown {
+// The host's command selector: the commands being run, which the session asks
+// before an editor may close.
+class VOR_EXPORT VORCommandSelector : public VORBaseUnknown {
 public:
   VORCommandSelector();
   VORCommandSelector(const VORCommandSelector&) = delete;

@@ -6,13 +6,16 @@
 // the view's links (VORExternalLinks.h), one per document the view shows.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORList.h"
 #include "VORResult.h"
 #include "VORSequenceOctet.h"
 #include "VORUnicodeString.h"
 
-class VORIView : public virtual VORBaseUnknown {
+// A view as the drawing's object model sees it.
+class VOR_EXPORT VORIView : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIView)
   // The view's embedded objects (VOROleInsertion.h), in file order.
@@ -24,7 +27,8 @@ using VORIView_var = VORVar<VORIView>;
 class VORIDftGenView;
 using VORIDftGenView_var = VORVar<VORIDftGenView>;
 
-class VORIDftView : public virtual VORBaseUnknown {
+// A view of a drawing sheet.
+class VOR_EXPORT VORIDftView : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIDftView)
   // 0 and the generative view; E_FAIL and null for an interactive view.
@@ -32,7 +36,8 @@ public:
 };
 using VORIDftView_var = VORVar<VORIDftView>;
 
-class VORIDftGenView : public virtual VORBaseUnknown {
+// A generative view: a view generated from 3D documents.
+class VOR_EXPORT VORIDftGenView : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIDftGenView)
   // 0 and an object that offers VORIDftGenViewLinksAnalyzer.
@@ -42,7 +47,7 @@ public:
 // The state of one generation: an analysis starts and ends on it. The
 // description list, when given, names what the generation is about; the
 // links analysis needs none.
-class VORDftGenContext {
+class VOR_EXPORT VORDftGenContext {
 public:
   explicit VORDftGenContext(const VORListValVORUnicodeString* descriptions = nullptr)
       : _descriptions(descriptions) {}
@@ -58,7 +63,8 @@ private:
   const void* _analyser = nullptr;
 };
 
-class VORIDftGenViewLinksAnalyzer : public virtual VORBaseUnknown {
+// Finds the documents a generative view is made from.
+class VOR_EXPORT VORIDftGenViewLinksAnalyzer : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIDftGenViewLinksAnalyzer)
   // E_FAIL when the context is already in an analysis.

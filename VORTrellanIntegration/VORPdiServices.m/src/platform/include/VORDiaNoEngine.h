@@ -3,6 +3,8 @@
 // and their documents, alive after the document left the session.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORList.h"
 #include "VORResult.h"
@@ -10,7 +12,7 @@
 
 #include <vector>
 
-class VORDiaNoEngine : public VORBaseUnknown {
+class VOR_EXPORT VORDiaNoEngine : public VORBaseUnknown {
 public:
   VORDiaNoEngine() = default;
   VORDiaNoEngine(const VORDiaNoEngine&) = delete;

@@ -5,6 +5,8 @@
 // dialog's default button.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORUnicodeString.h"
 
 #include <cstdint>
@@ -31,7 +33,7 @@ constexpr int VORDlgNfyAnswerRetry = 6;
 constexpr int VORDlgNfyAnswerIgnore = 7;
 
 // A window of the host's user interface: the main window, a dialog.
-class VORDlgWindow {
+class VOR_EXPORT VORDlgWindow {
 public:
   explicit VORDlgWindow(VORDlgWindow* parent, const VORString& name)
       : _parent(parent), _name(name) {}
@@ -48,7 +50,7 @@ private:
 };
 
 // One dialog as it was shown.
-struct VORDialogRecord {
+struct VOR_EXPORT VORDialogRecord {
   VORString kind; // "Notify", or what another host window records
   VORString name;
   VORString parentName; // empty without parent
@@ -61,7 +63,7 @@ struct VORDialogRecord {
 // The host's notification: a modal message with a title, a text, an icon and
 // buttons. Make it with new, show it with DisplayBlocked, then hand it back
 // with RequestDelayedDestruction (never delete it yourself).
-class VORDlgNotify : public VORDlgWindow {
+class VOR_EXPORT VORDlgNotify : public VORDlgWindow {
 public:
   VORDlgNotify(VORDlgWindow* parent, const VORString& name, std::uint64_t style);
 
@@ -84,7 +86,7 @@ private:
 // What the user answers. Answers queued with Push are used first, in order;
 // then the answer set for the dialog's name; then the default answer when
 // one is set; else the dialog's default button (OK, Yes or Abort).
-class VORDialogAnswers {
+class VOR_EXPORT VORDialogAnswers {
 public:
   static void Push(int answer);
   static void SetForName(const VORString& dialogName, int answer);
@@ -96,7 +98,7 @@ public:
 };
 
 // The record of shown dialogs, oldest first.
-class VORDialogs {
+class VOR_EXPORT VORDialogs {
 public:
   static const std::vector<VORDialogRecord>& Recorded();
   static void Record(const VORDialogRecord& record);

@@ -6,11 +6,14 @@
 // an object on its first query, kind 1 classes are components created by name.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 
 #include <string>
 
-class VORLateTypes {
+// The registry of late type names and their parents (IsAKindOf follows it).
+class VOR_EXPORT VORLateTypes {
 public:
   // Declares a late type and its parent (empty or null for a root type).
   static void Declare(const char* typeName, const char* parentName);
@@ -24,12 +27,15 @@ public:
 using VORExtensionFactory = VORBaseUnknown* (*)(VORBaseUnknown* object);
 using VORPrecondition = bool (*)(VORBaseUnknown* object);
 
-struct VORExtensionSlot {
+// One extension an object owns: the extension class and its instance.
+struct VOR_EXPORT VORExtensionSlot {
   const void* classKey;
   VORBaseUnknown* extension;
 };
 
-class VORDictionary {
+// The dictionary of extensions: (late type, interface) to the extension class
+// that implements it, with kind, factory and precondition.
+class VOR_EXPORT VORDictionary {
 public:
   // Registers that objects of lateType answer iid through className.
   // kind 2: factory(object) creates the extension of that object, once, when the

@@ -4,12 +4,15 @@
 // "TRELLAN://_TRLFILE_" + real path + "%VERS_1".
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORDocId.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
-class VORIDocEnvironment : public virtual VORBaseUnknown {
+// A document environment: makes and resolves the document identifiers of its kind.
+class VOR_EXPORT VORIDocEnvironment : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIDocEnvironment)
   virtual const VORUnicodeString& GetName() = 0;
@@ -25,7 +28,8 @@ public:
 };
 using VORIDocEnvironment_var = VORVar<VORIDocEnvironment>;
 
-class VORDocEnvManager {
+// The document environments of the session ("File", "Fenwick"), by name.
+class VOR_EXPORT VORDocEnvManager {
 public:
   // 0 and the environment of that name with one reference for the caller, or
   // E_FAIL and null for an unknown name.

@@ -3,13 +3,16 @@
 // string whose form the environment decides, and the document type.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
 class VORIDocEnvironment;
 
-class VORIDocId : public virtual VORBaseUnknown {
+// A document identifier: the identity of a document within its environment.
+class VOR_EXPORT VORIDocId : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIDocId)
 
@@ -29,7 +32,7 @@ using VORIDocId_var = VORVar<VORIDocId>;
 
 // The host's identifier class. Environments derive from it when their
 // identifiers need more than the three fields.
-class VORDocId : public VORIDocId {
+class VOR_EXPORT VORDocId : public VORIDocId {
 public:
   VORDocId() = default;
   VORDocId(VORIDocEnvironment* environment, const VORUnicodeString& identifier,

@@ -4,7 +4,10 @@
 // to it stay valid.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
+#include "VORCallbackManager.h"
 #include "VORDocId.h"
 #include "VORLinkType.h"
 #include "VORList.h"
@@ -30,7 +33,7 @@ enum VOROmbDocDirtyStatus {
 };
 
 // One link of a document, as its file states it.
-struct VORDocLink {
+struct VOR_EXPORT VORDocLink {
   VORUnicodeString name;
   const VORLinkType* type = nullptr;
   // The real path of the target file (relative targets are resolved against
@@ -45,20 +48,22 @@ struct VORDocLink {
 };
 
 // A representation of a product: a name and the documents attached to it.
-struct VORPrdRepresentationData {
+struct VOR_EXPORT VORPrdRepresentationData {
   VORUnicodeString name;
   VORListValVORUnicodeString documents; // real paths
 };
 
 // Offered by documents: removes the document from its session.
-class VORIUnload : public virtual VORBaseUnknown {
+class VOR_EXPORT VORIUnload : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIUnload)
   virtual HRESULT Unload() = 0;
 };
 using VORIUnload_var = VORVar<VORIUnload>;
 
-class VORDocument : public VORIUnload {
+// A document of the session: storage name, late type, dirty and lock state,
+// links, identifier, and its product or drawing root.
+class VOR_EXPORT VORDocument : public VORIUnload {
 public:
   VOR_DECLARE_IID(VORDocument)
   VORDocument(const VORDocument&) = delete;
@@ -120,6 +125,10 @@ public:
   // same sources as IsPointingAt, then embedded files), each once.
   const VORListValVORUnicodeString& PointedFileNames() const { return _pointedFiles; }
 
+  // The manager of the document's own events (no reference added), made on
+  // first use; it lives as long as the document.
+  VORCallbackManager* GetDefaultCallbackManager();
+
   // The session that holds the document (null once it is unloaded).
   VORSession* GetSession() const { return _session; }
   HRESULT Unload() override;
@@ -168,10 +177,11 @@ private:
   VORSession* _session = nullptr;
   VORListValVORUnicodeString _pointedFiles;
   std::unique_ptr<VORDocumentModel> _model;
+  VORCallbackManager_var _callbackManager;
 };
 
 // Host free functions on documents.
 // 0 and the dirty status; E_FAIL (out left alone) for a null document.
-HRESULT VORGetDocumentDirtyStatus(VORDocument& document, VOROmbDocDirtyStatus& status);
-HRESULT VORLockDocument(VORDocument* document);
-HRESULT VORUnLockDocument(VORDocument* document);
+VOR_EXPORT HRESULT VORGetDocumentDirtyStatus(VORDocument& document, VOROmbDocDirtyStatus& status);
+VOR_EXPORT HRESULT VORLockDocument(VORDocument* document);
+VOR_EXPORT HRESULT VORUnLockDocument(VORDocument* document);

@@ -2,11 +2,14 @@
 // document that was created (opened) or is being removed.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORNotification.h"
 
 class VORDocument;
 
-class VORDocumentNotification : public VORNotification {
+// A notification about one document (the document life events carry it).
+class VOR_EXPORT VORDocumentNotification : public VORNotification {
 public:
   VOR_DECLARE_NOTIFICATION(VORDocumentNotification, VORNotification)
 
@@ -23,6 +26,24 @@ public:
 
   // The document (no reference added).
   VORDocument* GiveDocument() const { return _document; }
+
+private:
+  VORDocument* _document = nullptr;
+};
+
+// The notification of a first modification: the document that went from clean
+// to modified in some respect, given with FeedDocument. Made with new and held
+// by reference like any host object.
+class VOR_EXPORT VORFirstModificationNotification : public VORNotification {
+public:
+  VOR_DECLARE_NOTIFICATION(VORFirstModificationNotification, VORNotification)
+
+  VORFirstModificationNotification() = default;
+  ~VORFirstModificationNotification() override;
+
+  void FeedDocument(VORDocument* document) { _document = document; }
+  // The document (no reference added), or null before it was fed.
+  VORDocument* GetDocument() const { return _document; }
 
 private:
   VORDocument* _document = nullptr;

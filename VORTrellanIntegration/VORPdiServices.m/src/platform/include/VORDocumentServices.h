@@ -7,13 +7,15 @@
 // the session is left as it was. The last error is kept for the caller.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORDocId.h"
 #include "VORDocument.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 #include "VORUuid.h"
 
-class VORDocumentServices {
+class VOR_EXPORT VORDocumentServices {
 public:
   // Opens the document stored at path (or answers it when it is loaded
   // already). mode 1 opens it read-only. No reference is added.

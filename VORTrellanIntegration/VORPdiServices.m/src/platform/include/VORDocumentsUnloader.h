@@ -14,6 +14,8 @@
 //    them; it runs only after both analyses succeeded.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORHashTabVORDocument.h"
 #include "VORList.h"
 #include "VORResult.h"
@@ -25,7 +27,8 @@ class VORIReporter;
 // name of the document as parameter 1, and the other document's as 2).
 inline constexpr const char* VORDocumentsUnloaderCatalog = "VORDocumentsUnloader";
 
-class VORDocumentsUnloader {
+// The host's unloader: analyses a set of documents and unloads what can go.
+class VOR_EXPORT VORDocumentsUnloader {
 public:
   VORDocumentsUnloader() = default;
   VORDocumentsUnloader(const VORDocumentsUnloader&) = delete;

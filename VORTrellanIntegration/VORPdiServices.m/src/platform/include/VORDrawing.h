@@ -6,6 +6,8 @@
 // document and share its reference count.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORDocument.h"
 #include "VORList.h"
@@ -21,14 +23,16 @@ class VORISheet;
 using VORIDrawing_var = VORVar<VORIDrawing>;
 using VORISheet_var = VORVar<VORISheet>;
 
-class VORIDftDocumentServices : public virtual VORBaseUnknown {
+// The drawing services of a drawing document (its drawing root).
+class VOR_EXPORT VORIDftDocumentServices : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIDftDocumentServices)
   virtual HRESULT GetDrawing(VORIDrawing_var& drawing) = 0;
 };
 using VORIDftDocumentServices_var = VORVar<VORIDftDocumentServices>;
 
-class VORIDrawing : public virtual VORBaseUnknown {
+// A drawing root: its sheets.
+class VOR_EXPORT VORIDrawing : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIDrawing)
   // The sheets in drawing order.
@@ -38,7 +42,8 @@ public:
   virtual HRESULT GetCurrentSheet(VORISheet_var& sheet) = 0;
 };
 
-class VORISheet : public virtual VORBaseUnknown {
+// A sheet of a drawing.
+class VOR_EXPORT VORISheet : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORISheet)
   virtual HRESULT GetViews(VORListValVORBaseUnknown_var& views) = 0;
@@ -47,12 +52,13 @@ public:
 };
 
 // Paper size of a sheet, in millimetres.
-class VORIDftSheetFormat : public virtual VORBaseUnknown {
+class VOR_EXPORT VORIDftSheetFormat : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIDftSheetFormat)
   virtual HRESULT GetSize(double& width, double& height) = 0;
 };
-class VORIDftFormat : public virtual VORBaseUnknown {
+// The format of a sheet (paper size and orientation).
+class VOR_EXPORT VORIDftFormat : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIDftFormat)
   virtual HRESULT GetWidth(double& width) = 0;
@@ -66,7 +72,7 @@ class VORDrwSheet;
 class VORDrwView;
 
 // Base of the drafting objects: owned by a document, counted with it.
-class VORDrwObject : public VORILinkableObject {
+class VOR_EXPORT VORDrwObject : public VORILinkableObject {
 public:
   unsigned long AddRef() override;
   unsigned long Release() override;
@@ -78,7 +84,8 @@ protected:
   VORDocument* _document;
 };
 
-class VORDrwDrawing : public VORDrwObject, public VORIDrawing {
+// The root of a drawing document: its sheets.
+class VOR_EXPORT VORDrwDrawing : public VORDrwObject, public VORIDrawing {
 public:
   const char* IsA() const override { return "DrwDrawing"; }
   const std::vector<VORDrwSheet*>& Sheets() const { return _sheets; }
@@ -96,11 +103,12 @@ private:
   std::vector<VORDrwSheet*> _sheets;
 };
 
-class VORDrwSheet : public VORDrwObject,
-                    public VORISheet,
-                    public VORIUuid,
-                    public VORIDftSheetFormat,
-                    public VORIDftFormat {
+// A sheet of a drawing: name, format, and the views it holds.
+class VOR_EXPORT VORDrwSheet : public VORDrwObject,
+                               public VORISheet,
+                               public VORIUuid,
+                               public VORIDftSheetFormat,
+                               public VORIDftFormat {
 public:
   const char* IsA() const override { return "Sheet"; }
   const VORUnicodeString& Name() const { return _name; }
@@ -139,7 +147,8 @@ private:
   std::vector<VORDrwView*> _views;
 };
 
-class VORDrwView : public VORDrwObject {
+// A view of a sheet, and the documents it shows.
+class VOR_EXPORT VORDrwView : public VORDrwObject {
 public:
   const char* IsA() const override { return "DrwView"; }
   const VORUnicodeString& Name() const { return _name; }

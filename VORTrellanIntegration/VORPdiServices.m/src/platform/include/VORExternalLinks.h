@@ -13,6 +13,8 @@
 // the identifier readable.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORLinkType.h"
 #include "VORList.h"
@@ -22,7 +24,8 @@
 
 class VORDocument;
 
-class VORIExternalLinks : public virtual VORBaseUnknown {
+// The external links of a document.
+class VOR_EXPORT VORIExternalLinks : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIExternalLinks)
   // The document's link objects, in the order of its file (new objects on
@@ -31,7 +34,8 @@ public:
 };
 using VORIExternalLinks_var = VORVar<VORIExternalLinks>;
 
-class VORIExternalLink : public virtual VORBaseUnknown {
+// One external link of a document: its target and type.
+class VOR_EXPORT VORIExternalLink : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIExternalLink)
   virtual HRESULT GetName(VORUnicodeString& name) = 0;
@@ -55,7 +59,8 @@ public:
 };
 using VORIExternalLink_var = VORVar<VORIExternalLink>;
 
-class VORIExternalLinkType : public virtual VORBaseUnknown {
+// The type of an external link (product, contextual, reference, ...).
+class VOR_EXPORT VORIExternalLinkType : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIExternalLinkType)
   // 0 and the link's type; E_FAIL and null when the link states none.
@@ -65,21 +70,21 @@ using VORIExternalLinkType_var = VORVar<VORIExternalLinkType>;
 
 // The identifier of a link to path (made real) whose document type is type;
 // an empty type is taken from the path's extension.
-_SEQUENCE_octet VORMakeLinkIdentifier(const VORUnicodeString& path,
-                                      const VORUnicodeString& type = VORUnicodeString());
+VOR_EXPORT _SEQUENCE_octet VORMakeLinkIdentifier(const VORUnicodeString& path,
+                                                 const VORUnicodeString& type = VORUnicodeString());
 
 // The host document type of a file: the type of its document kind ("VORPart"
 // for a .vorpart file), else its extension; empty for a path without one.
-VORUnicodeString VORDocTypeOfPath(const VORUnicodeString& path);
+VOR_EXPORT VORUnicodeString VORDocTypeOfPath(const VORUnicodeString& path);
 
 // What a link identifier designates: the target's real path, the target
 // document when it is loaded (else null) and a flag that is 1 when it is
 // loaded, else 0. document is the document that holds the link: a relative
 // path is taken from its folder. E_INVALIDARG (path empty, target null, flag
 // 0) for a sequence that is not a link identifier.
-HRESULT VORGetInfoOnLink(const _SEQUENCE_octet& identifier, VORUnicodeString& path,
-                         VORDocument*& target, int& flag, VORDocument* document);
+VOR_EXPORT HRESULT VORGetInfoOnLink(const _SEQUENCE_octet& identifier, VORUnicodeString& path,
+                                    VORDocument*& target, int& flag, VORDocument* document);
 
 // The document type held in a link identifier (or a binary name); E_INVALIDARG
 // (type left alone) for a sequence that is not one.
-HRESULT GetDocTypeFromName_B(const _SEQUENCE_octet& identifier, VORUnicodeString& type);
+VOR_EXPORT HRESULT GetDocTypeFromName_B(const _SEQUENCE_octet& identifier, VORUnicodeString& type);

@@ -1,11 +1,14 @@
 // The host's File menu: opening documents in editors.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORDocId.h"
 
 class VORDocument;
 
-class VORFileMenuMethods {
+// The host's File menu operations that the library calls (open and show).
+class VOR_EXPORT VORFileMenuMethods {
 public:
   // Opens the document an identifier designates and shows it: the window of
   // an editor that shows it already becomes the current one, else (show 1) a

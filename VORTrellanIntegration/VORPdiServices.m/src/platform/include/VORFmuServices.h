@@ -1,9 +1,11 @@
 // File services of the host's user interface.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORUnicodeString.h"
 
-class VORFmuServices {
+class VOR_EXPORT VORFmuServices {
 public:
   // The document type extension of a file: the extension of its name, lower
   // case, when the file exists and the host can read it as a document of a

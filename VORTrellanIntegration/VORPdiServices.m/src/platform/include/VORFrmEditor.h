@@ -9,6 +9,8 @@
 // its active object are emptied and its document is let go.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORCommandSelector.h"
 #include "VORDiaNoEngine.h"
@@ -20,7 +22,9 @@
 class VORDocument;
 class VORFrmWindow;
 
-class VORFrmEditor : public VORBaseUnknown {
+// An editor of the session: the window that shows a document, its selection
+// and undo stack.
+class VOR_EXPORT VORFrmEditor : public VORBaseUnknown {
 public:
   VORFrmEditor(const VORFrmEditor&) = delete;
   VORFrmEditor& operator=(const VORFrmEditor&) = delete;
@@ -76,7 +80,7 @@ private:
 using VORFrmEditor_var = VORVar<VORFrmEditor>;
 
 // One window of the layout; it shows an editor.
-class VORFrmWindow : public VORBaseUnknown {
+class VOR_EXPORT VORFrmWindow : public VORBaseUnknown {
 public:
   VORFrmWindow(const VORFrmWindow&) = delete;
   VORFrmWindow& operator=(const VORFrmWindow&) = delete;
@@ -98,7 +102,7 @@ private:
 };
 
 // The windows of the application frame.
-class VORFrmLayout {
+class VOR_EXPORT VORFrmLayout {
 public:
   VORFrmLayout() = default;
   VORFrmLayout(const VORFrmLayout&) = delete;
@@ -139,7 +143,7 @@ private:
 };
 
 // The host's frame context.
-class VORFrmContext {
+class VOR_EXPORT VORFrmContext {
 public:
   // A new list of the live editors, oldest first; the caller deletes it.
   static VORList<VORFrmEditor*>* GetActiveEditorList();
@@ -147,4 +151,4 @@ public:
 
 // The first live editor (oldest first) that shows document, or null. Unlike a
 // scan of the layout's windows it does not depend on the current layout.
-VORFrmEditor* VORAfrGetEditorFromDocument(const VORDocument* document);
+VOR_EXPORT VORFrmEditor* VORAfrGetEditorFromDocument(const VORDocument* document);

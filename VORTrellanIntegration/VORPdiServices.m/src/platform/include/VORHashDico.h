@@ -3,11 +3,13 @@
 // owned.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORUnicodeString.h"
 
 #include <unordered_map>
 
-class VORHashDico {
+class VOR_EXPORT VORHashDico {
 public:
   explicit VORHashDico(int dimension = 1000) : _dimension(dimension) { _map.reserve(dimension); }
 

@@ -4,6 +4,8 @@
 // plain pointers: no reference is taken.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORList.h"
 
 #include <vector>
@@ -14,13 +16,15 @@ using VORHashKeyComputeFunction = unsigned int (*)(const void* element);
 // 0 when the two elements are the same, non-zero otherwise.
 using VORHashKeyCompareFunction = int (*)(const void* first, const void* second);
 
-class VOROmbDocServices {
+// The hash and comparison of documents by address, for VORHashTabVORDocument.
+class VOR_EXPORT VOROmbDocServices {
 public:
   static unsigned int ComputeHashKeyOnAddr(const void* document);
   static int CompareOnAddr(const void* first, const void* second);
 };
 
-class VORHashTabVORDocument {
+// A hash set of documents keyed by address.
+class VOR_EXPORT VORHashTabVORDocument {
 public:
   explicit VORHashTabVORDocument(
       int dimension = 31, VORHashKeyComputeFunction hash = &VOROmbDocServices::ComputeHashKeyOnAddr,

@@ -1,13 +1,15 @@
 // The children list interface, shared with the PDM side. Indices are 1-based.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORIDBItemInt.h"
 #include "VORLinkType.h"
 #include "VORMathTransformation.h"
 
 #include <cstdint>
 
-class VORIDBChildrenInt : public virtual VORBaseUnknown {
+class VOR_EXPORT VORIDBChildrenInt : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIDBChildrenInt)
 

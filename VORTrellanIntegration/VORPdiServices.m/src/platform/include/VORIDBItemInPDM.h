@@ -1,10 +1,12 @@
 // What the PDM side knows of an item: its PDM state and its PDM name.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORUnicodeString.h"
 
-class VORIDBItemInPDM : public virtual VORBaseUnknown {
+class VOR_EXPORT VORIDBItemInPDM : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIDBItemInPDM)
   // The PDM state (-1 is the state the library selects); the caller presets -2.

@@ -2,6 +2,8 @@
 // Operations in slot order.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORList.h"
 #include "VORUnicodeString.h"
@@ -9,7 +11,9 @@
 class VORDocument;
 class VORIDBChildrenInt;
 
-class VORIDBItemInt : public virtual VORBaseUnknown {
+// The PDM item interface: what the PDM side asks of every item (names, types,
+// UUID, children, dirty state).
+class VOR_EXPORT VORIDBItemInt : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIDBItemInt)
 

@@ -4,12 +4,15 @@
 // (VORPdmVault.h), and a lightweight-mode flag per file name.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORDocId.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
-class VORIFenwickDocDesc : public virtual VORBaseUnknown {
+// A document descriptor of the "Fenwick" environment.
+class VOR_EXPORT VORIFenwickDocDesc : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIFenwickDocDesc)
   virtual HRESULT GetFullPath(VORUnicodeString& path) = 0;
@@ -17,7 +20,8 @@ public:
 };
 using VORIFenwickDocDesc_var = VORVar<VORIFenwickDocDesc>;
 
-class VORIFenwickDocEnv : public virtual VORBaseUnknown {
+// The "Fenwick" document environment: descriptors of documents by identifier.
+class VOR_EXPORT VORIFenwickDocEnv : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIFenwickDocEnv)
   // Makes the identifier of (path, type), as the environment's CreateDocId.

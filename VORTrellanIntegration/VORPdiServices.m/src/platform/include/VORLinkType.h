@@ -2,13 +2,15 @@
 // name ("Product", "Reference", ...) that the document files use.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORList.h"
 #include "VORUnicodeString.h"
 
 // A link type's class is its late type ("VORLinkTypeProduct", ...), all kinds of
 // "VORLinkType"; its name is what document files write.
-class VORLinkType : public VORBaseUnknown {
+class VOR_EXPORT VORLinkType : public VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORLinkType)
   VORLinkType(const char* className, const char* name) : _class(className), _name(name) {}
@@ -26,7 +28,7 @@ private:
 using VORListPtrVORLinkType = VORList<const VORLinkType*>;
 
 // The shared link type objects. They live as long as the process.
-class VORLinkTypeServices {
+class VOR_EXPORT VORLinkTypeServices {
 public:
   static const VORLinkType* GetProduct();
   static const VORLinkType* GetReference();

@@ -4,11 +4,15 @@
 // Hooks run by ascending order at load and in the reverse order at unload.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORResult.h"
 
 using VORHookFunction = void (*)();
 
-class VORHookList {
+// Ordered load and unload work of a library: run in order at load, in reverse
+// at unload.
+class VOR_EXPORT VORHookList {
 public:
   void Add(int order, const char* name, VORHookFunction load, VORHookFunction unload);
   void RunLoad();
@@ -29,17 +33,17 @@ private:
 };
 
 // The platform's own hooks.
-VORHookList& VORPlatformHooks();
+VOR_EXPORT VORHookList& VORPlatformHooks();
 
 // Registers a platform hook from a module's source file:
 //   static VORPlatformHook hook(20, "traces", &LoadTraces, &UnloadTraces);
-struct VORPlatformHook {
+struct VOR_EXPORT VORPlatformHook {
   VORPlatformHook(int order, const char* name, VORHookFunction load, VORHookFunction unload) {
     VORPlatformHooks().Add(order, name, load, unload);
   }
 };
 
 // Sets up the stand-in host: late types, environment, session-less state.
-HRESULT VORPlatformLoad();
+VOR_EXPORT HRESULT VORPlatformLoad();
 // Closes the session and returns every platform global to its load-time value.
-void VORPlatformUnload();
+VOR_EXPORT void VORPlatformUnload();

@@ -2,9 +2,11 @@
 // coefficients in the order r11 r12 r13 r21 r22 r23 r31 r32 r33 tx ty tz.
 #pragma once
 
+#include "VORExport.h"
+
 #include <array>
 
-class VORMathTransformation {
+class VOR_EXPORT VORMathTransformation {
 public:
   VORMathTransformation(); // identity
   explicit VORMathTransformation(const std::array<double, 12>& coefficients) : _c(coefficients) {}

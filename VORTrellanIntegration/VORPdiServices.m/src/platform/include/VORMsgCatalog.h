@@ -4,6 +4,8 @@
 // docs/message-catalogs.md. A parameter is written /p1, /p2, ... in a message.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
@@ -14,7 +16,7 @@
 #include <vector>
 
 // One message of a catalog, with its parameters still unresolved.
-class VORMsg {
+class VOR_EXPORT VORMsg {
 public:
   VORMsg() = default;
   explicit VORMsg(const VORUnicodeString& text) : _text(text) {}
@@ -33,12 +35,13 @@ private:
 };
 
 // The messages of one catalog file, parsed.
-struct VORMsgCatalogContent {
+struct VOR_EXPORT VORMsgCatalogContent {
   std::unordered_map<std::string, VORUnicodeString> messages;
   std::vector<std::string> keys; // in file order
 };
 
-class VORMsgCatalog {
+// Message catalogs: message texts by catalog and key, with /pN parameters.
+class VOR_EXPORT VORMsgCatalog {
 public:
   VORMsgCatalog() = default;
   VORMsgCatalog(const VORMsgCatalog&) = delete;

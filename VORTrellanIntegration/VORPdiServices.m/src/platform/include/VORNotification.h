@@ -5,11 +5,13 @@
 // class chain.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORUnicodeString.h"
 
 // The description of a notification class.
-class VORMetaObject {
+class VOR_EXPORT VORMetaObject {
 public:
   constexpr VORMetaObject(const char* className, const VORMetaObject* base)
       : _className(className), _base(base) {}
@@ -46,7 +48,8 @@ private:
     return #Class;                                                                                 \
   }
 
-class VORNotification : public VORBaseUnknown {
+// A notification passed to callbacks.
+class VOR_EXPORT VORNotification : public VORBaseUnknown {
 public:
   VORNotification() = default;
   VORNotification(const VORNotification& other) = default;
@@ -61,7 +64,7 @@ public:
 };
 
 // Announces that an object's name changed. The object is held by reference.
-class VORNameModificationNotification : public VORNotification {
+class VOR_EXPORT VORNameModificationNotification : public VORNotification {
 public:
   VOR_DECLARE_NOTIFICATION(VORNameModificationNotification, VORNotification)
 
@@ -93,7 +96,7 @@ private:
 // The notification classes known by name. The platform registers its own at
 // load; a framework registers its classes in its load hook and removes them at
 // unload. Registering declares the class name as a late type under its base.
-class VORNotificationClasses {
+class VOR_EXPORT VORNotificationClasses {
 public:
   static void Register(const VORMetaObject* meta, const char* framework);
   static void UnregisterFramework(const char* framework);

@@ -8,9 +8,12 @@
 // alone, and UseUI answers the last SetUI flag (1 at start).
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORIDBItemInt.h"
 #include "VORList.h"
+#include "VORProgressTaskUI.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
@@ -18,7 +21,7 @@
 #include <vector>
 
 // A host object known only by its late type.
-class VORObject : public VORBaseUnknown {
+class VOR_EXPORT VORObject : public VORBaseUnknown {
 public:
   explicit VORObject(const char* lateType);
   ~VORObject() override;
@@ -30,15 +33,8 @@ private:
   std::string _lateType;
 };
 
-// Progress of a long task shown to the user.
-class VORIProgressTaskUI : public virtual VORBaseUnknown {
-public:
-  VOR_DECLARE_IID(VORIProgressTaskUI)
-  virtual HRESULT SetProgress(int percent) = 0;
-};
-
 // Operations in slot order (positions 1 to 26 after the VORBaseUnknown slots).
-class VORIPdiEngineInt : public virtual VORBaseUnknown {
+class VOR_EXPORT VORIPdiEngineInt : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIPdiEngineInt)
   // The PDM operation Release below must not hide the reference count's.
@@ -89,7 +85,7 @@ public:
 using VORIPdiEngineInt_var = VORVar<VORIPdiEngineInt>;
 
 // One call received by a stand-in engine.
-struct VORPdiEngineCall {
+struct VOR_EXPORT VORPdiEngineCall {
   VORString engine;    // the engine's late type
   VORString operation; // "CheckIn", "UseUI", ...
   int position = 0;    // slot of the operation
@@ -111,7 +107,7 @@ struct VORPdiEngineCall {
 // reset at platform unload, before the session closes. Configured items are
 // held by reference until then: a test that configures items of the library
 // calls Reset before the library unloads.
-class VORPdiEngineRecorder {
+class VOR_EXPORT VORPdiEngineRecorder {
 public:
   static const std::vector<VORPdiEngineCall>& Calls();
   static void ClearCalls();

@@ -8,6 +8,8 @@
 // fail. Everything is forgotten at platform unload.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORResult.h"
 
@@ -16,7 +18,7 @@
 
 // The settings controller. Each getter presets nothing: value is written
 // only on success.
-class VORIPdiTrellanSettingAtt : public virtual VORBaseUnknown {
+class VOR_EXPORT VORIPdiTrellanSettingAtt : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIPdiTrellanSettingAtt)
 
@@ -35,10 +37,10 @@ inline const VORIID& IID_VORIPdiTrellanSettingAtt = VORIPdiTrellanSettingAtt::II
 // Hands out the settings controller as the interface iid: 0 and a referenced
 // pointer in *out; E_FAIL (null) when the module is not available,
 // E_NOINTERFACE for another interface.
-HRESULT GetVORPdiTrellanSettingCtrl(const VORIID& iid, void** out);
+VOR_EXPORT HRESULT GetVORPdiTrellanSettingCtrl(const VORIID& iid, void** out);
 
 // Managing the stand-in.
-class VORPdiTrellanSettings {
+class VOR_EXPORT VORPdiTrellanSettings {
 public:
   // The names of the four values, as in the settings file.
   static constexpr const char* kCheckOutNonLatest = "CheckOutNonLatest";

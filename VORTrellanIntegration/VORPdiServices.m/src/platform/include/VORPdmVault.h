@@ -8,19 +8,23 @@
 // VOR_VAULT_FILE is read when the platform loads.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
 #include <vector>
 
-struct VORPdmVaultEntry {
+// One file of the vault with its PDM state and name.
+struct VOR_EXPORT VORPdmVaultEntry {
   VORUnicodeString path; // real path
   VORUnicodeString uuid; // textual UUID, may be empty
   int state = 0;
   VORUnicodeString name;
 };
 
-class VORPdmVault {
+// The stand-in PDM vault: PDM states and names of files.
+class VOR_EXPORT VORPdmVault {
 public:
   // Adds or replaces the entry of a file (the path is made real; it need not
   // exist). E_INVALIDARG for an empty path or a UUID text that is not one.

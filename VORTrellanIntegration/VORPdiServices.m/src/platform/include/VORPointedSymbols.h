@@ -6,12 +6,14 @@
 // links: VORDocument::PointedFileNames lists everything.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORList.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
-class VORIPointedSymbols : public virtual VORBaseUnknown {
+class VOR_EXPORT VORIPointedSymbols : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIPointedSymbols)
   // The names of the pointed files (paths that VORGetRealPath makes real).

@@ -9,6 +9,8 @@
 // the product or its document and stay readable after the document left.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORDocument.h"
 #include "VORList.h"
@@ -22,7 +24,7 @@ using VORIPrdRepresentation_var = VORVar<VORIPrdRepresentation>;
 // One representation. The object is also a VORILinkableObject: the document
 // that holds it is the loaded document of its first associated document (null
 // while that document is not in the session).
-class VORIPrdRepresentation : public virtual VORBaseUnknown {
+class VOR_EXPORT VORIPrdRepresentation : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIPrdRepresentation)
   virtual HRESULT GetName(VORUnicodeString& name) = 0;
@@ -34,7 +36,7 @@ public:
 };
 
 // The representation set of a product, in the order the product lists them.
-class VORIProductRep : public virtual VORBaseUnknown {
+class VOR_EXPORT VORIProductRep : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIProductRep)
   virtual int GetCount() = 0;
@@ -57,8 +59,8 @@ using VORIProductRep_var = VORVar<VORIProductRep>;
 //   defaultOnly 1: only the representations named "Default".
 // A null handle for a null product, an object that is not one of the host's
 // products, or an unknown mode.
-VORIProductRep_var GetBagOfReps(const VORIProduct_var& product, int mode, int withAssociatedObjects,
-                                int defaultOnly);
+VOR_EXPORT VORIProductRep_var GetBagOfReps(const VORIProduct_var& product, int mode,
+                                           int withAssociatedObjects, int defaultOnly);
 
 // The name of a product's default representation.
 inline constexpr const char* VORPrdDefaultRepresentationName = "Default";

@@ -6,11 +6,13 @@
 // starts in "VisuMode".
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORProduct.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
-class VORPrdWorkModeServices {
+class VOR_EXPORT VORPrdWorkModeServices {
 public:
   static constexpr const char* VisuMode = "VisuMode";
   static constexpr const char* ProdMode = "ProdMode";

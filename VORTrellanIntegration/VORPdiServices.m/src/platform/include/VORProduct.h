@@ -9,6 +9,8 @@
 // with only a reference path (VORPrdReferencePath).
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORDocument.h"
 #include "VORList.h"
@@ -25,7 +27,8 @@ class VORSpecRoot;
 class VORIProduct;
 using VORIProduct_var = VORVar<VORIProduct>;
 
-class VORIProduct : public virtual VORBaseUnknown {
+// A product: reference product of a document or component, and its instances.
+class VOR_EXPORT VORIProduct : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIProduct)
   // The reference product: itself for a reference product, the product it
@@ -49,7 +52,8 @@ public:
 // The automation view of products: the instances of a product as a collection
 // with a count and an item access by a 1-based integer variant.
 class VORIAProduct;
-class VORIAProducts : public virtual VORBaseUnknown {
+// The automation collection of a product's instances.
+class VOR_EXPORT VORIAProducts : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIAProducts)
   virtual HRESULT get_Count(long& count) = 0;
@@ -57,7 +61,8 @@ public:
   virtual HRESULT Item(const VORVariant& index, VORVar<VORIAProduct>& product) = 0;
 };
 
-class VORIAProduct : public virtual VORBaseUnknown {
+// The automation view of a product: name, part number, and its products.
+class VOR_EXPORT VORIAProduct : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIAProduct)
   virtual HRESULT get_Products(VORVar<VORIAProducts>& products) = 0;
@@ -70,7 +75,7 @@ using VORIAProducts_var = VORVar<VORIAProducts>;
 using VORIAProduct_var = VORVar<VORIAProduct>;
 
 // Placement of an instance in its father product.
-class VORIMovable : public virtual VORBaseUnknown {
+class VOR_EXPORT VORIMovable : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIMovable)
   // The position relative to another movable of the same structure (the
@@ -84,7 +89,7 @@ public:
 using VORIMovable_var = VORVar<VORIMovable>;
 
 // Activation of an instance (an inactive instance is a ghost).
-class VORIPrdGhost : public virtual VORBaseUnknown {
+class VOR_EXPORT VORIPrdGhost : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIPrdGhost)
   virtual HRESULT IsActive(int& active) = 0;
@@ -93,7 +98,7 @@ public:
 using VORIPrdGhost_var = VORVar<VORIPrdGhost>;
 
 // Objects that live in a loaded document (products, sheets, features).
-class VORILinkableObject : public virtual VORBaseUnknown {
+class VOR_EXPORT VORILinkableObject : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORILinkableObject)
   // The document that holds the object (no reference added), or null.
@@ -106,7 +111,8 @@ using VORILinkableObject_var = VORVar<VORILinkableObject>;
 // root has no father; its binary name designates the file (GetFileFromName_B).
 class VORISpecObject;
 using VORISpecObject_var = VORVar<VORISpecObject>;
-class VORISpecObject : public virtual VORBaseUnknown {
+// A specification object of the product tree: display name and father.
+class VOR_EXPORT VORISpecObject : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORISpecObject)
   // 0 and the father; S_FALSE and null at the top of the chain.
@@ -118,13 +124,13 @@ public:
 // The product objects of the stand-in. They belong to a document: their
 // reference count is the document's, so a handle to a product keeps its
 // document alive.
-class VORPrdObject : public VORIProduct,
-                     public VORIAProduct,
-                     public VORIMovable,
-                     public VORIPrdGhost,
-                     public VORILinkableObject,
-                     public VORISpecObject,
-                     public VORIUuid {
+class VOR_EXPORT VORPrdObject : public VORIProduct,
+                                public VORIAProduct,
+                                public VORIMovable,
+                                public VORIPrdGhost,
+                                public VORILinkableObject,
+                                public VORISpecObject,
+                                public VORIUuid {
 public:
   VOR_DECLARE_IID(VORPrdObject)
   enum class Role { Reference, Instance, Placeholder };
@@ -225,14 +231,14 @@ private:
 };
 
 // The root product of a part or product document (null for other documents).
-VORIProduct_var PrdGiveDocRootProduct(VORDocument* document);
+VOR_EXPORT VORIProduct_var PrdGiveDocRootProduct(VORDocument* document);
 // The path of the document that an instance places, from its specification object
 // object; also for an instance whose reference is not loaded. E_FAIL for an
 // object that is not an instance.
-HRESULT VORPrdReferencePath(VORISpecObject* instance, VORUnicodeString& path);
+VOR_EXPORT HRESULT VORPrdReferencePath(VORISpecObject* instance, VORUnicodeString& path);
 
 // The 2D-product test.
-class VORPS2Utility : public VORBaseUnknown {
+class VOR_EXPORT VORPS2Utility : public VORBaseUnknown {
 public:
   // True for a product document that is a 2D layout.
   bool IsPS2VORProduct(VORDocument* document, void* reserved1 = nullptr, void* reserved2 = nullptr);

@@ -9,6 +9,8 @@
 // platform unload.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
@@ -30,31 +32,32 @@ struct VORRegKey;
 using VORHKEY = VORRegKey*;
 
 // The predefined roots.
-VORHKEY VORHKeyLocalMachine();
-VORHKEY VORHKeyCurrentUser();
+VOR_EXPORT VORHKEY VORHKeyLocalMachine();
+VOR_EXPORT VORHKEY VORHKeyCurrentUser();
 
 // Opens subKey below root (a predefined root or an open key). A key exists when
 // it holds values, was named by a file, or lies above such a key. 0 and an open
 // key in *result, or VOR_ERROR_FILE_NOT_FOUND (*result null).
-long VORRegOpenKeyExW(VORHKEY root, const char16_t* subKey, unsigned long options,
-                      unsigned long desired, VORHKEY* result);
+VOR_EXPORT long VORRegOpenKeyExW(VORHKEY root, const char16_t* subKey, unsigned long options,
+                                 unsigned long desired, VORHKEY* result);
 // Reads a value of an open key. type (may be null) receives its type. With data
 // null, *dataSize receives the size needed. A string is written as UTF-16
 // with its terminating zero; an integer as 4 little-endian bytes. When
 // *dataSize is too small: VOR_ERROR_MORE_DATA and *dataSize the size needed,
 // nothing written. A missing value: VOR_ERROR_FILE_NOT_FOUND.
-long VORRegQueryValueExW(VORHKEY key, const char16_t* valueName, unsigned long* reserved,
-                         unsigned long* type, unsigned char* data, unsigned long* dataSize);
+VOR_EXPORT long VORRegQueryValueExW(VORHKEY key, const char16_t* valueName, unsigned long* reserved,
+                                    unsigned long* type, unsigned char* data,
+                                    unsigned long* dataSize);
 // Closes a key opened by VORRegOpenKeyExW (roots are ignored).
-long VORRegCloseKey(VORHKEY key);
+VOR_EXPORT long VORRegCloseKey(VORHKEY key);
 
 // UTF-8 and UTF-16 conversions of the system. Malformed input converts to
 // U+FFFD for each bad unit.
-std::u16string VORToUtf16(std::string_view utf8);
-std::string VORFromUtf16(std::u16string_view utf16);
+VOR_EXPORT std::u16string VORToUtf16(std::string_view utf8);
+VOR_EXPORT std::string VORFromUtf16(std::u16string_view utf16);
 
 // Managing the stand-in's content.
-class VORRegistry {
+class VOR_EXPORT VORRegistry {
 public:
   // keyPath is the full path with its root ("HKEY_LOCAL_MACHINE\SOFTWARE\...",
   // "HKLM\..." also accepted). E_INVALIDARG for an unknown root or empty name.

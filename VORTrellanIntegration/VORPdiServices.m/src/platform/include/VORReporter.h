@@ -5,6 +5,8 @@
 // that operations fill and read or drop.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORList.h"
 #include "VORResult.h"
@@ -14,7 +16,7 @@
 
 // An internal error: an identifier, a message key in a message catalog, a
 // type and the message's parameters.
-class VORError : public VORBaseUnknown {
+class VOR_EXPORT VORError : public VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORError)
 
@@ -59,7 +61,7 @@ private:
 using VORError_var = VORVar<VORError>;
 
 // One entry of a reporter: an error and what it concerns.
-class VORIReporterInfo : public virtual VORBaseUnknown {
+class VOR_EXPORT VORIReporterInfo : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIReporterInfo)
   // The error (no reference added).
@@ -70,7 +72,8 @@ public:
 
 using VORIReporterInfo_var = VORVar<VORIReporterInfo>;
 
-class VORIReporter : public virtual VORBaseUnknown {
+// The session's reporter: errors collected per document for the report window.
+class VOR_EXPORT VORIReporter : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIReporter)
   // Adds an error against an object or document (either may be null for the
@@ -86,7 +89,8 @@ public:
 
 using VORIReporter_var = VORVar<VORIReporter>;
 
-class VORReporterServices {
+// Access to the session reporter and private reporters.
+class VOR_EXPORT VORReporterServices {
 public:
   // A new empty reporter; the caller owns one reference. E_FAIL (out null)
   // when reporters cannot be made (see SetCreationFailure).

@@ -3,6 +3,8 @@
 // type is "VORSession".
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORDocument.h"
 #include "VOREventSubscriber.h"
@@ -18,7 +20,7 @@
 // document dispatches the initialisation event ("Created") once the document
 // is in the session, with all documents opened with it; unloading dispatches
 // the removal event ("Removed") while the document is still in the session.
-class VORIDocLifeEvents : public virtual VORBaseUnknown {
+class VOR_EXPORT VORIDocLifeEvents : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIDocLifeEvents)
   virtual VORCallbackEvent GetInitializeEventName() = 0;
@@ -33,7 +35,8 @@ using VORIDocLifeEvents_var = VORVar<VORIDocLifeEvents>;
 
 struct VORSessionIndex;
 
-class VORSession : public VORIDocLifeEvents {
+// The CAD session: its documents, editors, reporter and settings of loading.
+class VOR_EXPORT VORSession : public VORIDocLifeEvents {
 public:
   VOR_DECLARE_IID(VORSession)
 

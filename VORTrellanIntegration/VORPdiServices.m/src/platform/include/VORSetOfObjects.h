@@ -6,13 +6,15 @@
 // their document, alive.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORList.h"
 #include "VORResult.h"
 
 // A path of objects from a root (position 1) to a leaf (last position). It
 // holds a reference on each object.
-class VORPathElement : public VORBaseUnknown {
+class VOR_EXPORT VORPathElement : public VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORPathElement)
   VORPathElement() = default;
@@ -51,7 +53,7 @@ private:
 using VORPathElement_var = VORVar<VORPathElement>;
 
 // The base of the three sets.
-class VORSO : public VORBaseUnknown {
+class VOR_EXPORT VORSO : public VORBaseUnknown {
 public:
   VORSO() = default;
   VORSO(const VORSO&) = delete;
@@ -77,19 +79,19 @@ private:
 };
 
 // The current set of objects: the user's selection.
-class VORCSO : public VORSO {
+class VOR_EXPORT VORCSO : public VORSO {
 public:
   const char* IsA() const override { return "VORCSO"; }
 };
 
 // The highlighted set of objects.
-class VORHSO : public VORSO {
+class VOR_EXPORT VORHSO : public VORSO {
 public:
   const char* IsA() const override { return "VORHSO"; }
 };
 
 // The preselected set of objects (what lies under the pointer).
-class VORPSO : public VORSO {
+class VOR_EXPORT VORPSO : public VORSO {
 public:
   const char* IsA() const override { return "VORPSO"; }
 };

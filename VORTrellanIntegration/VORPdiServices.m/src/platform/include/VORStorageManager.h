@@ -3,11 +3,13 @@
 // without loading.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 #include "VORUuid.h"
 
-class VORStorageManager {
+class VOR_EXPORT VORStorageManager {
 public:
   // Load mode of the next opens: 0 (default) loads instance references only;
   // 1 also loads every other document the opened documents point at (links,
@@ -31,11 +33,11 @@ private:
 
 // Grouped opens: VORStartOpen and VOREndOpen bracket a group of opens (they
 // nest). VORIsOpenStarted answers 0 while a group is open, E_FAIL otherwise.
-void VORStartOpen();
+VOR_EXPORT void VORStartOpen();
 // E_FAIL when no group is open.
-HRESULT VOREndOpen();
-HRESULT VORIsOpenStarted();
+VOR_EXPORT HRESULT VOREndOpen();
+VOR_EXPORT HRESULT VORIsOpenStarted();
 
 // The document UUID a file records, read without loading the file: 0 and the
 // UUID; E_FAIL when the file is missing, unreadable or records none.
-HRESULT VORGetIdentifierFromPath(const VORUnicodeString& path, VORUuid& uuid);
+VOR_EXPORT HRESULT VORGetIdentifierFromPath(const VORUnicodeString& path, VORUuid& uuid);

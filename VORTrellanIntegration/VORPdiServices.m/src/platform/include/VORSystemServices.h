@@ -1,63 +1,70 @@
 // System services of the host: environment values, paths and files.
 #pragma once
 
+#include "VORExport.h"
 #include "VORList.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 // ---- Environment ------------------------------------------------------------
 // The value of an environment variable. Values set with VORSetEnv take
 // precedence over the process environment until the platform is unloaded.
 // 0 and the value, or E_FAIL (value left alone) when the variable is unset.
-HRESULT VORGetEnv(const char* name, VORUnicodeString& value);
+VOR_EXPORT HRESULT VORGetEnv(const char* name, VORUnicodeString& value);
 // Convenience: the value or nullptr. The pointer lives until the next change of
 // that variable.
-const char* VORGetEnv(const char* name);
+VOR_EXPORT const char* VORGetEnv(const char* name);
 // Overrides (value non-null) or hides (value null) a variable for this process.
-void VORSetEnv(const char* name, const char* value);
+VOR_EXPORT void VORSetEnv(const char* name, const char* value);
 // Removes an override made with VORSetEnv (the process value shows again).
-void VORResetEnv(const char* name);
+VOR_EXPORT void VORResetEnv(const char* name);
 
 // The environment value that names the host's environment ("OEM Environment"
 // in the host's settings): read from the variable VOR_OEM_ENVIRONMENT, empty
 // when unset.
-VORUnicodeString VORGetOEMEnvironment();
+VOR_EXPORT VORUnicodeString VORGetOEMEnvironment();
 
 // ---- Paths ------------------------------------------------------------------
 // The host's path separator ("/" here). Splitting accepts "/" and "\".
-char VORPathSeparator();
+VOR_EXPORT char VORPathSeparator();
 // The absolute, normalised path of a file or folder (it need not exist; links
 // are resolved as far as the path exists). mode is kept for the host's
 // signature and ignored. 0 and the path; E_FAIL (out left alone) for an empty
 // path.
-HRESULT VORGetRealPath(const VORUnicodeString& path, VORUnicodeString& realPath, int mode = 0);
+VOR_EXPORT HRESULT VORGetRealPath(const VORUnicodeString& path, VORUnicodeString& realPath,
+                                  int mode = 0);
 // Splits a path at its last separator ("/" or "\"): directory without the
 // trailing separator, and the file name. A path without separator has an empty
 // directory.
-void VORSplitPath(const VORUnicodeString& path, VORUnicodeString& directory,
-                  VORUnicodeString& fileName);
+VOR_EXPORT void VORSplitPath(const VORUnicodeString& path, VORUnicodeString& directory,
+                             VORUnicodeString& fileName);
 // The file name of a path: what VORSplitPath gives after the last separator.
-VORUnicodeString VORGetFileName(const VORUnicodeString& path);
+VOR_EXPORT VORUnicodeString VORGetFileName(const VORUnicodeString& path);
 // The text after the last "." of the file name (not of a folder), or empty.
-VORUnicodeString VORGetFileExtension(const VORUnicodeString& path);
+VOR_EXPORT VORUnicodeString VORGetFileExtension(const VORUnicodeString& path);
 // directory + separator + name (no doubled separator).
-HRESULT VORMakePath(const VORUnicodeString& directory, const VORUnicodeString& name,
-                    VORUnicodeString& path);
+VOR_EXPORT HRESULT VORMakePath(const VORUnicodeString& directory, const VORUnicodeString& name,
+                               VORUnicodeString& path);
 // The folders of an official path variable, in search order. "VORReffilesPath"
 // comes from the environment variable of that name (folders separated by ":"),
-// and defaults to the reffiles folder shipped with the project.
-HRESULT VORGetOfficialVariable(const char* variable, VORListValVORUnicodeString& folders);
+// and defaults to VORDefaultReffilesFolder().
+// The reference files installed with the library: share/VORPdiServices/reffiles
+// of the tree the platform library is in (the build folder has the same layout).
+VOR_EXPORT VORUnicodeString VORDefaultReffilesFolder();
+VOR_EXPORT HRESULT VORGetOfficialVariable(const char* variable,
+                                          VORListValVORUnicodeString& folders);
 // Searches relativePath in the folders of an official path variable; 0 and the
 // first existing full path, or E_FAIL.
-HRESULT VORGetFilePathFromOfficialVariable(const char* variable,
-                                           const VORUnicodeString& relativePath,
-                                           VORUnicodeString& fullPath);
+VOR_EXPORT HRESULT VORGetFilePathFromOfficialVariable(const char* variable,
+                                                      const VORUnicodeString& relativePath,
+                                                      VORUnicodeString& fullPath);
 
 // ---- Files ------------------------------------------------------------------
-struct VORFileStatus {
+struct VOR_EXPORT VORFileStatus {
   long long size = 0;
   std::time_t modified = 0;
   std::time_t accessed = 0;
@@ -66,28 +73,70 @@ struct VORFileStatus {
 };
 
 // 0 and the status, or E_FAIL when the file does not exist.
-HRESULT VORFileStat(const VORUnicodeString& path, VORFileStatus* status = nullptr);
-bool VORFileExists(const VORUnicodeString& path);
+VOR_EXPORT HRESULT VORFileStat(const VORUnicodeString& path, VORFileStatus* status = nullptr);
+VOR_EXPORT bool VORFileExists(const VORUnicodeString& path);
 // 1 when the file is read-only for this process, 0 when writable, E_FAIL when
 // it does not exist.
-HRESULT VORIsFileReadOnly(const VORUnicodeString& path);
+VOR_EXPORT HRESULT VORIsFileReadOnly(const VORUnicodeString& path);
 // Sets or clears the write permission bits of a file.
-HRESULT VORSetFileReadOnly(const VORUnicodeString& path, bool readOnly);
+VOR_EXPORT HRESULT VORSetFileReadOnly(const VORUnicodeString& path, bool readOnly);
 // Sets the modification time of a file.
-HRESULT VORSetFileTime(const VORUnicodeString& path, std::time_t modified);
+VOR_EXPORT HRESULT VORSetFileTime(const VORUnicodeString& path, std::time_t modified);
 
-// C-style file access used by the readers.
-HRESULT VORFOpen(const VORUnicodeString& path, const char* mode, std::FILE*& file);
-HRESULT VORFClose(std::FILE* file);
+// C-style file access used by the readers. Opening for reading accepts
+// regular files only, never blocks (FIFOs are refused) and refuses files over
+// the size limit of VORMaxFileSize.
+VOR_EXPORT HRESULT VORFOpen(const VORUnicodeString& path, const char* mode, std::FILE*& file);
+VOR_EXPORT HRESULT VORFClose(std::FILE* file);
 // Size in bytes of an open file.
-HRESULT VORFSize(std::FILE* file, long long& size);
+VOR_EXPORT HRESULT VORFSize(std::FILE* file, long long& size);
 // Reads one line (with its line feed when it has one) of at most size-1 bytes.
 // E_FAIL at end of file or on error.
-HRESULT VORFGets(std::FILE* file, char* buffer, int size);
-// The whole content of a file.
-HRESULT VORReadFile(const VORUnicodeString& path, std::string& content);
-// Writes a file atomically: a temporary file beside it, then a rename.
-HRESULT VORWriteFileAtomic(const VORUnicodeString& path, const std::string& content);
+VOR_EXPORT HRESULT VORFGets(std::FILE* file, char* buffer, int size);
+
+// ---- The file layer -----------------------------------------------------------
+// Every file the platform reads goes through VORReadFile and every file it
+// writes through VORWriteFileAtomic.
+
+// The largest file VORReadFile reads, in bytes: the environment variable
+// VOR_MAX_FILE_SIZE (a decimal number of bytes, with an optional K, M or G
+// suffix for KiB, MiB, GiB), 256 MiB when unset or not a positive number.
+VOR_EXPORT long long VORMaxFileSize();
+
+// The whole content of a regular file. Folders, FIFOs, devices and sockets are
+// refused without blocking, and so are files over VORMaxFileSize. 0 and the
+// content; E_FAIL (content left alone) otherwise, with error (when given) as
+// "<path>: <problem>", for example "/a/b: is a folder".
+VOR_EXPORT HRESULT VORReadFile(const VORUnicodeString& path, std::string& content);
+VOR_EXPORT HRESULT VORReadFile(const VORUnicodeString& path, std::string& content,
+                               std::string& error);
+
+// The problem of an error text of the file layer without the path in front
+// ("is a folder" of "/a/b: is a folder"), for messages of the form
+// "<path>: (file): <problem>".
+VOR_EXPORT std::string VORFileProblem(const VORUnicodeString& path, const std::string& error);
+
+// Writes a file atomically: the content goes to a new temporary file created
+// exclusively in the target's folder, with the mode (and, where allowed, the
+// owner) of the file it replaces, is flushed to disk and renamed over the
+// target; the folder is flushed last. On any failure the target is left byte
+// for byte as it was and no temporary file remains. A target that exists but
+// is not a regular file is refused. 0, or E_FAIL with error (when given) as
+// "<path>: <problem>".
+VOR_EXPORT HRESULT VORWriteFileAtomic(const VORUnicodeString& path, const std::string& content);
+VOR_EXPORT HRESULT VORWriteFileAtomic(const VORUnicodeString& path, const std::string& content,
+                                      std::string& error);
+
+// Test hook of the file layer: makes atomic writes fail on purpose.
+// clang-format off
+struct VORFileFaults {
+  int failWrite = 0;      // the Nth write of atomic writes counted from the call that set it fails (EIO); 0: none
+  bool diskFull = false;  // every write of atomic writes fails with ENOSPC
+  bool failFlush = false; // the flush (fsync) of the temporary file fails
+  bool failRename = false;
+};
+// clang-format on
+VOR_EXPORT void VORSetFileFaults(const VORFileFaults& faults); // the platform unload clears it
 
 // The folder for temporary files (TMPDIR, else /tmp).
-VORUnicodeString VORGetTempDirectory();
+VOR_EXPORT VORUnicodeString VORGetTempDirectory();

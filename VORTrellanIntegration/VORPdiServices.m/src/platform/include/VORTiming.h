@@ -10,18 +10,20 @@
 // switched off and cleared at platform unload.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORResult.h"
 
 #include <ctime>
 
 // Allocates and starts a clock when handle is -1, else restarts that clock.
 // Answers the handle, or -1 when no clock can be had (an unknown handle).
-int VORResetTimes(int handle);
+VOR_EXPORT int VORResetTimes(int handle);
 // CPU and wall-clock milliseconds since the clock's last reset. 0, or E_FAIL
 // (outs left alone) for an unknown handle.
-HRESULT VORGetTimes(int handle, unsigned long& cpuMs, unsigned long& elapsedMs);
+VOR_EXPORT HRESULT VORGetTimes(int handle, unsigned long& cpuMs, unsigned long& elapsedMs);
 // Frees a clock; unknown handles are ignored.
-void VORReleaseTimes(int handle);
+VOR_EXPORT void VORReleaseTimes(int handle);
 
 // Memory counters, in bytes; any pointer may be null when its value is not
 // wanted:
@@ -35,15 +37,16 @@ void VORReleaseTimes(int handle);
 //   7 pageSize        size of a memory page (int)
 // Memory in use by the process is processResident - processShared. 0, or
 // E_FAIL when the counters cannot be read (outs then 0).
-HRESULT VORGetMemoryInfo(long long* totalPhysical, long long* processResident,
-                         long long* availPhysical, long long* processVirtual,
-                         long long* processShared, long long* peakResident, int* pageSize);
+VOR_EXPORT HRESULT VORGetMemoryInfo(long long* totalPhysical, long long* processResident,
+                                    long long* availPhysical, long long* processVirtual,
+                                    long long* processShared, long long* peakResident,
+                                    int* pageSize);
 
 // The current local time (from the test clock's date when it has one).
-void VORGetLocalTime(std::tm& local);
+VOR_EXPORT void VORGetLocalTime(std::tm& local);
 
 // Fixed counters for tests.
-class VORTestClock {
+class VOR_EXPORT VORTestClock {
 public:
   // Switches every clock to the fixed values, starting at 0 ms, 0 bytes.
   static void Enable();

@@ -7,12 +7,14 @@
 // SetCaptureSink. Traces never change behaviour.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORUnicodeString.h"
 
 #include <functional>
 #include <string>
 
-class VORTrace {
+class VOR_EXPORT VORTrace {
 public:
   // name and description are copied. mode and output are kept as given (the
   // only output this host knows is "STDERR"); bufferSize bounds the text that
@@ -40,6 +42,9 @@ public:
   int GetBufferSize() const { return _bufferSize; }
   // True when VOR_TRACE switched the channel on when it was built.
   bool IsActive() const { return _active; }
+  // True when a line written now goes somewhere (the channel is on, or lines
+  // are captured): callers skip building long diagnostic texts otherwise.
+  bool IsWriting() const;
 
   // Every completed line of every channel, as "channel: text", whatever the
   // switch; an empty function stops capturing. Reset at platform unload.

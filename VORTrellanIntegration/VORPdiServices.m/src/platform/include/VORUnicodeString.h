@@ -3,12 +3,15 @@
 // Positions are 0-based; a search that finds nothing answers -1.
 #pragma once
 
+#include "VORExport.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 
-class VORUnicodeString {
+// The host's Unicode string (UTF-8 inside) and its operations.
+class VOR_EXPORT VORUnicodeString {
 public:
   VORUnicodeString() = default;
   VORUnicodeString(const char* text) : _s(text ? text : "") {}
@@ -73,7 +76,8 @@ private:
   std::string _s;
 };
 
-class VORString {
+// A single-byte string of the host.
+class VOR_EXPORT VORString {
 public:
   VORString() = default;
   VORString(const char* text) : _s(text ? text : "") {}
@@ -101,11 +105,13 @@ private:
   std::string _s;
 };
 
+// The hash of a VORUnicodeString, for the standard unordered containers.
 template <> struct std::hash<VORUnicodeString> {
   std::size_t operator()(const VORUnicodeString& s) const noexcept {
     return std::hash<std::string>()(s.str());
   }
 };
+// The hash of a VORString, for the standard unordered containers.
 template <> struct std::hash<VORString> {
   std::size_t operator()(const VORString& s) const noexcept {
     return std::hash<std::string>()(s.str());

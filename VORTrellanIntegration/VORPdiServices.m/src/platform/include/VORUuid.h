@@ -3,6 +3,8 @@
 // sheets answer theirs through VORIUuid.
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
@@ -10,7 +12,8 @@
 #include <array>
 #include <cstdint>
 
-class VORUuid {
+// A UUID and its text form.
+class VOR_EXPORT VORUuid {
 public:
   // The nil UUID (all zero).
   VORUuid() = default;
@@ -41,7 +44,7 @@ private:
 
 // Offered by host objects that carry a UUID (documents whose file has one,
 // products, sheets).
-class VORIUuid : public virtual VORBaseUnknown {
+class VOR_EXPORT VORIUuid : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIUuid)
   // 0 and the object's UUID; E_FAIL when it has none.

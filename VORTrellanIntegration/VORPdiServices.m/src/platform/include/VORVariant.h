@@ -2,11 +2,13 @@
 // automation collections take their item index as a variant (1-based integer).
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORUnicodeString.h"
 
 #include <variant>
 
-class VORVariant {
+class VOR_EXPORT VORVariant {
 public:
   VORVariant() = default;
   VORVariant(int value) : _value(static_cast<long>(value)) {}

@@ -3,13 +3,16 @@
 // type is "VORxPDMInternalDescriptor".
 #pragma once
 
+#include "VORExport.h"
+
 #include "VORBaseUnknown.h"
 #include "VORList.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 #include "VORUuid.h"
 
-class VORIFileDescriptor : public virtual VORBaseUnknown {
+// The interface of a file descriptor.
+class VOR_EXPORT VORIFileDescriptor : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIFileDescriptor)
   // The real path of the described file.
@@ -17,7 +20,9 @@ public:
 };
 using VORIFileDescriptor_var = VORVar<VORIFileDescriptor>;
 
-class VORxPDMInternalDescriptor : public VORIFileDescriptor {
+// The file descriptor of a file that is not loaded: type, UUID and pointed
+// files read from the file itself.
+class VOR_EXPORT VORxPDMInternalDescriptor : public VORIFileDescriptor {
 public:
   VOR_DECLARE_IID(VORxPDMInternalDescriptor)
   // Reads a file's description: 0 and a new descriptor (one reference, for the

@@ -1,0 +1,55 @@
+# Installing the project: the two libraries and their headers, vorpdi, the
+# reference files and the documentation; a CMake package with namespaced
+# targets (VORPdiServices::VORPdiServices, VORPdiServices::VORPlatform) and a
+# pkg-config file.
+include(CMakePackageConfigHelpers)
+
+set(VOR_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/VORPdiServices)
+
+install(TARGETS VORPlatform VORPdiServices
+        EXPORT VORPdiServicesTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        INCLUDES DESTINATION ${VOR_INSTALL_INCLUDEDIR})
+# The library's headers include the platform's by their bare names: one folder.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/VORTrellanIntegration/include/
+                  ${VOR_MODULE}/src/platform/include/
+        DESTINATION ${VOR_INSTALL_INCLUDEDIR}
+        FILES_MATCHING PATTERN "*.h")
+install(TARGETS vorpdi RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/reffiles/ DESTINATION ${VOR_INSTALL_DATADIR}/reffiles)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        PATTERN "Doxyfile" EXCLUDE)
+
+# vorpdi finds the libraries of its own tree wherever the tree is put.
+file(RELATIVE_PATH VOR_BIN_TO_LIB /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
+set_target_properties(vorpdi PROPERTIES INSTALL_RPATH "$ORIGIN/${VOR_BIN_TO_LIB}")
+
+install(EXPORT VORPdiServicesTargets
+        NAMESPACE VORPdiServices::
+        DESTINATION ${VOR_INSTALL_CMAKEDIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/VORPdiServicesConfig.cmake.in
+                              ${PROJECT_BINARY_DIR}/VORPdiServicesConfig.cmake
+                              INSTALL_DESTINATION ${VOR_INSTALL_CMAKEDIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/VORPdiServicesConfigVersion.cmake
+                                 VERSION ${PROJECT_VERSION}
+                                 COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/VORPdiServicesConfig.cmake
+              ${PROJECT_BINARY_DIR}/VORPdiServicesConfigVersion.cmake
+        DESTINATION ${VOR_INSTALL_CMAKEDIR})
+
+# pkg-config: paths relative to the prefix the file is installed under.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(VOR_PC_INCLUDEDIR "${VOR_INSTALL_INCLUDEDIR}")
+else()
+  set(VOR_PC_INCLUDEDIR "\${prefix}/${VOR_INSTALL_INCLUDEDIR}")
+endif()
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(VOR_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
+else()
+  set(VOR_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/vorpdiservices.pc.in
+               ${PROJECT_BINARY_DIR}/vorpdiservices.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/vorpdiservices.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Installs a built tree into a temporary prefix, moves the prefix elsewhere and
+# checks that what was installed works from there: vorpdi prints the bundled
+# example's tree, the libraries export nothing of their internals, and a
+# consumer program builds against the package with find_package and with
+# pkg-config, and with the library as a sub-project, and runs.
+#   bash scripts/check-install.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cmake --install "$build" --prefix "$work/first" >/dev/null
+mv "$work/first" "$work/prefix" # a tree moved after installing must still work
+prefix=$work/prefix
+example=$PWD/examples/workspace
+
+# The tool of the moved tree finds its libraries and reference files.
+(cd "$example" && "$prefix/bin/vorpdi" tree --vault vault.json assembly.vorproduct assembly.vordrawing) \
+  >"$work/tree.txt"
+if ! diff -u tools/vorpdi/tests/expected/tree.txt "$work/tree.txt"; then
+  echo "check-install: the installed vorpdi prints another tree" >&2
+  exit 1
+fi
+# Without its reference files the tool fails loudly, naming where it looked.
+mv "$prefix/share/VORPdiServices/reffiles" "$work/reffiles-away"
+if (cd "$example" && "$prefix/bin/vorpdi" tree bolt.vorpart) 2>"$work/error.txt" >/dev/null; then
+  echo "check-install: vorpdi succeeded without its class behaviour table" >&2
+  exit 1
+fi
+grep -q "class behaviour table was not found in the reference folders ($prefix/share/VORPdiServices/reffiles)" \
+  "$work/error.txt" || { cat "$work/error.txt" >&2; exit 1; }
+mv "$work/reffiles-away" "$prefix/share/VORPdiServices/reffiles"
+
+# Only what is marked for export leaves the libraries.
+libdir=$(dirname "$(find "$prefix" -name 'libVORPdiServices.so' | head -n 1)")
+for library in "$libdir"/libVORPlatform.so "$libdir"/libVORPdiServices.so; do
+  if nm -D -C --defined-only "$library" | grep -q nlohmann; then
+    echo "check-install: $library exports symbols of nlohmann-json" >&2
+    exit 1
+  fi
+  readelf -d "$library" | grep -q "SONAME.*\.so\.[0-9]" ||
+    { echo "check-install: $library has no versioned SONAME" >&2; exit 1; }
+done
+
+# A consumer with find_package ...
+cmake -S examples/consumer -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/consumer" >/dev/null
+"$work/consumer/vorpdi-consumer" "$example/crankshaft.vorproduct" >"$work/consumer.txt"
+grep -q "piston.vorpart" "$work/consumer.txt" ||
+  { echo "check-install: the consumer printed no tree" >&2; cat "$work/consumer.txt" >&2; exit 1; }
+# ... and with pkg-config (the .pc file names the prefix it was installed
+# under; the moved tree is reached through PKG_CONFIG_PATH and its own prefix).
+pcdir=$(dirname "$(find "$prefix" -name vorpdiservices.pc | head -n 1)")
+flags=$(PKG_CONFIG_PATH="$pcdir" pkg-config --define-variable=prefix="$prefix" --cflags --libs vorpdiservices)
+# shellcheck disable=SC2086
+g++ examples/consumer/tree.cpp -o "$work/consumer-pc" $flags
+"$work/consumer-pc" "$example/crankshaft.vorproduct" | cmp - "$work/consumer.txt"
+# ... and built with the library as a sub-project (its tests and benchmarks
+# stay off there).
+cmake -S examples/consumer -B "$work/subproject" -G Ninja -DVORPDI_SOURCE_DIR="$PWD" >"$work/sub.log"
+if grep -q "VOR_BUILD_TESTS" "$work/subproject/CMakeCache.txt" &&
+   ! grep -q "^VOR_BUILD_TESTS:BOOL=OFF" "$work/subproject/CMakeCache.txt"; then
+  echo "check-install: the tests are on in a sub-project build" >&2
+  exit 1
+fi
+cmake --build "$work/subproject" --target vorpdi-consumer >/dev/null
+"$work/subproject/vorpdi-consumer" "$example/crankshaft.vorproduct" | cmp - "$work/consumer.txt"
+echo "check-install: installed, moved, consumed with find_package, pkg-config and as a sub-project"
