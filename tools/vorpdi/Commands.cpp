@@ -5,6 +5,7 @@
 #include "Checkout.h"
 #include "Log.h"
 #include "Revise.h"
+#include "Selection.h"
 #include "Session.h"
 #include "Tree.h"
 #include "UndoCheckout.h"
@@ -83,6 +84,7 @@ int RunItems(const Options& options) {
   }
   ToolSession session;
   if (!session.Start(options)) return kExitFailed;
+  if (!options.select.empty()) return RunItemsSelection(options, session);
   VORListValVORBaseUnknown_var items;
   if (FAILED(VORPdiGetAllDBItemOfDocument(session.Documents().front(), items))) {
     session.Fail(options.files.front() + ": its items cannot be listed");
