@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "Bom.h"
+#include "Selection.h"
 #include "Session.h"
 #include "Tree.h"
 #include "Unloadable.h"
@@ -86,6 +87,7 @@ int RunItems(const Options& options) {
   }
   ToolSession session;
   if (!session.Start(options)) return kExitFailed;
+  if (!options.select.empty()) return RunItemsSelection(options, session);
   VORListValVORBaseUnknown_var items;
   if (FAILED(VORPdiGetAllDBItemOfDocument(session.Documents().front(), items))) {
     session.Fail(options.files.front() + ": its items cannot be listed");

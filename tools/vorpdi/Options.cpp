@@ -126,6 +126,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       if (!next(options.vault)) return false;
     } else if (arg == "--reffiles") {
       if (!next(options.reffiles)) return false;
+    } else if (arg == "--select") {
+      if (!next(value)) return false;
+      options.select.push_back(value);
     } else if (arg == "--modified" || arg == "--locked") {
       if (!next(value)) return false;
       if (value.empty()) {
@@ -153,6 +156,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   }
   if (options.files.empty()) {
     error = options.command + ": no document file given";
+    return false;
+  }
+  if (!options.select.empty() && options.command != "items") {
+    error = "--select is an option of the items command";
     return false;
   }
   if ((options.command == "items" || options.command == "bom") && options.files.size() != 1) {
@@ -202,8 +209,15 @@ std::string HelpText(const std::string& command) {
            "Prints every item of one document (the document, its components, its sheets) with\n"
            "its answers of the item interface.\n"
            "\n"
+           "With --select, the document is shown in an editor, each PATH is selected after the\n"
+           "other, and the command prints instead what the PDM engines take as the current item,\n"
+           "the current items and the current documents. A PATH is the instance names from the\n"
+           "root product (Crankshaft.1/Piston.2), or a sheet name of a drawing and optionally a\n"
+           "view name (Sheet.1/Front); an empty PATH selects the root.\n"
+           "\n"
            "options: --format text|json, --components on|off, --sheets on|off, --vault FILE,\n"
-           "         --reffiles DIR, --perf [FILE], --modified FILE, --locked FILE\n" +
+           "         --reffiles DIR, --perf [FILE], --modified FILE, --locked FILE,\n"
+           "         --select PATH (repeatable)\n" +
            std::string(kSessionStateNote);
   if (command == "unloadable")
     return "usage: vorpdi unloadable [options] FILE...\n"

@@ -20,6 +20,7 @@ struct Options {
   std::string perfFile; // empty: print the report on stdout
   std::string vault;
   std::string reffiles;
+  std::vector<std::string> select; // items: paths selected in an editor, in order
   // Session state set up after the files are opened: documents with unsaved
   // edits, documents locked by an editor.
   std::vector<std::string> modified, locked;

@@ -8,6 +8,7 @@
 #include "VORSession.h"
 #include "VORSessionIndex.h"
 #include "VORSystemServices.h"
+#include "files/VORJsonText.h"
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -44,14 +45,30 @@ public:
   explicit VORDocumentWriter(const VORUnicodeString& path) {
     VORUnicodeString fileName;
     VORSplitPath(path, _folder, fileName);
+    int dot = fileName.SearchLast(".");
+    _stem = dot > 0 ? fileName.SubString(0, dot) : fileName;
   }
 
-  std::string Document(const VORDocument& document) const {
+  // The content of the document file, or false and the field of a text that
+  // the format cannot hold (JSON holds UTF-8 text only).
+  bool Document(const VORDocument& document, std::string& content, std::string& invalid) const {
+    json root = DocumentJson(document);
+    invalid = VORFindInvalidUtf8(root);
+    if (!invalid.empty()) return false;
+    content = root.dump(2) + "\n";
+    return true;
+  }
+
+private:
+  json DocumentJson(const VORDocument& document) const {
     json root = {{"format", 1}, {"type", document._type}};
     if (document.HasUuid()) root["uuid"] = document._uuid.UUID_to_chaine().str();
     if (document.IsLayout2D()) root["layout2D"] = true;
     if (VORPrdObject* product = document.GetRootProduct()) {
       json section = Product(*product);
+      // A root product named after its file reads back with that name without
+      // it: a file name that is not UTF-8 need not be written.
+      if (product->GetName() == _stem && !VORIsValidUtf8(_stem.str())) section.erase("name");
       json components = json::array();
       for (VORPrdObject* component : document.GetComponents())
         components.push_back(Product(*component));
@@ -71,9 +88,10 @@ public:
     if (document.GetEmbeddedFiles().Size() > 0)
       root["embedded"] = Paths(document.GetEmbeddedFiles());
     if (VORDrwDrawing* drawing = document.GetDrawing()) root["drawing"] = Drawing(*drawing);
-    return root.dump(2) + "\n";
+    return root;
   }
 
+public:
   // A visualisation export: what the document shows, as a summary.
   static std::string Visualisation(VORDocument& document) {
     json root = {{"format", 1}, {"type", "cgr"}, {"source", document.DisplayName().str()}};
@@ -84,7 +102,8 @@ public:
     for (VORPrdObject* component : document.GetComponents())
       products.push_back(component->GetName().str());
     root["products"] = std::move(products);
-    return root.dump(2) + "\n";
+    // A summary: a name that is not UTF-8 shows with replacement characters.
+    return root.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
   }
 
 private:
@@ -155,6 +174,7 @@ private:
   }
 
   VORUnicodeString _folder;
+  VORUnicodeString _stem;
 };
 
 HRESULT VORDocumentServices::Open(const VORUnicodeString& path, VORDocument*& document, int mode) {
@@ -262,8 +282,11 @@ HRESULT VORDocumentServices::SaveAs(VORDocument* document, const VORUnicodeStrin
     VORDocument* other = session ? session->FindByStorageName(target) : nullptr;
     if (flag == 0 && other && other != document)
       return Fail(E_INVALIDARG, target.str() + ": (path): another loaded document is stored there");
+    std::string invalid;
     if (kind->json) {
-      content = VORDocumentWriter(target).Document(*document);
+      if (!VORDocumentWriter(target).Document(*document, content, invalid))
+        return Fail(E_FAIL, target.str() + ": " + invalid +
+                                ": not UTF-8 text, which the document format cannot hold");
     } else if (document->_storageName.IsEmpty() ||
                FAILED(VORReadFile(document->_storageName, content))) {
       return Fail(E_FAIL, document->DisplayName().str() + ": (file): cannot be read");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "VORExport.h"
+#include "VORResult.h"
 
 #include <cstddef>
 #include <functional>
@@ -25,6 +26,11 @@ public:
   int GetLengthInChar() const;
   bool IsEmpty() const { return _s.empty(); }
   void Clear() { _s.clear(); }
+
+  // Automation strings (VORBSTR.h): this string becomes the text of one (a
+  // null one reads as empty), or a new one, owned by the caller, is made of it.
+  void BuildFromBSTR(const char16_t* text);
+  HRESULT ConvertToBSTR(char16_t** text) const;
 
   // 0-based byte position of the first (or last) occurrence of what at or after
   // from, or -1.
