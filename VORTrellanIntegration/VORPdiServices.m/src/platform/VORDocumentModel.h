@@ -4,6 +4,7 @@
 
 #include "VORDocument.h"
 #include "VORDrawing.h"
+#include "VORGeometry.h"
 #include "VORProduct.h"
 
 #include <string>
@@ -120,5 +121,6 @@ public:
   VORDocumentUuid _uuid{_document};
   VORSpecRoot* _specRoot = nullptr;
   bool _layout2D = false;
+  VORPartGeometry _geometry; // parts: the shapes the file gives
   std::unordered_map<VORUnicodeString, VORPrdObject*> _placeholders;
 };

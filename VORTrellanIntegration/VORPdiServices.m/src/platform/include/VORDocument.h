@@ -23,6 +23,7 @@ class VORSession;
 class VORPrdObject;
 class VORDrwDrawing;
 class VORDocumentModel;
+struct VORPartGeometry;
 
 // The host's dirty status of a document.
 enum VOROmbDocDirtyStatus {
@@ -148,6 +149,8 @@ public:
   VORBaseUnknown* GetMechanicalPart() const;
   // True for a product document that is a 2D layout ("layout2D" in its file).
   bool IsLayout2D() const;
+  // The shapes of a part ("geometry" in its file), or null when it gives none.
+  const VORPartGeometry* GetGeometry() const;
 
   ~VORDocument() override;
 
