@@ -95,6 +95,10 @@ public:
   void SetDirty();
   // Back to unmodified (status 0, not modified in memory), as after a save.
   void ResetDirty();
+  // Makes VORGetDocumentDirtyStatus fail for this document (as a host whose
+  // document cannot tell its state does); tests.
+  void SetDirtyStatusReadFailure(bool fail) { _dirtyStatusReadFails = fail; }
+  bool DirtyStatusReadFails() const { return _dirtyStatusReadFails; }
 
   // Locks: a document is locked while its lock count is above 0.
   void Lock() { ++_lockCount; }
@@ -164,6 +168,7 @@ private:
   friend class VORDocumentServices;
   friend class VORPrdObject;
   friend class VORDocumentModel;
+  friend class VORSessionLinks;
   VORDocument(const std::string& type);
 
   std::string _type;
@@ -173,6 +178,7 @@ private:
   bool _null = false;
   bool _modifiedInMemory = false;
   VOROmbDocDirtyStatus _dirtyStatus = VOROmbDocNotModified;
+  bool _dirtyStatusReadFails = false;
   int _lockCount = 0;
   bool _readOnly = false;
   VORUuid _uuid;
@@ -184,7 +190,8 @@ private:
 };
 
 // Host free functions on documents.
-// 0 and the dirty status; E_FAIL (out left alone) for a null document.
+// 0 and the dirty status; E_FAIL (out left alone) for a null document or one
+// made to fail (SetDirtyStatusReadFailure).
 VOR_EXPORT HRESULT VORGetDocumentDirtyStatus(VORDocument& document, VOROmbDocDirtyStatus& status);
 VOR_EXPORT HRESULT VORLockDocument(VORDocument* document);
 VOR_EXPORT HRESULT VORUnLockDocument(VORDocument* document);
