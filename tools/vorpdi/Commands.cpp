@@ -1,9 +1,14 @@
 #include "Commands.h"
 
 #include "Bom.h"
+#include "Checkin.h"
+#include "Checkout.h"
 #include "Items.h"
+#include "Log.h"
 #include "Preview.h"
+#include "Revise.h"
 #include "TreeCommand.h"
+#include "UndoCheckout.h"
 #include "Unloadable.h"
 
 #include <iostream>
@@ -13,6 +18,11 @@ int RunCommand(const Options& options) {
   if (options.command == "items") return RunItems(options);
   if (options.command == "unloadable") return RunUnloadable(options);
   if (options.command == "bom") return RunBom(options);
+  if (options.command == "checkin") return RunCheckin(options);
+  if (options.command == "checkout") return RunCheckout(options);
+  if (options.command == "undo-checkout") return RunUndoCheckout(options);
+  if (options.command == "revise") return RunRevise(options);
+  if (options.command == "log") return RunLog(options);
   if (options.command == "preview") return RunPreview(options);
   std::cerr << "vorpdi: unknown command '" << options.command << "'\n";
   return kExitUsage;

@@ -22,14 +22,6 @@ public:
   ~ChildrenLoadScope() { VOREDBItemIntAdapter::SetChildrenLoadMode(0); }
 };
 
-bool ResolveItem(const std::string& path, VORIDBItemInt_var& item, std::string& error) {
-  if (FAILED(VORPdiDBItemFromFullPath(path, item, 1)) || !item) {
-    error = path + ": no PDM item for this file";
-    return false;
-  }
-  return true;
-}
-
 } // namespace
 
 int RunTree(const Options& options) {
