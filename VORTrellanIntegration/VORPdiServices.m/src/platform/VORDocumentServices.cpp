@@ -8,6 +8,7 @@
 #include "VORSession.h"
 #include "VORSessionIndex.h"
 #include "VORSystemServices.h"
+#include "VORVersionManagement.h"
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -49,6 +50,8 @@ public:
   std::string Document(const VORDocument& document) const {
     json root = {{"format", 1}, {"type", document._type}};
     if (document.HasUuid()) root["uuid"] = document._uuid.UUID_to_chaine().str();
+    // The file is written by the running application.
+    root["minimalVersion"] = VersionManagement::GetCurrentVersion().str();
     if (document.IsLayout2D()) root["layout2D"] = true;
     if (VORPrdObject* product = document.GetRootProduct()) {
       json section = Product(*product);
@@ -315,6 +318,9 @@ HRESULT VORDocumentServices::SaveAs(VORDocument* document, const VORUnicodeStrin
   }
   document->_saved = true;
   document->_readOnly = false;
+  document->_fileSnapshot = VORFileSnapshot::Of(target, content);
+  if (VORFindDocKind(target) && VORFindDocKind(target)->json)
+    document->_minimalVersion = VersionManagement::GetCurrentVersion();
   document->ResetDirty();
   return S_OK;
 }
