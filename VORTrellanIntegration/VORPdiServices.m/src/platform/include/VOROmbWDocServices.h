@@ -37,8 +37,8 @@ public:
 
   // Compares the document as loaded with its file now. 0 and the state;
   // 0x80070005 when the file is gone; E_FAIL (state left alone) for a null
-  // or unloaded document, one without file or snapshot, or a file that
-  // cannot be read.
+  // or unloaded document, one without file or snapshot, a folder in the
+  // file's place or a file that cannot be read.
   HRESULT CheckSynchronizationWithPersistency(int& state) const;
 
 private:

@@ -30,6 +30,8 @@ HRESULT VOROmbWDocServices::CheckSynchronizationWithPersistency(int& state) cons
   if (path.IsEmpty() || !loaded.taken) return E_FAIL;
   VORFileStatus status;
   if (FAILED(VORFileStat(path, &status))) return E_ACCESSDENIED; // the host's "file missing"
+  // A folder (or anything but a file) in its place cannot be compared.
+  if (status.isDirectory) return E_FAIL;
   if (status.size != loaded.size || status.modifiedNs != loaded.modifiedNs) {
     state = Changed;
     return S_OK;
