@@ -3,7 +3,7 @@
 # checks that what was installed works from there: vorpdi prints the bundled
 # example's tree, the libraries export nothing of their internals, and a
 # consumer program builds against the package with find_package and with
-# pkg-config, and runs.
+# pkg-config, and with the library as a sub-project, and runs.
 #   bash scripts/check-install.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -57,4 +57,14 @@ flags=$(PKG_CONFIG_PATH="$pcdir" pkg-config --define-variable=prefix="$prefix" -
 # shellcheck disable=SC2086
 g++ examples/consumer/tree.cpp -o "$work/consumer-pc" $flags
 "$work/consumer-pc" "$example/crankshaft.vorproduct" | cmp - "$work/consumer.txt"
-echo "check-install: installed, moved, consumed with find_package and pkg-config"
+# ... and built with the library as a sub-project (its tests and benchmarks
+# stay off there).
+cmake -S examples/consumer -B "$work/subproject" -G Ninja -DVORPDI_SOURCE_DIR="$PWD" >"$work/sub.log"
+if grep -q "VOR_BUILD_TESTS" "$work/subproject/CMakeCache.txt" &&
+   ! grep -q "^VOR_BUILD_TESTS:BOOL=OFF" "$work/subproject/CMakeCache.txt"; then
+  echo "check-install: the tests are on in a sub-project build" >&2
+  exit 1
+fi
+cmake --build "$work/subproject" --target vorpdi-consumer >/dev/null
+"$work/subproject/vorpdi-consumer" "$example/crankshaft.vorproduct" | cmp - "$work/consumer.txt"
+echo "check-install: installed, moved, consumed with find_package, pkg-config and as a sub-project"

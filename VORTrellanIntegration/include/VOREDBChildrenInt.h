@@ -14,6 +14,8 @@
 
 using VORListPtrVORMathTransformation = VORList<VORMathTransformation*>;
 
+// The children list of an item: each child with its link type, instance name,
+// position and quantity.
 class VOR_EXPORT VOREDBChildrenInt : public VORIDBChildrenInt {
 public:
   VOR_DECLARE_IID(VOREDBChildrenInt)
@@ -51,17 +53,23 @@ public:
   // none. Backs VORPdiFindChildWithLink::FindItem.
   int FindWithLink(const VORBaseUnknown* item, const VORLinkType* linkType);
 
+  // Room for more entries, added next: one allocation per column, and the
+  // next block of positions sized for them.
+  void Reserve(int more);
+  // Gives back the room beyond the entries held (a list that is kept).
+  void ShrinkToFit();
+
 private:
   struct Index;
 
   bool InRange(int index) const { return index >= 1 && index <= _children.Size(); }
-  void Append(const VORBaseUnknown_var& child, const VORLinkType* linkType,
+  void Append(const VORIDBItemInt_var& child, const VORLinkType* linkType,
               const VORUnicodeString& name, VORMathTransformation* position, int quantity);
   // Builds the lookup index when a long list is searched; appends keep it up
   // to date, removals drop it.
   Index* UsableIndex();
 
-  VORListValVORBaseUnknown_var _children;
+  VORList<VORIDBItemInt_var> _children;
   VORListPtrVORLinkType _linkTypes;
   VORListValVORUnicodeString _instanceNames;
   VORListPtrVORMathTransformation _positions;
@@ -71,6 +79,7 @@ private:
   std::vector<std::unique_ptr<VORMathTransformation[]>> _positionBlocks;
   int _positionBlockUsed = 0;
   int _positionBlockSize = 0;
+  int _positionBlockHint = 0; // the size of the next block, from Reserve
   VORMathTransformation* StorePosition(const VORMathTransformation& position);
   VORRawCollint _quantities;
   std::int16_t _flag = 0;

@@ -8,8 +8,12 @@
 #include "VORIDBChildrenInt.h"
 #include "VORIDBItemInt.h"
 
+#include <memory>
+
 class VORDocument;
 
+// The base of every PDM item: the item interface's answers, the expose modes
+// and the children-load scope.
 class VOR_EXPORT VOREDBItemIntAdapter : public VORIDBItemInt {
 public:
   VOREDBItemIntAdapter();
@@ -76,12 +80,33 @@ protected:
     return S_OK;
   }
 
-  // The host object this item extends taken as a document, or null.
+  // The host object this item extends taken as a document, or null. The
+  // object an item extends is fixed for the item's life: it is looked at once.
   VORDocument* ExtendedDocument();
+
+  // Answers that cannot change inside one outermost children-load scope (a
+  // walk asks them of every entry, and an item placed 50 times is asked 50
+  // times). Inside a scope the first answer is kept until the scope serial
+  // or an expose mode moves on; outside a scope compute runs every time.
+  enum class ScopeAnswer { FileType, ItemType, ClassBehavior, UUID, Count };
+  template <class Compute> VORUnicodeString AnswerInScope(ScopeAnswer which, Compute&& compute) {
+    if (_ChildrenLoadMode <= 0) return compute();
+    if (const VORUnicodeString* kept = KeptAnswer(which)) return *kept;
+    return KeepAnswer(which, compute());
+  }
 
 private:
   friend struct VOREDBItemIntAdapterSettings;
+  struct ScopeAnswers;
 
+  VORUnicodeString ComputeFileType();
+  VORUnicodeString ComputeUUID();
+  const VORUnicodeString* KeptAnswer(ScopeAnswer which);
+  const VORUnicodeString& KeepAnswer(ScopeAnswer which, VORUnicodeString answer);
+
+  std::unique_ptr<ScopeAnswers> _scopeAnswers;
+  VORDocument* _extendedDocument = nullptr;
+  bool _extendedDocumentKnown = false;
   VORIDBChildrenInt_var _cachedChildren;
   unsigned long long _cacheSerial = 0;
   unsigned char _designCompareFlag = 0;

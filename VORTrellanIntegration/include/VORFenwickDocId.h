@@ -24,6 +24,8 @@ inline constexpr VORIID IID_VORIFenwickDocId("VORIFenwickDocId");
 
 using VORIFenwickDocId_var = VORVar<VORIFenwickDocId>;
 
+// A document identifier of the "Fenwick" environment: the path given and the
+// identifier computed from it.
 class VOR_EXPORT VORFenwickDocId : public VORDocId, public VORIFenwickDocId {
 public:
   // given: a path, or an identifier already (it holds "%VERS_"). The base keeps

@@ -12,6 +12,7 @@
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
+// The interface of the engine manager.
 class VOR_EXPORT VORIPdiEngineManager : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIPdiEngineManager)
@@ -24,6 +25,7 @@ public:
 
 using VORIPdiEngineManager_var = VORVar<VORIPdiEngineManager>;
 
+// The engine manager: the PDM engines of the session and the current one.
 class VOR_EXPORT VORPdiEngineManager : public VORExtension, public VORIPdiEngineManager {
 public:
   explicit VORPdiEngineManager(VORBaseUnknown* session);

@@ -7,6 +7,7 @@
 
 class VORDocument;
 
+// A notification of the library's own events, carrying a document.
 class VOR_EXPORT VORPdiEventNotification : public VORNotification {
 public:
   VOR_DECLARE_NOTIFICATION(VORPdiEventNotification, VORNotification)

@@ -9,6 +9,7 @@
 
 class VORDocument;
 
+// Real paths of documents and lookups of paths in lists by the host comparison.
 class VOR_EXPORT VORPdiFullPathServices {
 public:
   // The real path of the document's storage name; 0x80004005 (path left

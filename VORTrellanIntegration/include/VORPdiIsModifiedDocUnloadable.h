@@ -12,6 +12,8 @@
 
 class VORDocument;
 
+// The unloadability analysis of one document: whether it is modified and
+// whether it can be unloaded.
 class VOR_EXPORT VORPdiIsModifiedDocUnloadable {
 public:
   virtual ~VORPdiIsModifiedDocUnloadable();

@@ -35,6 +35,7 @@ private:
   VORHashDico _dico;
 };
 
+// The item manager: one item object per file descriptor and unreachable path.
 class VOR_EXPORT VORPdiItemManager {
 public:
   VORPdiItemManager();

@@ -60,6 +60,7 @@ private:
 // instance made at library load only owns the session callbacks.
 class VOR_EXPORT VORPdiPerfoManager : public VOREventSubscriber {
 public:
+  // A cell of the registry's list of timers.
   struct listItem {
     void* payload;
     listItem* next;

@@ -18,6 +18,7 @@ VOR_EXPORT void VORPdiServicesUnload();
 // above everything else. Unload runs in the reverse order.
 VOR_EXPORT VORHookList& VORPdiServicesHooks();
 
+// Registers a load and unload step of the library at static initialisation.
 struct VOR_EXPORT VORPdiServicesHook {
   VORPdiServicesHook(int order, const char* name, VORHookFunction load, VORHookFunction unload) {
     VORPdiServicesHooks().Add(order, name, load, unload);

@@ -14,6 +14,7 @@
 class VORDocument;
 class VORFrmEditor;
 
+// Bunch unloading: analyses documents together and unloads them when they can go.
 class VOR_EXPORT VORPdiUnloadDocuments {
 public:
   virtual ~VORPdiUnloadDocuments();

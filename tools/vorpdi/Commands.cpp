@@ -1,5 +1,8 @@
 #include "Commands.h"
 
+#include "Bom.h"
+#include "Preview.h"
+#include "Selection.h"
 #include "Session.h"
 #include "Tree.h"
 #include "Unloadable.h"
@@ -72,6 +75,8 @@ int RunTree(const Options& options) {
   case OutputFormat::Dot:
     RenderDot(roots, render, std::cout);
     break;
+  default: // refused when the options were read
+    break;
   }
   return session.Finish() ? kExitOk : kExitFailed;
 }
@@ -83,6 +88,7 @@ int RunItems(const Options& options) {
   }
   ToolSession session;
   if (!session.Start(options)) return kExitFailed;
+  if (!options.select.empty()) return RunItemsSelection(options, session);
   VORListValVORBaseUnknown_var items;
   if (FAILED(VORPdiGetAllDBItemOfDocument(session.Documents().front(), items))) {
     session.Fail(options.files.front() + ": its items cannot be listed");
@@ -142,6 +148,8 @@ int RunCommand(const Options& options) {
   if (options.command == "tree") return RunTree(options);
   if (options.command == "items") return RunItems(options);
   if (options.command == "unloadable") return RunUnloadable(options);
+  if (options.command == "bom") return RunBom(options);
+  if (options.command == "preview") return RunPreview(options);
   std::cerr << "vorpdi: unknown command '" << options.command << "'\n";
   return kExitUsage;
 }

@@ -6,7 +6,8 @@
 namespace {
 
 bool IsCommand(const std::string& word) {
-  return word == "tree" || word == "items" || word == "unloadable";
+  return word == "tree" || word == "items" || word == "unloadable" || word == "bom" ||
+         word == "preview";
 }
 
 // A document file, as opposed to a report file named after --perf.
@@ -27,6 +28,22 @@ bool ParseOnOff(const std::string& option, const std::string& value, bool& out,
     return true;
   }
   error = option + ": expected on or off, got '" + value + "'";
+  return false;
+}
+
+// The output formats each command writes.
+bool CheckFormat(const Options& options, std::string& error) {
+  const OutputFormat format = options.format;
+  bool bom = options.command == "bom";
+  bool fits = bom ? format == OutputFormat::Text || format == OutputFormat::CycloneDx ||
+                        format == OutputFormat::Csv
+                  : format == OutputFormat::Text || format == OutputFormat::Json ||
+                        (format == OutputFormat::Dot && options.command == "tree");
+  if (fits) return true;
+  error = options.command + ": --format: expected " +
+          (bom                         ? "text, cyclonedx or csv"
+           : options.command == "tree" ? "text, json or dot"
+                                       : "text or json");
   return false;
 }
 
@@ -63,6 +80,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       options.help = true;
     } else if (arg == "--version") {
       options.command = "version";
+    } else if (arg == "--format" && options.command == "preview") {
+      if (!next(options.previewFormat)) return false;
+    } else if (arg == "--descriptor" && options.command == "preview") {
+      options.descriptor = true;
     } else if (arg == "--format") {
       if (!next(value)) return false;
       if (value == "text")
@@ -71,8 +92,12 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         options.format = OutputFormat::Json;
       else if (value == "dot")
         options.format = OutputFormat::Dot;
+      else if (value == "cyclonedx")
+        options.format = OutputFormat::CycloneDx;
+      else if (value == "csv")
+        options.format = OutputFormat::Csv;
       else {
-        error = "--format: expected text, json or dot, got '" + value + "'";
+        error = "--format: expected text, json, dot, cyclonedx or csv, got '" + value + "'";
         return false;
       }
     } else if (arg == "--components" || arg == "--sheets") {
@@ -89,6 +114,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         return false;
       }
       options.depth = depth;
+    } else if (arg == "--flatten") {
+      options.flatten = true;
     } else if (arg == "--positions") {
       options.positions = true;
     } else if (arg == "--perf") {
@@ -104,6 +131,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       if (!next(options.vault)) return false;
     } else if (arg == "--reffiles") {
       if (!next(options.reffiles)) return false;
+    } else if (arg == "--select") {
+      if (!next(value)) return false;
+      options.select.push_back(value);
     } else if (arg == "--modified" || arg == "--locked") {
       if (!next(value)) return false;
       if (value.empty()) {
@@ -116,7 +146,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       return false;
     } else if (options.command.empty()) {
       if (!IsCommand(arg)) {
-        error = "unknown command '" + arg + "' (expected tree, items or unloadable)";
+        error = "unknown command '" + arg + "' (expected tree, items, unloadable, bom or preview)";
         return false;
       }
       options.command = arg;
@@ -133,11 +163,19 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     error = options.command + ": no document file given";
     return false;
   }
-  if (options.command == "items" && options.files.size() != 1) {
-    error = "items: expected exactly one document file";
+  if (options.command == "preview" && options.previewFormat.empty()) {
+    error = "preview: --format FORMAT is required";
     return false;
   }
-  return true;
+  if (!options.select.empty() && options.command != "items") {
+    error = "--select is an option of the items command";
+    return false;
+  }
+  if ((options.command == "items" || options.command == "bom") && options.files.size() != 1) {
+    error = options.command + ": expected exactly one document file";
+    return false;
+  }
+  return CheckFormat(options, error);
 }
 
 // What every command that opens a session says of --modified and --locked.
@@ -180,8 +218,15 @@ std::string HelpText(const std::string& command) {
            "Prints every item of one document (the document, its components, its sheets) with\n"
            "its answers of the item interface.\n"
            "\n"
+           "With --select, the document is shown in an editor, each PATH is selected after the\n"
+           "other, and the command prints instead what the PDM engines take as the current item,\n"
+           "the current items and the current documents. A PATH is the instance names from the\n"
+           "root product (Crankshaft.1/Piston.2), or a sheet name of a drawing and optionally a\n"
+           "view name (Sheet.1/Front); an empty PATH selects the root.\n"
+           "\n"
            "options: --format text|json, --components on|off, --sheets on|off, --vault FILE,\n"
-           "         --reffiles DIR, --perf [FILE], --modified FILE, --locked FILE\n" +
+           "         --reffiles DIR, --perf [FILE], --modified FILE, --locked FILE,\n"
+           "         --select PATH (repeatable)\n" +
            std::string(kSessionStateNote);
   if (command == "unloadable")
     return "usage: vorpdi unloadable [options] FILE...\n"
@@ -197,6 +242,34 @@ std::string HelpText(const std::string& command) {
            "  --locked FILE       FILE is locked by an editor (repeatable)\n"
            "  --vault FILE, --reffiles DIR, --perf [FILE]  as for tree\n" +
            std::string(kSessionStateNote);
+  if (command == "bom")
+    return "usage: vorpdi bom [--format text|cyclonedx|csv] [--flatten] [options] FILE\n"
+           "\n"
+           "Writes the product structure of one document as a bill of materials: one component\n"
+           "per distinct document (part number, file, type, UUID, PDM state where the vault\n"
+           "knows it) and, for each parent, the documents it places with their quantities.\n"
+           "\n"
+           "options:\n"
+           "  --format text|cyclonedx|csv  text (default), CycloneDX 1.5 JSON, or CSV with one\n"
+           "                               row per parent-child pair\n"
+           "  --flatten                    the parts under the root with their quantities\n"
+           "                               multiplied through the sub-assemblies\n"
+           "  --vault FILE, --reffiles DIR, --perf [FILE], --modified FILE, --locked FILE\n" +
+           std::string(kSessionStateNote);
+  if (command == "preview")
+    return "usage: vorpdi preview --format FORMAT [--descriptor] [options] FILE...\n"
+           "\n"
+           "Writes the preview or exchange file of each document next to it, named after the\n"
+           "document's file with \".\" and the format appended, and prints each file written.\n"
+           "Formats: png, jpg, bmp, tif (756 x 506 pictures), cgr, hcg, hsf, wrl, 3dmap\n"
+           "(visualisation files), cgm, pdf (drawings: CGM of the current sheet, a PDF per\n"
+           "sheet), VORPSLayout (the layout of a product) and the formats the host saves to.\n"
+           "\n"
+           "options:\n"
+           "  --format FORMAT   the format (letters and digits)\n"
+           "  --descriptor      work on each file's descriptor, as for a file the PDM side\n"
+           "                    knows only by its path\n"
+           "  --vault FILE, --reffiles DIR, --perf [FILE]\n";
   return "usage: vorpdi COMMAND [options] FILE...\n"
          "\n"
          "Opens CAD document files in a stand-in session and shows what the PDM side sees.\n"
@@ -205,6 +278,8 @@ std::string HelpText(const std::string& command) {
          "  tree        the PDM structure of the files as a tree\n"
          "  items       every item of one document and its answers\n"
          "  unloadable  which documents can be unloaded, singly and as a bunch\n"
+         "  bom         the bill of materials of a product (text, CycloneDX, CSV)\n"
+         "  preview     writes previews and exports of documents (pictures, PDF, CGM, ...)\n"
          "\n"
          "  vorpdi COMMAND --help   help of a command\n"
          "  vorpdi --version        the version\n"

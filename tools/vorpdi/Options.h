@@ -5,24 +5,28 @@
 #include <string>
 #include <vector>
 
-enum class OutputFormat { Text, Json, Dot };
+enum class OutputFormat { Text, Json, Dot, CycloneDx, Csv };
 
 struct Options {
-  std::string command; // tree, items, unloadable
+  std::string command; // tree, items, unloadable, bom, preview
   std::vector<std::string> files;
   OutputFormat format = OutputFormat::Text;
   bool components = true; // expose components as items of their own
   bool sheets = true;     // expose drawing sheets
   int depth = -1;         // -1: no limit
   bool positions = false;
+  bool flatten = false; // bom: quantities multiplied through sub-assemblies
   bool perf = false;
   std::string perfFile; // empty: print the report on stdout
   std::string vault;
   std::string reffiles;
+  std::vector<std::string> select; // items: paths selected in an editor, in order
   // Session state set up after the files are opened: documents with unsaved
   // edits, documents locked by an editor.
   std::vector<std::string> modified, locked;
   bool help = false;
+  std::string previewFormat; // preview: the format of the files to write
+  bool descriptor = false;   // preview: through each file's descriptor
 };
 
 // Exit codes.

@@ -3,6 +3,7 @@
 #include "items/VORPdiScopeMemo.h"
 
 #include "VORDocument.h"
+#include "VOREDBChildrenInt.h"
 #include "VORIDBItemInPDM.h"
 #include "VORPdiClassBehaviors.h"
 #include "VORPdiItemKinds.h"
@@ -22,6 +23,16 @@ int VOREDBItemIntAdapter::_ExposeModeComponent = 1;
 int VOREDBItemIntAdapter::_ExposeModeSheet = 1;
 int VOREDBItemIntAdapter::_SaveAttributeLinks = 1;
 
+// The answers kept for one scope. Copies of an item start without any: a
+// copy may extend another object.
+struct VOREDBItemIntAdapter::ScopeAnswers {
+  unsigned long long serial = 0;
+  int exposeModeComponent = 0;
+  int exposeModeSheet = 0;
+  unsigned known = 0; // one bit per ScopeAnswer
+  VORUnicodeString values[static_cast<int>(ScopeAnswer::Count)];
+};
+
 VOREDBItemIntAdapter::VOREDBItemIntAdapter() = default;
 
 VOREDBItemIntAdapter::VOREDBItemIntAdapter(const VOREDBItemIntAdapter& other)
@@ -33,10 +44,38 @@ VOREDBItemIntAdapter& VOREDBItemIntAdapter::operator=(const VOREDBItemIntAdapter
   _cachedChildren = other._cachedChildren;
   _cacheSerial = other._cacheSerial;
   _designCompareFlag = other._designCompareFlag;
+  _scopeAnswers.reset();
+  _extendedDocumentKnown = false;
   return *this;
 }
 
 VOREDBItemIntAdapter::~VOREDBItemIntAdapter() = default;
+
+const VORUnicodeString* VOREDBItemIntAdapter::KeptAnswer(ScopeAnswer which) {
+  ScopeAnswers* kept = _scopeAnswers.get();
+  if (!kept || kept->serial != _ScopeSerial || kept->exposeModeComponent != _ExposeModeComponent ||
+      kept->exposeModeSheet != _ExposeModeSheet)
+    return nullptr;
+  int at = static_cast<int>(which);
+  return kept->known & (1u << at) ? &kept->values[at] : nullptr;
+}
+
+const VORUnicodeString& VOREDBItemIntAdapter::KeepAnswer(ScopeAnswer which,
+                                                         VORUnicodeString answer) {
+  if (!_scopeAnswers) _scopeAnswers = std::make_unique<ScopeAnswers>();
+  ScopeAnswers& kept = *_scopeAnswers;
+  if (kept.serial != _ScopeSerial || kept.exposeModeComponent != _ExposeModeComponent ||
+      kept.exposeModeSheet != _ExposeModeSheet) {
+    kept.serial = _ScopeSerial;
+    kept.exposeModeComponent = _ExposeModeComponent;
+    kept.exposeModeSheet = _ExposeModeSheet;
+    kept.known = 0;
+  }
+  int at = static_cast<int>(which);
+  kept.values[at] = std::move(answer);
+  kept.known |= 1u << at;
+  return kept.values[at];
+}
 
 // ---- Default answers -------------------------------------------------------------
 
@@ -49,13 +88,15 @@ int VOREDBItemIntAdapter::IsCFOType() {
 }
 
 VORUnicodeString VOREDBItemIntAdapter::GetItemType() {
-  return GetFileType();
+  return AnswerInScope(ScopeAnswer::ItemType, [this] { return GetFileType(); });
 }
 
 VORUnicodeString VOREDBItemIntAdapter::GetClassBehavior() {
-  VORUnicodeString behavior;
-  VORPdiGetClassBehaviorFromTrellanType(GetItemType(), behavior);
-  return behavior;
+  return AnswerInScope(ScopeAnswer::ClassBehavior, [this] {
+    VORUnicodeString behavior;
+    VORPdiGetClassBehaviorFromTrellanType(GetItemType(), behavior);
+    return behavior;
+  });
 }
 
 unsigned char VOREDBItemIntAdapter::GetDesignCompareFlag() {
@@ -104,7 +145,10 @@ bool VOREDBItemIntAdapter::GetCachedChildren(VORIDBChildrenInt_var& children) {
 void VOREDBItemIntAdapter::KeepChildren(VORIDBChildrenInt_var& children) {
   // An item is never its own child.
   children->Remove(VORIDBItemInt_var(this));
-  if (_ChildrenLoadMode > 0) _cachedChildren = children;
+  if (_ChildrenLoadMode <= 0) return;
+  // A kept list stays as long as the scope: without the room it grew into.
+  if (auto* own = dynamic_cast<VOREDBChildrenInt*>(children.get())) own->ShrinkToFit();
+  _cachedChildren = children;
 }
 
 void VOREDBItemIntAdapter::DropCachedReferences() {
@@ -189,9 +233,14 @@ VORUnicodeString VORPdiMappedFileType(const VORUnicodeString& hostName) {
 // ---- Answers taken from the extended document -------------------------------------
 
 VORDocument* VOREDBItemIntAdapter::ExtendedDocument() {
-  VORBaseUnknown* object = GetImpl();
-  if (!object || object == static_cast<VORBaseUnknown*>(this)) return nullptr;
-  return dynamic_cast<VORDocument*>(object);
+  if (!_extendedDocumentKnown) {
+    VORBaseUnknown* object = GetImpl();
+    _extendedDocument = !object || object == static_cast<VORBaseUnknown*>(this)
+                            ? nullptr
+                            : dynamic_cast<VORDocument*>(object);
+    _extendedDocumentKnown = true;
+  }
+  return _extendedDocument;
 }
 
 VORDocument* VOREDBItemIntAdapter::GetDocument() {
@@ -210,6 +259,10 @@ VORUnicodeString VOREDBItemIntAdapter::GetRealFullName() {
 }
 
 VORUnicodeString VOREDBItemIntAdapter::GetFileType() {
+  return AnswerInScope(ScopeAnswer::FileType, [this] { return ComputeFileType(); });
+}
+
+VORUnicodeString VOREDBItemIntAdapter::ComputeFileType() {
   VORUnicodeString hostName;
   if (VORDocument* document = GetDocument()) {
     hostName = document->IsA();
@@ -222,6 +275,10 @@ VORUnicodeString VOREDBItemIntAdapter::GetFileType() {
 }
 
 VORUnicodeString VOREDBItemIntAdapter::GetUUID() {
+  return AnswerInScope(ScopeAnswer::UUID, [this] { return ComputeUUID(); });
+}
+
+VORUnicodeString VOREDBItemIntAdapter::ComputeUUID() {
   VORDocument* document = GetDocument();
   if (!document || document->IsAKindOf("model")) return {};
   void* out = nullptr;

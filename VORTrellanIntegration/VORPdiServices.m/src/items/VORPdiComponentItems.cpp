@@ -101,9 +101,11 @@ VORUnicodeString VOREDBItemInt_ASMProduct::GetItemType() {
 }
 
 VORUnicodeString VOREDBItemInt_ASMProduct::GetUUID() {
-  if (!GetExposeModeComponent()) return DocumentItemUUID(GetDocument());
-  VORIProduct_var product(Object());
-  return product ? OwnUUID(product.get()) : VORUnicodeString();
+  return AnswerInScope(ScopeAnswer::UUID, [this] {
+    if (!GetExposeModeComponent()) return DocumentItemUUID(GetDocument());
+    VORIProduct_var product(Object());
+    return product ? OwnUUID(product.get()) : VORUnicodeString();
+  });
 }
 
 // ---- Sheets ----------------------------------------------------------------------------
@@ -137,7 +139,9 @@ VORUnicodeString VOREDBItemInt_Sheet::GetItemType() {
 }
 
 VORUnicodeString VOREDBItemInt_Sheet::GetUUID() {
-  if (!GetExposeModeSheet()) return DocumentItemUUID(GetDocument());
-  VORISheet_var sheet(Object());
-  return sheet ? OwnUUID(sheet.get()) : VORUnicodeString();
+  return AnswerInScope(ScopeAnswer::UUID, [this] {
+    if (!GetExposeModeSheet()) return DocumentItemUUID(GetDocument());
+    VORISheet_var sheet(Object());
+    return sheet ? OwnUUID(sheet.get()) : VORUnicodeString();
+  });
 }

@@ -15,14 +15,16 @@ HRESULT VOREDBItemInt_Doc::GetChildren(VORIDBChildrenInt_var& children) {
 }
 
 VORUnicodeString VOREDBItemInt_Doc::GetFileType() {
-  VORUnicodeString hostName;
-  VORUnicodeString extension = VORGetFileExtension(GetRealFullName());
-  if (extension == "NCGM") {
-    hostName = extension;
-  } else if (VORDocument* document = GetDocument()) {
-    hostName = document->IsAKindOf("VORRaster") ? extension : VORUnicodeString(document->IsA());
-  }
-  return VORPdiMappedFileType(hostName);
+  return AnswerInScope(ScopeAnswer::FileType, [this] {
+    VORUnicodeString hostName;
+    VORUnicodeString extension = VORGetFileExtension(GetRealFullName());
+    if (extension == "NCGM") {
+      hostName = extension;
+    } else if (VORDocument* document = GetDocument()) {
+      hostName = document->IsAKindOf("VORRaster") ? extension : VORUnicodeString(document->IsA());
+    }
+    return VORPdiMappedFileType(hostName);
+  });
 }
 
 HRESULT VOREDBItemInt_DocPart::GetChildren(VORIDBChildrenInt_var& children) {

@@ -7,8 +7,9 @@
 #include "VORStorageManager.h"
 #include "VORSystemServices.h"
 #include "VORVersionManagement.h"
+#include "files/VORJsonText.h"
+#include "visualisation/VORGeometryJson.h"
 
-#include <functional>
 #include <nlohmann/json.hpp>
 
 using json = nlohmann::json;
@@ -82,6 +83,39 @@ private:
   std::size_t _index = 0;
   bool _isIndex = false;
 };
+
+// Walks what the starts lead to, depth first and without recursion (chains of
+// thousands of documents or components are fine), and calls cycle(node) for
+// a node reached again while it is still being walked.
+template <class Node, class Next, class Cycle>
+void WalkAcyclic(const std::vector<Node*>& starts, Next next, Cycle cycle) {
+  std::unordered_map<const Node*, int> state; // 1 being walked, 2 done
+  struct Frame {
+    Node* node;
+    std::vector<Node*> next;
+    std::size_t at;
+  };
+  std::vector<Frame> stack;
+  for (Node* start : starts) {
+    if (state[start] == 2) continue;
+    state[start] = 1;
+    stack.push_back(Frame{start, next(start), 0});
+    while (!stack.empty()) {
+      Frame& top = stack.back();
+      if (top.at == top.next.size()) {
+        state[top.node] = 2;
+        stack.pop_back();
+        continue;
+      }
+      Node* node = top.next[top.at++];
+      int& s = state[node];
+      if (s == 2) continue;
+      if (s == 1) cycle(node);
+      s = 1;
+      stack.push_back(Frame{node, next(node), 0});
+    }
+  }
+}
 
 } // namespace
 
@@ -197,9 +231,11 @@ private:
   void ResolveComponents();
   VORPrdObject* ProductNamed(const VORUnicodeString& name) const {
     if (_model._root && _model._root->_name == name) return _model._root;
-    for (VORPrdObject* component : _model._components)
-      if (component->_name == name) return component;
-    return nullptr;
+    return ComponentNamed(name);
+  }
+  VORPrdObject* ComponentNamed(const VORUnicodeString& name) const {
+    auto found = _componentsByName.find(name);
+    return found == _componentsByName.end() ? nullptr : found->second;
   }
 
   VORDocument* _document;
@@ -209,6 +245,7 @@ private:
   VORUnicodeString _stem;
   std::unordered_map<std::string, VORUnicodeString>* _cache;
   std::unordered_map<std::string, VORUnicodeString> _ownCache;
+  std::unordered_map<VORUnicodeString, VORPrdObject*> _componentsByName;
   // Instances of components, with the field that names the component.
   std::vector<std::pair<VORPrdObject*, std::string>> _componentInstances;
 };
@@ -217,14 +254,15 @@ void VORDocumentLoader::Reader::ReadDocument(const json& root, const char* type)
   Object(root, "(document)");
   CheckKeys(root, "",
             {"format", "type", "uuid", "minimalVersion", "layout2D", "product", "links", "embedded",
-             "drawing"});
+             "drawing", "geometry"});
   const json* format = Member(root, "format");
   if (!format) Fail("format", "missing (this host reads format 1)");
   if (!format->is_number_integer() && !format->is_number_unsigned())
     Fail("format", std::string("expected an integer, found ") + JsonTypeName(*format));
-  if (format->get<long long>() != 1)
-    Fail("format", "unsupported format " + std::to_string(format->get<long long>()) +
-                       " (this host reads format 1)");
+  long long number = 0;
+  if (!VORJsonInteger(*format, 1, 1, number))
+    Fail("format",
+         "unsupported format " + VORJsonNumberText(*format) + " (this host reads format 1)");
   const json* typeField = Member(root, "type");
   if (!typeField) Fail("type", "missing");
   std::string declared = String(*typeField, "type");
@@ -244,6 +282,10 @@ void VORDocumentLoader::Reader::ReadDocument(const json& root, const char* type)
   if (const json* layout = Member(root, "layout2D")) {
     if (!isProduct) Fail("layout2D", "only products can be 2D layouts");
     _model._layout2D = Bool(*layout, "layout2D");
+  }
+  if (const json* geometry = Member(root, "geometry")) {
+    if (!isPart) Fail("geometry", "only parts have shapes");
+    VORReadPartGeometry(*geometry, _path.str(), _model._geometry);
   }
   if (isPart || isProduct) {
     _model._root = NewReference(_stem);
@@ -297,6 +339,7 @@ void VORDocumentLoader::Reader::ReadProduct(const json& value, const Field& fiel
              "a product named \"" + componentName.str() + "\" exists already");
       VORPrdObject* component = NewReference(componentName);
       _model._components.push_back(component);
+      _componentsByName.emplace(componentName, component);
       ReadProduct(item, itemField, component, true);
     }
   }
@@ -491,9 +534,7 @@ void VORDocumentLoader::Reader::ReadDrawing(const json& value) {
 
 void VORDocumentLoader::Reader::ResolveComponents() {
   for (auto& [instance, field] : _componentInstances) {
-    VORPrdObject* component = nullptr;
-    for (VORPrdObject* candidate : _model._components)
-      if (candidate->_name == instance->_componentName) component = candidate;
+    VORPrdObject* component = ComponentNamed(instance->_componentName);
     if (!component)
       throw VORReadError{_path.str() + ": " + field + ": no component named \"" +
                          instance->_componentName.str() + "\""};
@@ -501,20 +542,20 @@ void VORDocumentLoader::Reader::ResolveComponents() {
     instance->_referencePath = _path;
   }
   // A component may not place itself, directly or not.
-  std::unordered_map<VORPrdObject*, int> state; // 1 visiting, 2 done
-  std::function<void(VORPrdObject*)> visit = [&](VORPrdObject* product) {
-    int& s = state[product];
-    if (s == 2) return;
-    if (s == 1)
-      Fail("product.components", "component \"" + product->_name.str() + "\" places itself");
-    s = 1;
-    for (VORPrdObject* instance : product->_instances)
-      if (!instance->_componentName.IsEmpty()) visit(instance->_reference);
-    state[product] = 2;
-  };
-  if (_model._root) visit(_model._root);
-  for (VORPrdObject* component : _model._components)
-    visit(component);
+  std::vector<VORPrdObject*> starts;
+  if (_model._root) starts.push_back(_model._root);
+  starts.insert(starts.end(), _model._components.begin(), _model._components.end());
+  WalkAcyclic(
+      starts,
+      [](VORPrdObject* product) {
+        std::vector<VORPrdObject*> placed;
+        for (VORPrdObject* instance : product->_instances)
+          if (!instance->_componentName.IsEmpty()) placed.push_back(instance->_reference);
+        return placed;
+      },
+      [this](VORPrdObject* product) {
+        Fail("product.components", "component \"" + product->_name.str() + "\" places itself");
+      });
 }
 
 // ---- Reading ------------------------------------------------------------------
@@ -536,12 +577,9 @@ VORDocument* VORDocumentLoader::Read(const VORUnicodeString& realPath, VORPathCa
     model._specRoot = new VORSpecRoot(document, realPath, kind->type);
     if (kind->json) {
       json root;
-      try {
-        root = json::parse(text);
-      } catch (const json::parse_error& e) {
-        throw VORReadError{realPath.str() + ": (file): not a JSON document (syntax error at byte " +
-                           std::to_string(e.byte) + ")"};
-      }
+      std::string problem;
+      if (!VORParseJsonText(text, root, problem))
+        throw VORReadError{realPath.str() + ": " + problem};
       Reader reader(document, model, realPath, pathCache);
       reader.ReadDocument(root, kind->type);
     }
@@ -558,8 +596,9 @@ bool VORDocumentLoader::ReadUuid(const VORUnicodeString& realPath, VORUuid& uuid
   if (!kind || !kind->json) return false;
   std::string text;
   if (FAILED(VORReadFile(realPath, text))) return false;
-  json root = json::parse(text, nullptr, false);
-  if (root.is_discarded() || !root.is_object()) return false;
+  json root;
+  std::string problem;
+  if (!VORParseJsonText(text, root, problem) || !root.is_object()) return false;
   auto found = root.find("uuid");
   if (found == root.end() || !found->is_string()) return false;
   VORUuid parsed;
@@ -601,12 +640,40 @@ VORDocument* VORDocumentLoader::Stage(const VORUnicodeString& realPath, const st
   if (VORDocument* loaded = _session->FindByStorageName(realPath)) return loaded;
   auto found = _staged.find(realPath);
   if (found != _staged.end()) return found->second;
+  VORDocument* document = StageOne(realPath, from);
+  StageDependencies(document);
+  return document;
+}
+
+VORDocument* VORDocumentLoader::StageOne(const VORUnicodeString& realPath,
+                                         const std::string& from) {
   if (!VORFileExists(realPath)) throw VORReadError{from + ": file not found: " + realPath.str()};
   VORDocument* document = Read(realPath, &_pathCache);
   _staged.emplace(realPath, document);
   _order.push_back(document);
-  StageDependencies(document);
   return document;
+}
+
+void VORDocumentLoader::StageDependencies(VORDocument* document) {
+  // Depth first, in the order of each file, without recursion: a chain of
+  // thousands of products each placing the next loads like a short one.
+  struct Frame {
+    std::vector<Dependency> dependencies;
+    std::size_t at;
+  };
+  std::vector<Frame> stack;
+  stack.push_back(Frame{Dependencies(document), 0});
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.at == top.dependencies.size()) {
+      stack.pop_back();
+      continue;
+    }
+    Dependency next = std::move(top.dependencies[top.at++]);
+    if (_session->FindByStorageName(next.path) || _staged.count(next.path)) continue;
+    VORDocument* staged = StageOne(next.path, next.from);
+    stack.push_back(Frame{Dependencies(staged), 0});
+  }
 }
 
 namespace {
@@ -624,7 +691,9 @@ std::string InstanceField(const VORDocumentModel& model, const VORPrdObject* ins
 }
 } // namespace
 
-void VORDocumentLoader::StageDependencies(VORDocument* document) {
+std::vector<VORDocumentLoader::Dependency>
+VORDocumentLoader::Dependencies(VORDocument* document) const {
+  std::vector<Dependency> dependencies;
   VORDocumentModel& model = *document->_model;
   if (!_prohibit) {
     std::unordered_set<VORUnicodeString> seen;
@@ -633,11 +702,11 @@ void VORDocumentLoader::StageDependencies(VORDocument* document) {
         continue;
       const VORUnicodeString& path = instance->_referencePath;
       if (!seen.insert(path).second || _session->FindByStorageName(path)) continue;
-      Stage(path,
-            document->_storageName.str() + ": " + InstanceField(model, instance) + ".reference");
+      dependencies.push_back({path, document->_storageName.str() + ": " +
+                                        InstanceField(model, instance) + ".reference"});
     }
   }
-  if (_prohibit || _loadMode != 1) return;
+  if (_prohibit || _loadMode != 1) return dependencies;
   // Load mode 1: every other document it points at, when its file is there.
   // Instance references were handled above: a component the product keeps
   // unloaded stays unloaded.
@@ -648,14 +717,14 @@ void VORDocumentLoader::StageDependencies(VORDocument* document) {
     if (model._instancesByPath.count(target)) continue;
     const VORDocKind* kind = VORFindDocKind(target);
     if (!kind || !VORFileExists(target)) continue;
-    Stage(target, document->_storageName.str() + ": target");
+    dependencies.push_back({target, document->_storageName.str() + ": target"});
   }
+  return dependencies;
 }
 
 void VORDocumentLoader::CheckCycles() {
   // Instance edges after binding: staged documents place the documents of their
   // references; loaded documents will place staged ones when rebound.
-  std::unordered_map<const VORDocument*, int> state;
   auto placed = [&](const VORDocument* document) {
     std::vector<VORDocument*> next;
     for (auto& [path, instances] : document->_model->_instancesByPath) {
@@ -676,20 +745,11 @@ void VORDocumentLoader::CheckCycles() {
     }
     return next;
   };
-  std::function<void(const VORDocument*)> visit = [&](const VORDocument* document) {
-    int& s = state[document];
-    if (s == 2) return;
-    if (s == 1)
-      throw VORReadError{
-          document->_storageName.str() +
-          ": product.instances: the product structure places this document inside itself"};
-    s = 1;
-    for (VORDocument* next : placed(document))
-      visit(next);
-    state[document] = 2;
-  };
-  for (VORDocument* document : _order)
-    visit(document);
+  WalkAcyclic(_order, placed, [](VORDocument* document) {
+    throw VORReadError{
+        document->_storageName.str() +
+        ": product.instances: the product structure places this document inside itself"};
+  });
 }
 
 void VORDocumentLoader::Commit(VORDocument* opened, VORIDocId* identifier, bool readOnly) {

@@ -47,8 +47,16 @@ public:
 
 private:
   class Reader;
+  // A file to load with the document that needs it, and the field that names it.
+  struct Dependency {
+    VORUnicodeString path;
+    std::string from;
+  };
   VORDocument* Stage(const VORUnicodeString& realPath, const std::string& from);
+  VORDocument* StageOne(const VORUnicodeString& realPath, const std::string& from);
+  // Stages what a document needs, and what that needs, and so on.
   void StageDependencies(VORDocument* document);
+  std::vector<Dependency> Dependencies(VORDocument* document) const;
   void CheckCycles();
   void Commit(VORDocument* opened, VORIDocId* identifier, bool readOnly);
   void Discard();

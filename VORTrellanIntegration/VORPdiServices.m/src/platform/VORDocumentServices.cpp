@@ -9,6 +9,9 @@
 #include "VORSessionIndex.h"
 #include "VORSystemServices.h"
 #include "VORVersionManagement.h"
+#include "files/VORJsonText.h"
+#include "visualisation/VORDocumentExport.h"
+#include "visualisation/VORGeometryJson.h"
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -45,16 +48,34 @@ public:
   explicit VORDocumentWriter(const VORUnicodeString& path) {
     VORUnicodeString fileName;
     VORSplitPath(path, _folder, fileName);
+    int dot = fileName.SearchLast(".");
+    _stem = dot > 0 ? fileName.SubString(0, dot) : fileName;
   }
 
-  std::string Document(const VORDocument& document) const {
+  // The content of the document file, or false and the field of a text that
+  // the format cannot hold (JSON holds UTF-8 text only).
+  bool Document(const VORDocument& document, std::string& content, std::string& invalid) const {
+    json root = DocumentJson(document);
+    invalid = VORFindInvalidUtf8(root);
+    if (!invalid.empty()) return false;
+    content = root.dump(2) + "\n";
+    return true;
+  }
+
+private:
+  json DocumentJson(const VORDocument& document) const {
     json root = {{"format", 1}, {"type", document._type}};
     if (document.HasUuid()) root["uuid"] = document._uuid.UUID_to_chaine().str();
     // The file is written by the running application.
     root["minimalVersion"] = VersionManagement::GetCurrentVersion().str();
     if (document.IsLayout2D()) root["layout2D"] = true;
+    if (const VORPartGeometry* geometry = document.GetGeometry())
+      root["geometry"] = VORWritePartGeometry(*geometry);
     if (VORPrdObject* product = document.GetRootProduct()) {
       json section = Product(*product);
+      // A root product named after its file reads back with that name without
+      // it: a file name that is not UTF-8 need not be written.
+      if (product->GetName() == _stem && !VORIsValidUtf8(_stem.str())) section.erase("name");
       json components = json::array();
       for (VORPrdObject* component : document.GetComponents())
         components.push_back(Product(*component));
@@ -74,20 +95,7 @@ public:
     if (document.GetEmbeddedFiles().Size() > 0)
       root["embedded"] = Paths(document.GetEmbeddedFiles());
     if (VORDrwDrawing* drawing = document.GetDrawing()) root["drawing"] = Drawing(*drawing);
-    return root.dump(2) + "\n";
-  }
-
-  // A visualisation export: what the document shows, as a summary.
-  static std::string Visualisation(VORDocument& document) {
-    json root = {{"format", 1}, {"type", "cgr"}, {"source", document.DisplayName().str()}};
-    if (document.HasUuid()) root["uuid"] = document._uuid.UUID_to_chaine().str();
-    json products = json::array();
-    if (VORPrdObject* product = document.GetRootProduct())
-      products.push_back(product->GetName().str());
-    for (VORPrdObject* component : document.GetComponents())
-      products.push_back(component->GetName().str());
-    root["products"] = std::move(products);
-    return root.dump(2) + "\n";
+    return root;
   }
 
 private:
@@ -158,6 +166,7 @@ private:
   }
 
   VORUnicodeString _folder;
+  VORUnicodeString _stem;
 };
 
 HRESULT VORDocumentServices::Open(const VORUnicodeString& path, VORDocument*& document, int mode) {
@@ -265,15 +274,18 @@ HRESULT VORDocumentServices::SaveAs(VORDocument* document, const VORUnicodeStrin
     VORDocument* other = session ? session->FindByStorageName(target) : nullptr;
     if (flag == 0 && other && other != document)
       return Fail(E_INVALIDARG, target.str() + ": (path): another loaded document is stored there");
+    std::string invalid;
     if (kind->json) {
-      content = VORDocumentWriter(target).Document(*document);
+      if (!VORDocumentWriter(target).Document(*document, content, invalid))
+        return Fail(E_FAIL, target.str() + ": " + invalid +
+                                ": not UTF-8 text, which the document format cannot hold");
     } else if (document->_storageName.IsEmpty() ||
                FAILED(VORReadFile(document->_storageName, content))) {
       return Fail(E_FAIL, document->DisplayName().str() + ": (file): cannot be read");
     }
-  } else if (format.EqualsNoCase("cgr")) {
-    content = VORDocumentWriter::Visualisation(*document);
-  } else {
+  } else if (HRESULT exported = VORExportDocument(document, format, content); FAILED(exported)) {
+    if (exported != E_NOTIMPL)
+      return Fail(exported, target.str() + ": (file): the " + format.str() + " export failed");
     return Fail(E_NOTIMPL, "(format): no export of a " + document->GetType().str() + " to \"" +
                                format.str() + "\"");
   }

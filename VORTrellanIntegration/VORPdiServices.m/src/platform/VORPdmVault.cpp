@@ -2,6 +2,9 @@
 
 #include "VORSystemServices.h"
 #include "VORUuid.h"
+#include "files/VORJsonText.h"
+
+#include <climits>
 
 #include <nlohmann/json.hpp>
 #include <unordered_map>
@@ -77,17 +80,23 @@ HRESULT VORPdmVault::LoadFile(const VORUnicodeString& path, VORUnicodeString* er
   std::string problem;
   if (FAILED(VORReadFile(path, text, problem)))
     return fail("(file)", VORFileProblem(path, problem));
-  json root = json::parse(text, nullptr, false);
-  if (root.is_discarded()) return fail("(file)", "not a JSON document");
+  json root;
+  if (!VORParseJsonText(text, root, problem)) {
+    if (error) *error = path.str() + ": " + problem;
+    return E_FAIL;
+  }
   if (!root.is_object()) return fail("(document)", "expected an object");
   for (auto it = root.begin(); it != root.end(); ++it)
     if (it.key() != "format" && it.key() != "files") return fail(it.key(), "unknown field");
   auto format = root.find("format");
-  if (format == root.end() || !format->is_number_integer() || format->get<long long>() != 1)
+  long long formatNumber = 0;
+  if (format == root.end() || !VORJsonInteger(*format, 1, 1, formatNumber))
     return fail("format", "expected 1");
   VORUnicodeString directory, fileName;
   VORSplitPath(path, directory, fileName);
   std::vector<VORPdmVaultEntry> read;
+  // The field that named each file first: a file listed twice is an error.
+  std::unordered_map<VORUnicodeString, std::string> listed;
   auto files = root.find("files");
   if (files != root.end()) {
     if (!files->is_array()) return fail("files", "expected an array");
@@ -115,12 +124,19 @@ HRESULT VORPdmVault::LoadFile(const VORUnicodeString& path, VORUnicodeString* er
       VORUnicodeString joined = relative;
       if (relative[0] != '/') VORMakePath(directory, relative, joined);
       if (!RealPath(joined, entry.path)) return fail(field + ".path", "has no real path");
+      auto [first, added] = listed.emplace(entry.path, field);
+      if (!added) return fail(field + ".path", "the same file as " + first->second + ".path");
       if (auto uuid = item.find("uuid"); uuid != item.end()) {
         entry.uuid = uuid->get<std::string>();
         if (!entry.uuid.IsEmpty() && !VORUuid::IsValidText(entry.uuid))
           return fail(field + ".uuid", "\"" + entry.uuid.str() + "\" is not a UUID");
       }
-      if (auto state = item.find("state"); state != item.end()) entry.state = state->get<int>();
+      if (auto state = item.find("state"); state != item.end()) {
+        long long number = 0;
+        if (!VORJsonInteger(*state, INT_MIN, INT_MAX, number))
+          return fail(field + ".state", VORJsonNumberText(*state) + " is out of range");
+        entry.state = static_cast<int>(number);
+      }
       if (auto name = item.find("name"); name != item.end()) entry.name = name->get<std::string>();
       read.push_back(std::move(entry));
     }
@@ -141,5 +157,7 @@ HRESULT VORPdmVault::SaveFile(const VORUnicodeString& path) {
     files.push_back(std::move(item));
   }
   json root = {{"format", 1}, {"files", std::move(files)}};
+  // A path that is not UTF-8 cannot be written in this format.
+  if (!VORFindInvalidUtf8(root).empty()) return E_FAIL;
   return VORWriteFileAtomic(path, root.dump(2) + "\n");
 }

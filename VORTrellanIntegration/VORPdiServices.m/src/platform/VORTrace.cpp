@@ -53,6 +53,10 @@ VORTrace::~VORTrace() {
   if (!_pending.empty()) Emit(std::exchange(_pending, std::string()));
 }
 
+bool VORTrace::IsWriting() const {
+  return _active || static_cast<bool>(CaptureSink());
+}
+
 void VORTrace::Emit(const std::string& text) {
   const Sink& sink = CaptureSink();
   if (!_active && !sink) return;

@@ -58,6 +58,7 @@ HRESULT VOREDBChildrenInt::RemoveAll() {
   _positionBlocks.clear();
   _positionBlockUsed = 0;
   _positionBlockSize = 0;
+  _positionBlockHint = 0;
   _children.RemoveAll();
   _linkTypes.RemoveAll();
   _instanceNames.RemoveAll();
@@ -102,7 +103,7 @@ int VOREDBChildrenInt::FindWithLink(const VORBaseUnknown* item, const VORLinkTyp
   return 0;
 }
 
-void VOREDBChildrenInt::Append(const VORBaseUnknown_var& child, const VORLinkType* linkType,
+void VOREDBChildrenInt::Append(const VORIDBItemInt_var& child, const VORLinkType* linkType,
                                const VORUnicodeString& name, VORMathTransformation* position,
                                int quantity) {
   _children.Append(child);
@@ -135,7 +136,10 @@ HRESULT VOREDBChildrenInt::AppendChildren(const VORIDBChildrenInt_var& other) {
 VORMathTransformation* VOREDBChildrenInt::StorePosition(const VORMathTransformation& position) {
   constexpr int kFirstBlock = 4, kLargestBlock = 256;
   if (_positionBlocks.empty() || _positionBlockUsed == _positionBlockSize) {
-    int size = _positionBlockSize ? std::min(2 * _positionBlockSize, kLargestBlock) : kFirstBlock;
+    int size = _positionBlockHint > 0 ? std::min(_positionBlockHint, kLargestBlock)
+               : _positionBlockSize   ? std::min(2 * _positionBlockSize, kLargestBlock)
+                                      : kFirstBlock;
+    _positionBlockHint = 0;
     std::unique_ptr<VORMathTransformation[]> block(new (std::nothrow) VORMathTransformation[size]);
     if (!block) return nullptr;
     _positionBlocks.push_back(std::move(block));
@@ -147,26 +151,47 @@ VORMathTransformation* VOREDBChildrenInt::StorePosition(const VORMathTransformat
   return slot;
 }
 
+void VOREDBChildrenInt::Reserve(int more) {
+  if (more <= 0) return;
+  int size = _children.Size() + more;
+  _children.Reserve(size);
+  _linkTypes.Reserve(size);
+  _instanceNames.Reserve(size);
+  _positions.Reserve(size);
+  _quantities.Reserve(size);
+  // Room left in the current block counts.
+  int left = _positionBlocks.empty() ? 0 : _positionBlockSize - _positionBlockUsed;
+  _positionBlockHint = more > left ? more - left : 0;
+}
+
+void VOREDBChildrenInt::ShrinkToFit() {
+  _children.ShrinkToFit();
+  _linkTypes.ShrinkToFit();
+  _instanceNames.ShrinkToFit();
+  _positions.ShrinkToFit();
+  _quantities.ShrinkToFit();
+}
+
 HRESULT VOREDBChildrenInt::AddChild(const VORIDBItemInt_var& child, const VORLinkType* linkType,
                                     const VORUnicodeString& instanceName,
                                     const VORMathTransformation& position, int quantity) {
   if (!child || !linkType) return E_FAIL;
   VORMathTransformation* copy = StorePosition(position);
   if (!copy) return E_FAIL;
-  Append(VORBaseUnknown_var(child), linkType, instanceName, copy, quantity);
+  Append(child, linkType, instanceName, copy, quantity);
   return S_OK;
 }
 
 HRESULT VOREDBChildrenInt::AddChild(const VORIDBItemInt_var& child, const VORLinkType* linkType) {
   if (!child || !linkType) return E_FAIL;
-  Append(VORBaseUnknown_var(child), linkType, EmptyName(), nullptr, 1);
+  Append(child, linkType, EmptyName(), nullptr, 1);
   return S_OK;
 }
 
 HRESULT VOREDBChildrenInt::GetChild(int index, VORIDBItemInt_var& child) {
   child = nullptr;
   if (!InRange(index)) return E_FAIL;
-  child = VORIDBItemInt_var(_children[index]);
+  child = _children[index];
   return S_OK;
 }
 

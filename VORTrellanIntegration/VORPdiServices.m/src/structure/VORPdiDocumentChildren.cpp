@@ -354,7 +354,8 @@ HRESULT VORPdiGetChildren_Part(VORDocument* document, VORIDBChildrenInt_var& chi
   return S_OK;
 }
 
-HRESULT VORPdiGetLinkBehaviorNameFromType(const VORLinkType* linkType, VORUnicodeString& name) {
+namespace {
+const char* LinkBehaviourName(const VORLinkType* linkType) {
   static const std::pair<const char*, const char*> kBehaviours[] = {
       {"VORLinkTypeReference", "TDM_VOR_REF_LNK"},
       {"VORLinkTypeProduct", "TDM_VOR_PRODUCT_LNK"},
@@ -366,12 +367,25 @@ HRESULT VORPdiGetLinkBehaviorNameFromType(const VORLinkType* linkType, VORUnicod
       {"VORLinkTypeContextual", "TDM_VOR_CONTXT_LNK"},
       {"VORLinkTypeResult", "TDM_VOR_RESULT_LNK"},
   };
-  name = "TDM_VOR_REF_LNK";
-  if (!linkType) return S_OK;
   for (const auto& [className, behaviour] : kBehaviours)
-    if (linkType->IsAKindOf(className)) {
-      name = behaviour;
-      break;
-    }
+    if (linkType->IsAKindOf(className)) return behaviour;
+  return "TDM_VOR_REF_LNK";
+}
+
+// The behaviour of each link type asked inside one scope: a walk asks it of
+// every entry, and a structure has a handful of link types.
+VORPdiScopeMemo<const VORLinkType*, const char*>& LinkBehaviours() {
+  static VORPdiScopeMemo<const VORLinkType*, const char*> memo;
+  return memo;
+}
+void ForgetLinkBehaviours() {
+  LinkBehaviours().Clear();
+}
+VORPdiServicesHook linkBehavioursHook(60, "link behaviours of a children-load scope",
+                                      &ForgetLinkBehaviours, &ForgetLinkBehaviours);
+} // namespace
+
+HRESULT VORPdiGetLinkBehaviorNameFromType(const VORLinkType* linkType, VORUnicodeString& name) {
+  name = linkType ? LinkBehaviours().Get(linkType, LinkBehaviourName) : "TDM_VOR_REF_LNK";
   return S_OK;
 }

@@ -155,9 +155,34 @@ private:
   std::unordered_map<VORDocument*, Entry> _local;
 };
 
-// The item an instance places: the document of a reference that lives in
-// another document, else the reference itself or its document. For the
-// item of a document, known points at the remembered validity of that item.
+// The item that a loaded reference stands for: the document of a reference
+// that lives in another document, else the reference itself or its document.
+// For the item of a document, known points at the remembered validity of that
+// item.
+VORIDBItemInt_var ReferenceItem(VORBaseUnknown* reference, VORDocument* referenceDocument,
+                                VORDocument* productDocument, DocumentItems& documentItems,
+                                int*& known) {
+  auto ofDocument = [&](VORDocument* document) {
+    DocumentItems::Entry& entry = documentItems.Of(document);
+    known = &entry.valid;
+    return entry.item;
+  };
+  // A reference in another document stands for that document, whether or
+  // not it is an item itself.
+  if (productDocument && referenceDocument && referenceDocument != productDocument)
+    return ofDocument(referenceDocument);
+  VORIDBItemInt_var referenceItem(reference);
+  if (referenceItem) return referenceItem;
+  if (referenceDocument) return ofDocument(referenceDocument);
+  // The reference is a stand-in for a file that is not loaded: its
+  // chain of fathers ends at the file, which gives the file's item.
+  VORIDBItemInt_var item;
+  VORPdiGetDBItemIntFromUnknown(reference, item);
+  return item;
+}
+
+// The item an instance places; an instance that knows only the path of its
+// reference gives the item of that path.
 VORIDBItemInt_var ResolveInstance(const VORIAProduct_var& instance, VORDocument* productDocument,
                                   DocumentItems& documentItems, int*& known) {
   known = nullptr;
@@ -170,23 +195,28 @@ VORIDBItemInt_var ResolveInstance(const VORIAProduct_var& instance, VORDocument*
       VORPdiDBItemFromFullPath(path, item, 1);
     return item;
   }
-  auto ofDocument = [&](VORDocument* document) {
-    DocumentItems::Entry& entry = documentItems.Of(document);
-    known = &entry.valid;
-    return entry.item;
-  };
-  // A reference in another document stands for that document, whether or
-  // not it is an item itself.
-  VORDocument* referenceDocument = HoldingDocument(reference.get());
-  if (productDocument && referenceDocument && referenceDocument != productDocument)
-    return ofDocument(referenceDocument);
-  VORIDBItemInt_var referenceItem(reference.get());
-  if (referenceItem) return referenceItem;
-  if (referenceDocument) return ofDocument(referenceDocument);
-  // The reference is a stand-in for a file that is not loaded: its
-  // chain of fathers ends at the file, which gives the file's item.
-  VORPdiGetDBItemIntFromUnknown(reference.get(), item);
-  return item;
+  return ReferenceItem(reference.get(), HoldingDocument(reference.get()), productDocument,
+                       documentItems, known);
+}
+
+// The same for an instance of the host's own product objects, which answer
+// every question about an instance themselves: no further interface query.
+VORIDBItemInt_var ResolveInstance(VORPrdObject* instance, VORDocument* productDocument,
+                                  DocumentItems& documentItems, int*& known) {
+  known = nullptr;
+  VORIDBItemInt_var item;
+  VORIProduct_var reference;
+  if (FAILED(instance->GetReferenceProduct(reference)) || !reference) {
+    VORUnicodeString path;
+    if (SUCCEEDED(VORPrdReferencePath(static_cast<VORISpecObject*>(instance), path)))
+      VORPdiDBItemFromFullPath(path, item, 1);
+    return item;
+  }
+  // The reference of a host product object is one too; a stand-in reference
+  // (not a linkable object) has no document.
+  auto* object = static_cast<VORPrdObject*>(reference.get());
+  return ReferenceItem(reference.get(), object->GetDocument(), productDocument, documentItems,
+                       known);
 }
 
 void AddInstances(const VORIProduct_var& product, VORIDBChildrenInt_var& children,
@@ -196,6 +226,8 @@ void AddInstances(const VORIProduct_var& product, VORIDBChildrenInt_var& childre
   if (!automation || FAILED(automation->get_Products(instances)) || !instances) return;
   long count = 0;
   if (FAILED(instances->get_Count(count))) return;
+  if (auto* own = dynamic_cast<VOREDBChildrenInt*>(children.get()))
+    own->Reserve(static_cast<int>(count));
 
   VORDocument* productDocument = HoldingDocument(product.get());
   VORIMovable_var productMovable(product.get());
@@ -204,28 +236,45 @@ void AddInstances(const VORIProduct_var& product, VORIDBChildrenInt_var& childre
   std::optional<bool> activeOnly;
   DocumentItems documentItems;
 
+  VORUnicodeString name;
+  VORMathTransformation position;
   for (long i = 1; i <= count; ++i) {
     VORIAProduct_var instance;
     if (FAILED(instances->Item(VORVariant(i), instance)) || !instance) continue;
+    // The one query of the instance: a host product object answers the rest.
+    VORVar<VORPrdObject> object(instance.get());
     int* known = nullptr;
-    VORIDBItemInt_var item = ResolveInstance(instance, productDocument, documentItems, known);
+    VORIDBItemInt_var item =
+        object ? ResolveInstance(object.get(), productDocument, documentItems, known)
+               : ResolveInstance(instance, productDocument, documentItems, known);
     if (!item || !productLink) continue;
     if (known && *known < 0) *known = validity.IsValid(item) ? 1 : 0;
     if (known ? *known == 0 : !validity.IsValid(item)) continue;
 
     VORPdiPerfoInstance timer("ComputingInstances", "VORPdiGetChildren_ASMProduct");
-    VORIProduct_var instanceProduct(instance.get());
-    VORUnicodeString name;
+    VORIProduct_var instanceProduct;
+    VORIPrdGhost_var ghost;
+    VORIMovable_var movable;
+    if (object) {
+      // What the queries would give: every interface, the activity only for
+      // an instance.
+      instanceProduct = static_cast<VORIProduct*>(object.get());
+      if (object->GetRole() == VORPrdObject::Role::Instance)
+        ghost = static_cast<VORIPrdGhost*>(object.get());
+      movable = static_cast<VORIMovable*>(object.get());
+    } else {
+      instanceProduct = VORIProduct_var(instance.get());
+      ghost = VORIPrdGhost_var(instance.get());
+      movable = VORIMovable_var(instance.get());
+    }
+    name.Clear();
     bool nameFailed = !instanceProduct || FAILED(instanceProduct->GetPrdInstanceName(name));
     int quantity = 1;
-    VORIPrdGhost_var ghost(instance.get());
     int active = 1;
     if (ghost && SUCCEEDED(ghost->IsActive(active)) && !active) {
       if (!activeOnly) activeOnly = VORPdiToolsOptionsValues::QuantityIsActiveOnly() > 0;
       if (*activeOnly) quantity = 0;
     }
-    VORIMovable_var movable(instance.get());
-    VORMathTransformation position;
     if (nameFailed || !movable || FAILED(movable->GetPosition(position, productMovable.get()))) {
       children->AddChild(item, productLink);
       continue;

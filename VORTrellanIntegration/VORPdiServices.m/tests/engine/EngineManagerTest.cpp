@@ -140,7 +140,7 @@ TEST_F(EngineManagerTest, TheAutomationEngineStartsAndDrivesItsOwnEngine) {
 
   // Starting NYX while LUM is current makes NYX current.
   VORPdiEngineRecorder::SetResult("Initialize", S_FALSE);
-  EXPECT_EQ(nyx->Initialize("user", "project"), S_FALSE);
+  EXPECT_EQ(nyx->Initialize(VORAutoBSTR("user"), VORAutoBSTR("project")), S_FALSE);
   EXPECT_STREQ(CurrentName(), "NYXEngine");
   auto init = VORPdiEngineRecorder::CallsOf("Initialize");
   ASSERT_EQ(init.size(), 1u);

@@ -29,4 +29,6 @@ class EngineTestProgress : public VORIProgressTaskUI {
 public:
   VOR_QUERY_OWN(VORBaseUnknown, VORIProgressTaskUI)
   HRESULT SetProgress(int) override { return S_OK; }
+  HRESULT SetRange(int, int) override { return S_OK; }
+  HRESULT SetComment(const VORUnicodeString&) override { return S_OK; }
 };

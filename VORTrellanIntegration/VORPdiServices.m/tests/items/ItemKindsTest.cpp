@@ -284,24 +284,33 @@ protected:
 
 TEST_F(ItemKindsTest, EveryKindAnswersItsTableInEveryExposeMode) {
   std::vector<Row> rows = Rows();
-  for (Modes modes : {Modes{1, 1}, Modes{1, 0}, Modes{0, 1}, Modes{0, 0}}) {
-    Adapter::SetExposeModeComponent(modes.component);
-    Adapter::SetExposeModeSheet(modes.sheet);
-    for (Row& row : rows) {
-      SCOPED_TRACE(testing::Message()
-                   << row.what << ", components " << modes.component << ", sheets " << modes.sheet);
-      ASSERT_TRUE(row.item);
-      Answers expected = row.answers(modes);
-      EXPECT_EQ(row.item->IsA(), expected.kind);
-      EXPECT_EQ(row.item->GetRealFullName(), expected.fullName.c_str());
-      EXPECT_EQ(row.item->GetDocument(), expected.document);
-      EXPECT_EQ(row.item->IsRoot(), expected.isRoot);
-      EXPECT_EQ(row.item->IsCFOType(), expected.isCFO);
-      EXPECT_EQ(row.item->GetFileType(), expected.fileType.c_str());
-      EXPECT_EQ(row.item->GetItemType(), expected.itemType.c_str());
-      EXPECT_EQ(row.item->GetClassBehavior(), expected.behavior.c_str());
-      EXPECT_EQ(row.item->GetUUID(), expected.uuid.c_str());
+  // Inside one children-load scope answers are kept, and asked twice; the
+  // expose modes change inside the scope, and the kept answers follow them.
+  for (bool inScope : {false, true}) {
+    if (inScope) Adapter::SetChildrenLoadMode(1);
+    for (Modes modes : {Modes{1, 1}, Modes{0, 1}, Modes{0, 0}, Modes{1, 0}, Modes{1, 1}}) {
+      Adapter::SetExposeModeComponent(modes.component);
+      Adapter::SetExposeModeSheet(modes.sheet);
+      for (Row& row : rows) {
+        for (int ask = 1; ask <= (inScope ? 2 : 1); ++ask) {
+          SCOPED_TRACE(testing::Message()
+                       << row.what << ", components " << modes.component << ", sheets "
+                       << modes.sheet << (inScope ? ", in a scope, ask " : ", ask ") << ask);
+          ASSERT_TRUE(row.item);
+          Answers expected = row.answers(modes);
+          EXPECT_EQ(row.item->IsA(), expected.kind);
+          EXPECT_EQ(row.item->GetRealFullName(), expected.fullName.c_str());
+          EXPECT_EQ(row.item->GetDocument(), expected.document);
+          EXPECT_EQ(row.item->IsRoot(), expected.isRoot);
+          EXPECT_EQ(row.item->IsCFOType(), expected.isCFO);
+          EXPECT_EQ(row.item->GetFileType(), expected.fileType.c_str());
+          EXPECT_EQ(row.item->GetItemType(), expected.itemType.c_str());
+          EXPECT_EQ(row.item->GetClassBehavior(), expected.behavior.c_str());
+          EXPECT_EQ(row.item->GetUUID(), expected.uuid.c_str());
+        }
+      }
     }
+    if (inScope) Adapter::SetChildrenLoadMode(0);
   }
 }
 

@@ -27,6 +27,7 @@ public:
 
 using VORIAApplication_var = VORVar<VORIAApplication>;
 
+// The application frame: present in an interactive session, absent in batch mode.
 class VOR_EXPORT VORApplicationFrame : public VORIAApplication {
 public:
   VORApplicationFrame(const VORApplicationFrame&) = delete;

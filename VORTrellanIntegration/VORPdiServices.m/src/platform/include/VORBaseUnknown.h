@@ -58,6 +58,8 @@ template <class... Interfaces> struct VORInterfaces {
     return VORInterfaces<__VA_ARGS__>::Find(this, iid, Base::QueryOwn(iid));                       \
   }
 
+// The root of every host object: intrusive reference count, interface queries,
+// late type, extension and null-object answers.
 class VOR_EXPORT VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORBaseUnknown)

@@ -9,6 +9,7 @@
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
+// A command running in an editor (an entry of the command selector).
 class VOR_EXPORT VORCommand : public VORBaseUnknown {
 public:
   explicit VORCommand(const VORString& name) : _name(name) {}
@@ -21,6 +22,8 @@ private:
 
 using VORCommand_var = VORVar<VORCommand>;
 
+// The host's command selector: the commands being run, which the session asks
+// before an editor may close.
 class VOR_EXPORT VORCommandSelector : public VORBaseUnknown {
 public:
   VORCommandSelector();

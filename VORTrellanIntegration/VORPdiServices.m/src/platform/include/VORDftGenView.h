@@ -14,6 +14,7 @@
 #include "VORSequenceOctet.h"
 #include "VORUnicodeString.h"
 
+// A view as the drawing's object model sees it.
 class VOR_EXPORT VORIView : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIView)
@@ -26,6 +27,7 @@ using VORIView_var = VORVar<VORIView>;
 class VORIDftGenView;
 using VORIDftGenView_var = VORVar<VORIDftGenView>;
 
+// A view of a drawing sheet.
 class VOR_EXPORT VORIDftView : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIDftView)
@@ -34,6 +36,7 @@ public:
 };
 using VORIDftView_var = VORVar<VORIDftView>;
 
+// A generative view: a view generated from 3D documents.
 class VOR_EXPORT VORIDftGenView : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIDftGenView)
@@ -60,6 +63,7 @@ private:
   const void* _analyser = nullptr;
 };
 
+// Finds the documents a generative view is made from.
 class VOR_EXPORT VORIDftGenViewLinksAnalyzer : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIDftGenViewLinksAnalyzer)

@@ -12,6 +12,7 @@
 
 #include <string>
 
+// The registry of late type names and their parents (IsAKindOf follows it).
 class VOR_EXPORT VORLateTypes {
 public:
   // Declares a late type and its parent (empty or null for a root type).
@@ -26,11 +27,14 @@ public:
 using VORExtensionFactory = VORBaseUnknown* (*)(VORBaseUnknown* object);
 using VORPrecondition = bool (*)(VORBaseUnknown* object);
 
+// One extension an object owns: the extension class and its instance.
 struct VOR_EXPORT VORExtensionSlot {
   const void* classKey;
   VORBaseUnknown* extension;
 };
 
+// The dictionary of extensions: (late type, interface) to the extension class
+// that implements it, with kind, factory and precondition.
 class VOR_EXPORT VORDictionary {
 public:
   // Registers that objects of lateType answer iid through className.

@@ -11,6 +11,7 @@
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
+// A document environment: makes and resolves the document identifiers of its kind.
 class VOR_EXPORT VORIDocEnvironment : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIDocEnvironment)
@@ -27,6 +28,7 @@ public:
 };
 using VORIDocEnvironment_var = VORVar<VORIDocEnvironment>;
 
+// The document environments of the session ("File", "Fenwick"), by name.
 class VOR_EXPORT VORDocEnvManager {
 public:
   // 0 and the environment of that name with one reference for the caller, or

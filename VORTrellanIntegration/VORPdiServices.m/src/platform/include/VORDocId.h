@@ -11,6 +11,7 @@
 
 class VORIDocEnvironment;
 
+// A document identifier: the identity of a document within its environment.
 class VOR_EXPORT VORIDocId : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIDocId)

@@ -24,6 +24,7 @@ class VORSession;
 class VORPrdObject;
 class VORDrwDrawing;
 class VORDocumentModel;
+struct VORPartGeometry;
 
 // The host's dirty status of a document.
 enum VOROmbDocDirtyStatus {
@@ -62,6 +63,8 @@ public:
 };
 using VORIUnload_var = VORVar<VORIUnload>;
 
+// A document of the session: storage name, late type, dirty and lock state,
+// links, identifier, and its product or drawing root.
 class VOR_EXPORT VORDocument : public VORIUnload {
 public:
   VOR_DECLARE_IID(VORDocument)
@@ -93,6 +96,10 @@ public:
   void SetDirty();
   // Back to unmodified (status 0, not modified in memory), as after a save.
   void ResetDirty();
+  // Makes VORGetDocumentDirtyStatus fail for this document (as a host whose
+  // document cannot tell its state does); tests.
+  void SetDirtyStatusReadFailure(bool fail) { _dirtyStatusReadFails = fail; }
+  bool DirtyStatusReadFails() const { return _dirtyStatusReadFails; }
 
   // The oldest application version able to read the document's file, as the
   // file records it (VersionManagement::GetFirstVersion() when it records
@@ -155,6 +162,8 @@ public:
   VORBaseUnknown* GetMechanicalPart() const;
   // True for a product document that is a 2D layout ("layout2D" in its file).
   bool IsLayout2D() const;
+  // The shapes of a part ("geometry" in its file), or null when it gives none.
+  const VORPartGeometry* GetGeometry() const;
 
   ~VORDocument() override;
 
@@ -168,6 +177,7 @@ private:
   friend class VORDocumentServices;
   friend class VORPrdObject;
   friend class VORDocumentModel;
+  friend class VORSessionLinks;
   VORDocument(const std::string& type);
 
   std::string _type;
@@ -177,6 +187,7 @@ private:
   bool _null = false;
   bool _modifiedInMemory = false;
   VOROmbDocDirtyStatus _dirtyStatus = VOROmbDocNotModified;
+  bool _dirtyStatusReadFails = false;
   int _lockCount = 0;
   bool _readOnly = false;
   VORUuid _uuid;
@@ -190,7 +201,8 @@ private:
 };
 
 // Host free functions on documents.
-// 0 and the dirty status; E_FAIL (out left alone) for a null document.
+// 0 and the dirty status; E_FAIL (out left alone) for a null document or one
+// made to fail (SetDirtyStatusReadFailure).
 VOR_EXPORT HRESULT VORGetDocumentDirtyStatus(VORDocument& document, VOROmbDocDirtyStatus& status);
 VOR_EXPORT HRESULT VORLockDocument(VORDocument* document);
 VOR_EXPORT HRESULT VORUnLockDocument(VORDocument* document);

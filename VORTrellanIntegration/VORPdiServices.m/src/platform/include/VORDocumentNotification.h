@@ -8,6 +8,7 @@
 
 class VORDocument;
 
+// A notification about one document (the document life events carry it).
 class VOR_EXPORT VORDocumentNotification : public VORNotification {
 public:
   VOR_DECLARE_NOTIFICATION(VORDocumentNotification, VORNotification)

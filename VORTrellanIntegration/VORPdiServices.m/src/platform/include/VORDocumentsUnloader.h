@@ -27,6 +27,7 @@ class VORIReporter;
 // name of the document as parameter 1, and the other document's as 2).
 inline constexpr const char* VORDocumentsUnloaderCatalog = "VORDocumentsUnloader";
 
+// The host's unloader: analyses a set of documents and unloads what can go.
 class VOR_EXPORT VORDocumentsUnloader {
 public:
   VORDocumentsUnloader() = default;

@@ -23,6 +23,7 @@ class VORISheet;
 using VORIDrawing_var = VORVar<VORIDrawing>;
 using VORISheet_var = VORVar<VORISheet>;
 
+// The drawing services of a drawing document (its drawing root).
 class VOR_EXPORT VORIDftDocumentServices : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIDftDocumentServices)
@@ -30,6 +31,7 @@ public:
 };
 using VORIDftDocumentServices_var = VORVar<VORIDftDocumentServices>;
 
+// A drawing root: its sheets.
 class VOR_EXPORT VORIDrawing : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIDrawing)
@@ -40,6 +42,7 @@ public:
   virtual HRESULT GetCurrentSheet(VORISheet_var& sheet) = 0;
 };
 
+// A sheet of a drawing.
 class VOR_EXPORT VORISheet : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORISheet)
@@ -54,6 +57,7 @@ public:
   VOR_DECLARE_IID(VORIDftSheetFormat)
   virtual HRESULT GetSize(double& width, double& height) = 0;
 };
+// The format of a sheet (paper size and orientation).
 class VOR_EXPORT VORIDftFormat : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIDftFormat)
@@ -80,6 +84,7 @@ protected:
   VORDocument* _document;
 };
 
+// The root of a drawing document: its sheets.
 class VOR_EXPORT VORDrwDrawing : public VORDrwObject, public VORIDrawing {
 public:
   const char* IsA() const override { return "DrwDrawing"; }
@@ -98,6 +103,7 @@ private:
   std::vector<VORDrwSheet*> _sheets;
 };
 
+// A sheet of a drawing: name, format, and the views it holds.
 class VOR_EXPORT VORDrwSheet : public VORDrwObject,
                                public VORISheet,
                                public VORIUuid,
@@ -141,6 +147,7 @@ private:
   std::vector<VORDrwView*> _views;
 };
 
+// A view of a sheet, and the documents it shows.
 class VOR_EXPORT VORDrwView : public VORDrwObject {
 public:
   const char* IsA() const override { return "DrwView"; }

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+// A notification passed to callbacks.
 class VORNotification; // the host's notification base (VORNotification.h)
 
 using VORCallbackEvent = const char*;
@@ -15,6 +16,7 @@ using VORSubscriberData = void*;
 // Identifies one subscription; 0 is never a valid one.
 using VORCallback = int;
 
+// A subscriber of the host's callbacks (events published by documents and others).
 class VOR_EXPORT VOREventSubscriber {
 public:
   VOREventSubscriber() = default;

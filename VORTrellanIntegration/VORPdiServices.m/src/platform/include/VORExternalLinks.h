@@ -24,6 +24,7 @@
 
 class VORDocument;
 
+// The external links of a document.
 class VOR_EXPORT VORIExternalLinks : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIExternalLinks)
@@ -33,6 +34,7 @@ public:
 };
 using VORIExternalLinks_var = VORVar<VORIExternalLinks>;
 
+// One external link of a document: its target and type.
 class VOR_EXPORT VORIExternalLink : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIExternalLink)
@@ -57,6 +59,7 @@ public:
 };
 using VORIExternalLink_var = VORVar<VORIExternalLink>;
 
+// The type of an external link (product, contextual, reference, ...).
 class VOR_EXPORT VORIExternalLinkType : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIExternalLinkType)

@@ -7,6 +7,7 @@
 
 class VORDocument;
 
+// The host's File menu operations that the library calls (open and show).
 class VOR_EXPORT VORFileMenuMethods {
 public:
   // Opens the document an identifier designates and shows it: the window of

@@ -22,6 +22,8 @@
 class VORDocument;
 class VORFrmWindow;
 
+// An editor of the session: the window that shows a document, its selection
+// and undo stack.
 class VOR_EXPORT VORFrmEditor : public VORBaseUnknown {
 public:
   VORFrmEditor(const VORFrmEditor&) = delete;

@@ -16,12 +16,14 @@ using VORHashKeyComputeFunction = unsigned int (*)(const void* element);
 // 0 when the two elements are the same, non-zero otherwise.
 using VORHashKeyCompareFunction = int (*)(const void* first, const void* second);
 
+// The hash and comparison of documents by address, for VORHashTabVORDocument.
 class VOR_EXPORT VOROmbDocServices {
 public:
   static unsigned int ComputeHashKeyOnAddr(const void* document);
   static int CompareOnAddr(const void* first, const void* second);
 };
 
+// A hash set of documents keyed by address.
 class VOR_EXPORT VORHashTabVORDocument {
 public:
   explicit VORHashTabVORDocument(

@@ -11,6 +11,8 @@
 class VORDocument;
 class VORIDBChildrenInt;
 
+// The PDM item interface: what the PDM side asks of every item (names, types,
+// UUID, children, dirty state).
 class VOR_EXPORT VORIDBItemInt : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIDBItemInt)

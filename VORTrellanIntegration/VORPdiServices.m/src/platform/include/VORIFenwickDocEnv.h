@@ -11,6 +11,7 @@
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
+// A document descriptor of the "Fenwick" environment.
 class VOR_EXPORT VORIFenwickDocDesc : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIFenwickDocDesc)
@@ -19,6 +20,7 @@ public:
 };
 using VORIFenwickDocDesc_var = VORVar<VORIFenwickDocDesc>;
 
+// The "Fenwick" document environment: descriptors of documents by identifier.
 class VOR_EXPORT VORIFenwickDocEnv : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIFenwickDocEnv)

@@ -9,6 +9,7 @@
 
 class VORDocument;
 
+// The host's 1-based list of values: Append, Locate (0 when absent), RemovePosition, Size.
 template <class T> class VORList {
 public:
   VORList() = default;
@@ -44,6 +45,8 @@ public:
   }
   void RemoveAll() { _items.clear(); }
   void Reserve(int capacity) { _items.reserve(capacity > 0 ? capacity : 0); }
+  // Gives back the storage beyond the items held.
+  void ShrinkToFit() { _items.shrink_to_fit(); }
 
   T& operator[](int position) { return _items[position - 1]; }
   const T& operator[](int position) const { return _items[position - 1]; }

@@ -10,6 +10,8 @@
 
 using VORHookFunction = void (*)();
 
+// Ordered load and unload work of a library: run in order at load, in reverse
+// at unload.
 class VOR_EXPORT VORHookList {
 public:
   void Add(int order, const char* name, VORHookFunction load, VORHookFunction unload);

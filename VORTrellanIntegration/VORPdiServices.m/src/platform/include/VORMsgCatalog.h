@@ -40,6 +40,7 @@ struct VOR_EXPORT VORMsgCatalogContent {
   std::vector<std::string> keys; // in file order
 };
 
+// Message catalogs: message texts by catalog and key, with /pN parameters.
 class VOR_EXPORT VORMsgCatalog {
 public:
   VORMsgCatalog() = default;

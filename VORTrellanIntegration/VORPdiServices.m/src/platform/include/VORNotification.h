@@ -48,6 +48,7 @@ private:
     return #Class;                                                                                 \
   }
 
+// A notification passed to callbacks.
 class VOR_EXPORT VORNotification : public VORBaseUnknown {
 public:
   VORNotification() = default;

@@ -11,6 +11,7 @@
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
+// One embedded (OLE) object and the file it holds.
 class VOR_EXPORT VORIOleObject : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIOleObject)
@@ -20,6 +21,7 @@ public:
 };
 using VORIOleObject_var = VORVar<VORIOleObject>;
 
+// The embedded (OLE) objects of a document.
 class VOR_EXPORT VORIOleInsertion : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIOleInsertion)

@@ -13,6 +13,7 @@
 #include "VORBaseUnknown.h"
 #include "VORIDBItemInt.h"
 #include "VORList.h"
+#include "VORProgressTaskUI.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
@@ -30,13 +31,6 @@ public:
 
 private:
   std::string _lateType;
-};
-
-// Progress of a long task shown to the user.
-class VOR_EXPORT VORIProgressTaskUI : public virtual VORBaseUnknown {
-public:
-  VOR_DECLARE_IID(VORIProgressTaskUI)
-  virtual HRESULT SetProgress(int percent) = 0;
 };
 
 // Operations in slot order (positions 1 to 26 after the VORBaseUnknown slots).

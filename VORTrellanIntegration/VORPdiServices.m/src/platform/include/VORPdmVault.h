@@ -13,6 +13,7 @@
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
+// One file of the vault with its PDM state and name.
 struct VOR_EXPORT VORPdmVaultEntry {
   VORUnicodeString path; // real path
   VORUnicodeString uuid; // textual UUID, may be empty
@@ -20,6 +21,7 @@ struct VOR_EXPORT VORPdmVaultEntry {
   VORUnicodeString name;
 };
 
+// The stand-in PDM vault: PDM states and names of files.
 class VOR_EXPORT VORPdmVault {
 public:
   // Adds or replaces the entry of a file (the path is made real; it need not

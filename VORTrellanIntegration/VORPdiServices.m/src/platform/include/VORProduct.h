@@ -27,6 +27,7 @@ class VORSpecRoot;
 class VORIProduct;
 using VORIProduct_var = VORVar<VORIProduct>;
 
+// A product: reference product of a document or component, and its instances.
 class VOR_EXPORT VORIProduct : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIProduct)
@@ -51,6 +52,7 @@ public:
 // The automation view of products: the instances of a product as a collection
 // with a count and an item access by a 1-based integer variant.
 class VORIAProduct;
+// The automation collection of a product's instances.
 class VOR_EXPORT VORIAProducts : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIAProducts)
@@ -59,6 +61,7 @@ public:
   virtual HRESULT Item(const VORVariant& index, VORVar<VORIAProduct>& product) = 0;
 };
 
+// The automation view of a product: name, part number, and its products.
 class VOR_EXPORT VORIAProduct : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIAProduct)
@@ -108,6 +111,7 @@ using VORILinkableObject_var = VORVar<VORILinkableObject>;
 // root has no father; its binary name designates the file (GetFileFromName_B).
 class VORISpecObject;
 using VORISpecObject_var = VORVar<VORISpecObject>;
+// A specification object of the product tree: display name and father.
 class VOR_EXPORT VORISpecObject : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORISpecObject)

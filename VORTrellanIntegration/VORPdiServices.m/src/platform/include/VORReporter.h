@@ -72,6 +72,7 @@ public:
 
 using VORIReporterInfo_var = VORVar<VORIReporterInfo>;
 
+// The session's reporter: errors collected per document for the report window.
 class VOR_EXPORT VORIReporter : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIReporter)
@@ -88,6 +89,7 @@ public:
 
 using VORIReporter_var = VORVar<VORIReporter>;
 
+// Access to the session reporter and private reporters.
 class VOR_EXPORT VORReporterServices {
 public:
   // A new empty reporter; the caller owns one reference. E_FAIL (out null)

@@ -35,6 +35,7 @@ using VORIDocLifeEvents_var = VORVar<VORIDocLifeEvents>;
 
 struct VORSessionIndex;
 
+// The CAD session: its documents, editors, reporter and settings of loading.
 class VOR_EXPORT VORSession : public VORIDocLifeEvents {
 public:
   VOR_DECLARE_IID(VORSession)
@@ -85,6 +86,7 @@ private:
   friend class VORDocumentLoader;
   friend class VORDocument;
   friend class VORDocumentServices;
+  friend class VORSessionLinks;
   explicit VORSession(const VORUnicodeString& name);
   // Adds a document (taking a reference) and indexes it.
   void AddDocument(VORDocument* document);

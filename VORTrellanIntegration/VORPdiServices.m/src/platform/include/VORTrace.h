@@ -42,6 +42,9 @@ public:
   int GetBufferSize() const { return _bufferSize; }
   // True when VOR_TRACE switched the channel on when it was built.
   bool IsActive() const { return _active; }
+  // True when a line written now goes somewhere (the channel is on, or lines
+  // are captured): callers skip building long diagnostic texts otherwise.
+  bool IsWriting() const;
 
   // Every completed line of every channel, as "channel: text", whatever the
   // switch; an empty function stops capturing. Reset at platform unload.

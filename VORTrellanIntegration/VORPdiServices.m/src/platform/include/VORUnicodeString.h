@@ -4,12 +4,14 @@
 #pragma once
 
 #include "VORExport.h"
+#include "VORResult.h"
 
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 
+// The host's Unicode string (UTF-8 inside) and its operations.
 class VOR_EXPORT VORUnicodeString {
 public:
   VORUnicodeString() = default;
@@ -24,6 +26,11 @@ public:
   int GetLengthInChar() const;
   bool IsEmpty() const { return _s.empty(); }
   void Clear() { _s.clear(); }
+
+  // Automation strings (VORBSTR.h): this string becomes the text of one (a
+  // null one reads as empty), or a new one, owned by the caller, is made of it.
+  void BuildFromBSTR(const char16_t* text);
+  HRESULT ConvertToBSTR(char16_t** text) const;
 
   // 0-based byte position of the first (or last) occurrence of what at or after
   // from, or -1.
@@ -75,6 +82,7 @@ private:
   std::string _s;
 };
 
+// A single-byte string of the host.
 class VOR_EXPORT VORString {
 public:
   VORString() = default;
@@ -103,11 +111,13 @@ private:
   std::string _s;
 };
 
+// The hash of a VORUnicodeString, for the standard unordered containers.
 template <> struct std::hash<VORUnicodeString> {
   std::size_t operator()(const VORUnicodeString& s) const noexcept {
     return std::hash<std::string>()(s.str());
   }
 };
+// The hash of a VORString, for the standard unordered containers.
 template <> struct std::hash<VORString> {
   std::size_t operator()(const VORString& s) const noexcept {
     return std::hash<std::string>()(s.str());

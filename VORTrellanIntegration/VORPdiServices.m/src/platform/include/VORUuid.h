@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 
+// A UUID and its text form.
 class VOR_EXPORT VORUuid {
 public:
   // The nil UUID (all zero).

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "VORExport.h"
-
+#include "VORResult.h"
 #include "VORUnicodeString.h"
 
 #include <variant>
@@ -34,6 +34,13 @@ public:
     }
     return false;
   }
+  bool GetReal(double& value) const {
+    if (auto* d = std::get_if<double>(&_value)) {
+      value = *d;
+      return true;
+    }
+    return false;
+  }
   bool GetString(VORUnicodeString& value) const {
     if (auto* s = std::get_if<VORUnicodeString>(&_value)) {
       value = *s;
@@ -45,3 +52,12 @@ public:
 private:
   std::variant<std::monostate, long, double, VORUnicodeString> _value;
 };
+
+// The host's conversions of automation arguments. To an integer: an integer
+// variant that fits an int, a real without fraction that fits, or a string
+// holding a decimal integer that fits (spaces around it allowed). To a
+// string: a string as it is, an integer or a real written out. Anything else
+// (an empty variant, a fraction, a value out of range, a string that is no
+// number) is refused with E_INVALIDARG and out is left alone.
+VOR_EXPORT HRESULT ConvertVariant(const VORVariant& value, int& out);
+VOR_EXPORT HRESULT ConvertVariant(const VORVariant& value, VORUnicodeString& out);

@@ -11,6 +11,7 @@
 #include "VORUnicodeString.h"
 #include "VORUuid.h"
 
+// The interface of a file descriptor.
 class VOR_EXPORT VORIFileDescriptor : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIFileDescriptor)
@@ -23,6 +24,8 @@ public:
 };
 using VORIFileDescriptor_var = VORVar<VORIFileDescriptor>;
 
+// The file descriptor of a file that is not loaded: type, UUID and pointed
+// files read from the file itself.
 class VOR_EXPORT VORxPDMInternalDescriptor : public VORIFileDescriptor {
 public:
   VOR_DECLARE_IID(VORxPDMInternalDescriptor)

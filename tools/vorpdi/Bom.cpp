@@ -1,0 +1,298 @@
+#include "Bom.h"
+
+#include "Session.h"
+#include "Walk.h"
+
+#include "VORDocument.h"
+#include "VOREDBItemIntAdapter.h"
+#include "VORIDBChildrenInt.h"
+#include "VORPdiItemResolution.h"
+#include "VORPdiLinkBehavior.h"
+#include "VORProduct.h"
+#include "VORSystemServices.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+// One distinct document of the structure.
+struct BomComponent {
+  std::string ref; // the document's UUID; its file when it has none
+  std::string partNumber;
+  std::string file;
+  std::string type;
+  std::string uuid;
+  std::optional<int> pdmState;
+  std::string pdmName;
+  // The documents this one places, in the order first placed, with how many times.
+  std::vector<std::pair<int, long long>> children;
+};
+
+class BillOfMaterials {
+public:
+  // Every document placed below the root, each walked once (shared
+  // sub-assemblies are not walked again).
+  void Build(const VORIDBItemInt_var& root) {
+    std::vector<VORIDBItemInt_var> pending;
+    Add(root, pending);
+    while (!pending.empty()) {
+      VORIDBItemInt_var item = pending.back();
+      pending.pop_back();
+      int parent = _index.at(item->GetRealFullName().str());
+      VORIDBChildrenInt_var children;
+      if (FAILED(item->GetChildren(children)) || !children) continue;
+      std::vector<VORIDBItemInt_var> placed;
+      for (int i = 1; i <= children->Size(); ++i) {
+        VORIDBItemInt_var child;
+        if (!IsInstance(children, i) || FAILED(children->GetChild(i, child)) || !child) continue;
+        auto [position, added] = Add(child, placed);
+        AddQuantity(parent, position, children->GetQuantity(i));
+      }
+      // Depth first, children in their order.
+      pending.insert(pending.end(), placed.rbegin(), placed.rend());
+    }
+  }
+
+  // The leaves (documents that place nothing) below the root, each with its
+  // quantity multiplied through the sub-assemblies that place it.
+  void Flatten() {
+    std::vector<long long> total(_components.size(), 0);
+    std::vector<int> users(_components.size(), 0);
+    for (const BomComponent& component : _components)
+      for (auto [child, quantity] : component.children)
+        ++users[child];
+    // Parents before children: a document's total is complete once every
+    // document that places it has passed it on.
+    std::vector<int> ready{0};
+    total[0] = 1;
+    std::vector<std::pair<int, long long>> leaves;
+    while (!ready.empty()) {
+      int next = ready.back();
+      ready.pop_back();
+      if (_components[next].children.empty() && next != 0) leaves.emplace_back(next, total[next]);
+      for (auto [child, quantity] : _components[next].children) {
+        total[child] += total[next] * quantity;
+        if (--users[child] == 0) ready.push_back(child);
+      }
+    }
+    std::sort(leaves.begin(), leaves.end());
+    std::vector<BomComponent> flat{_components[0]};
+    flat[0].children.clear();
+    for (auto [leaf, quantity] : leaves) {
+      flat[0].children.emplace_back(static_cast<int>(flat.size()), quantity);
+      flat.push_back(_components[leaf]);
+      flat.back().children.clear();
+    }
+    _components = std::move(flat);
+  }
+
+  const std::vector<BomComponent>& Components() const { return _components; }
+
+private:
+  // A child entry that places a document: an instance of a product link.
+  static bool IsInstance(const VORIDBChildrenInt_var& children, int i) {
+    VORUnicodeString behavior;
+    return SUCCEEDED(VORPdiGetLinkBehaviorNameFromType(children->GetLinkType(i), behavior)) &&
+           behavior == "TDM_VOR_PRODUCT_LNK" && !children->GetInstanceName(i).IsEmpty();
+  }
+
+  // The position of the item's document, described and queued for walking the
+  // first time it is met.
+  std::pair<int, bool> Add(const VORIDBItemInt_var& item, std::vector<VORIDBItemInt_var>& walk) {
+    std::string key = item->GetRealFullName().str();
+    auto [it, added] = _index.emplace(key, static_cast<int>(_components.size()));
+    if (!added) return {it->second, false};
+    TreeNode node;
+    StructureWalker::Describe(item, node);
+    BomComponent component;
+    component.file = node.fullPath;
+    component.type = node.fileType;
+    component.uuid = node.uuid;
+    component.pdmState = node.pdmState;
+    component.pdmName = node.pdmName;
+    component.partNumber = PartNumber(item);
+    component.ref = component.uuid.empty() || !_refs.insert(component.uuid).second
+                        ? "file:" + component.file
+                        : component.uuid;
+    _components.push_back(std::move(component));
+    walk.push_back(item);
+    return {it->second, true};
+  }
+
+  void AddQuantity(int parent, int child, int quantity) {
+    for (auto& [placed, total] : _components[parent].children)
+      if (placed == child) {
+        total += quantity;
+        return;
+      }
+    _components[parent].children.emplace_back(child, quantity);
+  }
+
+  // The part number of the document's root product; for a file that is not
+  // loaded, its name without extension (the default of a root product).
+  static std::string PartNumber(const VORIDBItemInt_var& item) {
+    VORUnicodeString partNumber;
+    if (VORDocument* document = item->GetDocument())
+      if (VORIProduct_var product = PrdGiveDocRootProduct(document);
+          product && SUCCEEDED(product->GetPartNumber(partNumber)) && !partNumber.IsEmpty())
+        return partNumber.str();
+    std::string name = VORGetFileName(item->GetRealFullName()).str();
+    std::size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  }
+
+  std::vector<BomComponent> _components;
+  std::unordered_map<std::string, int> _index;
+  std::unordered_set<std::string> _refs;
+};
+
+nlohmann::ordered_json Property(const std::string& name, const std::string& value) {
+  return {{"name", name}, {"value", value}};
+}
+
+nlohmann::ordered_json CycloneDxComponent(const BomComponent& component,
+                                          const std::vector<BomComponent>& all) {
+  nlohmann::ordered_json json;
+  json["type"] = "device";
+  json["bom-ref"] = component.ref;
+  json["name"] = component.partNumber;
+  if (!component.pdmName.empty()) json["description"] = component.pdmName;
+  nlohmann::ordered_json properties = nlohmann::ordered_json::array();
+  properties.push_back(Property("vorpdi:file", component.file));
+  properties.push_back(Property("vorpdi:fileType", component.type));
+  if (!component.uuid.empty()) properties.push_back(Property("vorpdi:uuid", component.uuid));
+  if (component.pdmState)
+    properties.push_back(Property("vorpdi:pdmState", std::to_string(*component.pdmState)));
+  for (auto [child, quantity] : component.children)
+    properties.push_back(Property("vorpdi:quantity:" + all[child].ref, std::to_string(quantity)));
+  json["properties"] = std::move(properties);
+  return json;
+}
+
+void WriteCycloneDx(const std::vector<BomComponent>& components, std::ostream& out) {
+  nlohmann::ordered_json bom;
+  bom["bomFormat"] = "CycloneDX";
+  bom["specVersion"] = "1.5";
+  bom["version"] = 1;
+  bom["metadata"]["tools"]["components"] = nlohmann::ordered_json::array(
+      {{{"type", "application"}, {"name", "vorpdi"}, {"version", VORPDI_VERSION}}});
+  bom["metadata"]["component"] = CycloneDxComponent(components.front(), components);
+  bom["components"] = nlohmann::ordered_json::array();
+  for (std::size_t i = 1; i < components.size(); ++i)
+    bom["components"].push_back(CycloneDxComponent(components[i], components));
+  bom["dependencies"] = nlohmann::ordered_json::array();
+  for (const BomComponent& component : components) {
+    nlohmann::ordered_json dependsOn = nlohmann::ordered_json::array();
+    for (auto [child, quantity] : component.children)
+      dependsOn.push_back(components[child].ref);
+    bom["dependencies"].push_back({{"ref", component.ref}, {"dependsOn", std::move(dependsOn)}});
+  }
+  out << bom.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+}
+
+// RFC 4180: a field with a comma, a quote or a line break is quoted, quotes doubled.
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+void WriteCsv(const std::vector<BomComponent>& components, std::ostream& out) {
+  out << "parent_part_number,parent_file,child_part_number,child_file,child_type,child_uuid,"
+         "child_pdm_state,quantity\r\n";
+  for (const BomComponent& parent : components)
+    for (auto [position, quantity] : parent.children) {
+      const BomComponent& child = components[position];
+      out << CsvField(parent.partNumber) << ',' << CsvField(parent.file) << ','
+          << CsvField(child.partNumber) << ',' << CsvField(child.file) << ','
+          << CsvField(child.type) << ',' << CsvField(child.uuid) << ','
+          << (child.pdmState ? std::to_string(*child.pdmState) : std::string()) << ',' << quantity
+          << "\r\n";
+    }
+}
+
+// Control characters of names are shown escaped, never raw.
+std::string EscapeForText(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c != 0x7f) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    static const char digits[] = "0123456789abcdef";
+    out += "\\x";
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+std::string TextLine(const BomComponent& component) {
+  std::string line = EscapeForText(component.partNumber) + "  " + EscapeForText(component.file) +
+                     "  " + EscapeForText(component.type);
+  if (component.pdmState) line += "  pdm:" + std::to_string(*component.pdmState);
+  return line;
+}
+
+void WriteText(const std::vector<BomComponent>& components, std::ostream& out) {
+  bool first = true;
+  for (const BomComponent& parent : components) {
+    if (parent.children.empty() && !(first && components.size() == 1)) continue;
+    if (!first) out << "\n";
+    first = false;
+    out << TextLine(parent) << "\n";
+    for (auto [child, quantity] : parent.children) {
+      std::string count = std::to_string(quantity);
+      out << std::string(count.size() < 6 ? 6 - count.size() : 0, ' ') << count << "  "
+          << TextLine(components[child]) << "\n";
+    }
+  }
+}
+
+} // namespace
+
+int RunBom(const Options& options) {
+  ToolSession session;
+  // A bill of materials lists documents: components defined inside a document
+  // are folded into it.
+  Options documentsOnly = options;
+  documentsOnly.components = false;
+  if (!session.Start(documentsOnly)) return kExitFailed;
+  BillOfMaterials bom;
+  {
+    VOREDBItemIntAdapter::SetChildrenLoadMode(1);
+    VORIDBItemInt_var root;
+    if (FAILED(VORPdiDBItemFromFullPath(session.Paths().front(), root, 1)) || !root) {
+      VOREDBItemIntAdapter::SetChildrenLoadMode(0);
+      session.Fail(options.files.front() + ": no PDM item for this file");
+      return kExitFailed;
+    }
+    bom.Build(root);
+    VOREDBItemIntAdapter::SetChildrenLoadMode(0);
+  }
+  if (options.flatten) bom.Flatten();
+  switch (options.format) {
+  case OutputFormat::CycloneDx:
+    WriteCycloneDx(bom.Components(), std::cout);
+    break;
+  case OutputFormat::Csv:
+    WriteCsv(bom.Components(), std::cout);
+    break;
+  default:
+    WriteText(bom.Components(), std::cout);
+    break;
+  }
+  return session.Finish() ? kExitOk : kExitFailed;
+}
