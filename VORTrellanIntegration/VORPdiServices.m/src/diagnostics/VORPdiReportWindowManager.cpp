@@ -2,6 +2,7 @@
 
 #include "VORApplication.h"
 #include "VORApplicationFrame.h"
+#include "VORCallOnExit.h"
 #include "VORDocument.h"
 #include "VORFmuReporterDialogBox.h"
 #include "VORMsgCatalog.h"
@@ -50,7 +51,6 @@ struct VORPdiReportWindowManagerAccess {
       M::_emptyCmd = nullptr;
     }
     M::_CallbackAdded = 0;
-    VORRemoveCallOnExit(&M::OnExit);
     M::OnExit();
     g_displayReporter = 0xFFFF;
   }

@@ -3,6 +3,7 @@
 // message.
 #include "VORApplication.h"
 #include "VORApplicationFrame.h"
+#include "VORCallOnExit.h"
 #include "VORDialogs.h"
 #include "VORFmuReporterDialogBox.h"
 #include "VORMsgCatalog.h"
@@ -92,7 +93,7 @@ TEST_F(ReportWindowTest, MessagesAddedBeforeIdleShowInOneDialogThenTheReporterIs
 
   // The instance lives until the application exits.
   EXPECT_TRUE(VORPdiReportWindowManager::HasInstance());
-  VORApplication::MainApplication()->Exit();
+  VORRunExitFunctions();
   EXPECT_FALSE(VORPdiReportWindowManager::HasInstance());
 }
 

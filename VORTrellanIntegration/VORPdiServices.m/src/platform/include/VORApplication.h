@@ -1,7 +1,7 @@
 // The host application's event loop, as far as the library sees it: idle
-// notifications and exit hooks. Nothing runs by itself: the tools and tests
-// call BecomeIdle when the work of an event is done and Exit when the
-// application closes.
+// notifications (the exit functions are VORCallOnExit.h's). Nothing runs by
+// itself: the tools and tests call BecomeIdle when the work of an event is
+// done.
 #pragma once
 
 #include "VORExport.h"
@@ -33,17 +33,4 @@ public:
   // runs once, in subscription order (one removed by an earlier callback
   // does not run). Answers how many ran.
   int BecomeIdle();
-  // The application exits: the exit functions run by ascending order (in
-  // registration order within an order), each once, and are forgotten.
-  // Answers how many ran.
-  int Exit();
 };
-
-// Exit hooks: function runs when the application exits.
-using VORExitFunction = int (*)();
-// 0; E_INVALIDARG for a null function. A function registered again keeps its
-// first registration.
-VOR_EXPORT HRESULT VORCallOnExit(VORExitFunction function, int order);
-// Forgets a registration (a library that unloads before the exit); answers
-// how many were removed.
-VOR_EXPORT int VORRemoveCallOnExit(VORExitFunction function);

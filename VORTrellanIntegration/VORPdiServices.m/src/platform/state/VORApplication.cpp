@@ -15,15 +15,9 @@ struct Subscription {
   void* data;
 };
 
-struct ExitHook {
-  VORExitFunction function;
-  int order;
-};
-
 struct ApplicationState {
   VORApplication application;
   std::vector<Subscription> subscriptions;
-  std::vector<ExitHook> exitHooks;
   int lastId = 0;
 };
 
@@ -34,7 +28,6 @@ ApplicationState& State() {
 
 void Unload() {
   State().subscriptions.clear();
-  State().exitHooks.clear();
   State().lastId = 0;
 }
 VORPlatformHook hook(14, "application", nullptr, &Unload);
@@ -87,32 +80,4 @@ int VORApplication::BecomeIdle() {
     ++ran;
   }
   return ran;
-}
-
-int VORApplication::Exit() {
-  std::vector<ExitHook> hooks;
-  std::swap(hooks, State().exitHooks);
-  std::stable_sort(hooks.begin(), hooks.end(),
-                   [](const ExitHook& a, const ExitHook& b) { return a.order < b.order; });
-  for (const ExitHook& hook : hooks)
-    hook.function();
-  return static_cast<int>(hooks.size());
-}
-
-HRESULT VORCallOnExit(VORExitFunction function, int order) {
-  if (!function) return E_INVALIDARG;
-  auto& hooks = State().exitHooks;
-  for (const ExitHook& hook : hooks)
-    if (hook.function == function) return S_OK;
-  hooks.push_back({function, order});
-  return S_OK;
-}
-
-int VORRemoveCallOnExit(VORExitFunction function) {
-  auto& hooks = State().exitHooks;
-  auto removed = std::remove_if(hooks.begin(), hooks.end(),
-                                [function](const ExitHook& h) { return h.function == function; });
-  int count = static_cast<int>(hooks.end() - removed);
-  hooks.erase(removed, hooks.end());
-  return count;
 }
