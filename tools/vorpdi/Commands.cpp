@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "Bom.h"
+#include "Save.h"
 #include "Selection.h"
 #include "Session.h"
 #include "Tree.h"
@@ -148,6 +149,7 @@ int RunCommand(const Options& options) {
   if (options.command == "items") return RunItems(options);
   if (options.command == "unloadable") return RunUnloadable(options);
   if (options.command == "bom") return RunBom(options);
+  if (options.command == "save") return RunSave(options);
   std::cerr << "vorpdi: unknown command '" << options.command << "'\n";
   return kExitUsage;
 }

@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include "VORCallOnExit.h"
 #include "VORDocument.h"
 #include "VORDocumentServices.h"
 #include "VOREDBItemIntAdapter.h"
@@ -17,6 +18,8 @@
 ToolSession::~ToolSession() {
   if (_measuring) VORPdiPerfoManager::Stop();
   if (!_loaded) return;
+  // The application exits: its exit functions run before the library goes.
+  VORRunExitFunctions();
   VORPdiServicesUnload();
   VORPlatformUnload();
 }
