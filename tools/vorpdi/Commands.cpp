@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "Bom.h"
+#include "Preview.h"
 #include "Save.h"
 #include "Selection.h"
 #include "Session.h"
@@ -149,6 +150,7 @@ int RunCommand(const Options& options) {
   if (options.command == "items") return RunItems(options);
   if (options.command == "unloadable") return RunUnloadable(options);
   if (options.command == "bom") return RunBom(options);
+  if (options.command == "preview") return RunPreview(options);
   if (options.command == "save") return RunSave(options);
   std::cerr << "vorpdi: unknown command '" << options.command << "'\n";
   return kExitUsage;

@@ -7,7 +7,7 @@ namespace {
 
 bool IsCommand(const std::string& word) {
   return word == "tree" || word == "items" || word == "unloadable" || word == "bom" ||
-         word == "save";
+         word == "preview" || word == "save";
 }
 
 // A document file, as opposed to a report file named after --perf.
@@ -80,6 +80,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       options.help = true;
     } else if (arg == "--version") {
       options.command = "version";
+    } else if (arg == "--format" && options.command == "preview") {
+      if (!next(options.previewFormat)) return false;
+    } else if (arg == "--descriptor" && options.command == "preview") {
+      options.descriptor = true;
     } else if (arg == "--format") {
       if (!next(value)) return false;
       if (value == "text")
@@ -152,7 +156,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       return false;
     } else if (options.command.empty()) {
       if (!IsCommand(arg)) {
-        error = "unknown command '" + arg + "' (expected tree, items, unloadable, bom or save)";
+        error = "unknown command '" + arg +
+                "' (expected tree, items, unloadable, bom, preview or save)";
         return false;
       }
       options.command = arg;
@@ -167,6 +172,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   }
   if (options.files.empty()) {
     error = options.command + ": no document file given";
+    return false;
+  }
+  if (options.command == "preview" && options.previewFormat.empty()) {
+    error = "preview: --format FORMAT is required";
     return false;
   }
   if (!options.select.empty() && options.command != "items") {
@@ -292,6 +301,20 @@ std::string HelpText(const std::string& command) {
            "                               multiplied through the sub-assemblies\n"
            "  --vault FILE, --reffiles DIR, --perf [FILE], --modified FILE, --locked FILE\n" +
            std::string(kSessionStateNote);
+  if (command == "preview")
+    return "usage: vorpdi preview --format FORMAT [--descriptor] [options] FILE...\n"
+           "\n"
+           "Writes the preview or exchange file of each document next to it, named after the\n"
+           "document's file with \".\" and the format appended, and prints each file written.\n"
+           "Formats: png, jpg, bmp, tif (756 x 506 pictures), cgr, hcg, hsf, wrl, 3dmap\n"
+           "(visualisation files), cgm, pdf (drawings: CGM of the current sheet, a PDF per\n"
+           "sheet), VORPSLayout (the layout of a product) and the formats the host saves to.\n"
+           "\n"
+           "options:\n"
+           "  --format FORMAT   the format (letters and digits)\n"
+           "  --descriptor      work on each file's descriptor, as for a file the PDM side\n"
+           "                    knows only by its path\n"
+           "  --vault FILE, --reffiles DIR, --perf [FILE]\n";
   return "usage: vorpdi COMMAND [options] FILE...\n"
          "\n"
          "Opens CAD document files in a stand-in session and shows what the PDM side sees.\n"
@@ -301,6 +324,7 @@ std::string HelpText(const std::string& command) {
          "  items       every item of one document and its answers\n"
          "  unloadable  which documents can be unloaded, singly and as a bunch\n"
          "  bom         the bill of materials of a product (text, CycloneDX, CSV)\n"
+         "  preview     writes previews and exports of documents (pictures, PDF, CGM, ...)\n"
          "  save        save documents in the order of their links (renames, dry run)\n"
          "\n"
          "  vorpdi COMMAND --help   help of a command\n"

@@ -9,7 +9,7 @@
 enum class OutputFormat { Text, Json, Dot, CycloneDx, Csv };
 
 struct Options {
-  std::string command; // tree, items, unloadable, bom, save
+  std::string command; // tree, items, unloadable, bom, preview, save
   std::vector<std::string> files;
   OutputFormat format = OutputFormat::Text;
   bool components = true; // expose components as items of their own
@@ -31,6 +31,8 @@ struct Options {
   bool all = false;
   std::vector<std::pair<std::string, std::string>> renames;
   bool help = false;
+  std::string previewFormat; // preview: the format of the files to write
+  bool descriptor = false;   // preview: through each file's descriptor
 };
 
 // Exit codes.
