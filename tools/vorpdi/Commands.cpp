@@ -7,6 +7,7 @@
 #include "Log.h"
 #include "Preview.h"
 #include "Revise.h"
+#include "Save.h"
 #include "TreeCommand.h"
 #include "UndoCheckout.h"
 #include "Unloadable.h"
@@ -24,6 +25,7 @@ int RunCommand(const Options& options) {
   if (options.command == "revise") return RunRevise(options);
   if (options.command == "log") return RunLog(options);
   if (options.command == "preview") return RunPreview(options);
+  if (options.command == "save") return RunSave(options);
   std::cerr << "vorpdi: unknown command '" << options.command << "'\n";
   return kExitUsage;
 }

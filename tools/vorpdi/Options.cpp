@@ -7,7 +7,7 @@ namespace {
 
 bool IsCommand(const std::string& word) {
   return word == "tree" || word == "items" || word == "unloadable" || word == "bom" ||
-         word == "preview" || IsPdmCommand(word);
+         word == "preview" || word == "save" || IsPdmCommand(word);
 }
 
 // A document file, as opposed to a report file named after --perf.
@@ -159,13 +159,23 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         return false;
       }
       (arg == "--modified" ? options.modified : options.locked).push_back(value);
+    } else if (arg == "--dry-run" || arg == "--all") {
+      (arg == "--dry-run" ? options.dryRun : options.all) = true;
+    } else if (arg == "--rename") {
+      if (!next(value)) return false;
+      std::size_t eq = value.find('=');
+      if (eq == std::string::npos || eq == 0 || eq + 1 == value.size()) {
+        error = "--rename: expected OLD=NEW (two document files), got '" + value + "'";
+        return false;
+      }
+      options.renames.emplace_back(value.substr(0, eq), value.substr(eq + 1));
     } else if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
       error = "unknown option '" + arg + "'";
       return false;
     } else if (options.command.empty()) {
       if (!IsCommand(arg)) {
         error = "unknown command '" + arg +
-                "' (expected tree, items, unloadable, bom, preview, checkin, checkout, "
+                "' (expected tree, items, unloadable, bom, preview, save, checkin, checkout, "
                 "undo-checkout, revise, replace-rev or log)";
         return false;
       }
@@ -189,6 +199,13 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   }
   if (!options.select.empty() && options.command != "items") {
     error = "--select is an option of the items command";
+    return false;
+  }
+  if ((options.dryRun || options.all || !options.renames.empty()) && options.command != "save") {
+    error = std::string(options.dryRun ? "--dry-run"
+                        : options.all  ? "--all"
+                                       : "--rename") +
+            " is an option of the save command";
     return false;
   }
   if ((options.command == "items" || options.command == "bom") && options.files.size() != 1) {
@@ -274,6 +291,33 @@ std::string HelpText(const std::string& command) {
            "  --locked FILE       FILE is locked by an editor (repeatable)\n"
            "  --vault FILE, --reffiles DIR, --perf [FILE]  as for tree\n" +
            std::string(kSessionStateNote);
+  if (command == "save")
+    return "usage: vorpdi save [--dry-run] [--rename OLD=NEW]... [--modified FILE]... [--all]\n"
+           "                   [options] FILE...\n"
+           "\n"
+           "Saves documents in an order that respects their links: every document after the\n"
+           "documents it points at, so that each records the new names of renamed documents.\n"
+           "The given files are saved when they carry unsaved edits (--modified), or all of them\n"
+           "with --all; each OLD of --rename is saved as NEW. Documents that point straight at a\n"
+           "renamed one are saved too. Loops of links are broken first, preferably at a link\n"
+           "from a part to a product.\n"
+           "\n"
+           "Without --dry-run the documents are saved (with a progress bar on a terminal), then\n"
+           "the saved, renamed and failed documents are listed; the exit code is 1 when a\n"
+           "document could not be saved. A save never leaves a file half written.\n"
+           "\n"
+           "options:\n"
+           "  --dry-run           write nothing; print the analysis: each document with its\n"
+           "                      position, marks (i stacked, s to save, r renamed), file and the\n"
+           "                      positions it points at; the links removed to break loops; the\n"
+           "                      renamed documents saved first; the save order\n"
+           "  --rename OLD=NEW    save the document OLD (a document of the session) as NEW, a\n"
+           "                      new file of the same type in an existing folder (repeatable)\n"
+           "  --all               save every given file, modified or not\n"
+           "  --format text|json  output format (default text)\n"
+           "  --modified FILE     FILE carries unsaved edits (repeatable)\n"
+           "  --locked FILE, --vault FILE, --reffiles DIR, --perf [FILE]  as for tree\n" +
+           std::string(kSessionStateNote);
   if (command == "bom")
     return "usage: vorpdi bom [--format text|cyclonedx|csv] [--flatten] [options] FILE\n"
            "\n"
@@ -354,6 +398,7 @@ std::string HelpText(const std::string& command) {
          "  unloadable  which documents can be unloaded, singly and as a bunch\n"
          "  bom         the bill of materials of a product (text, CycloneDX, CSV)\n"
          "  preview     writes previews and exports of documents (pictures, PDF, CGM, ...)\n"
+         "  save        save documents in the order of their links (renames, dry run)\n"
          "  checkin     check files into the vault (--vault DIR) as new revisions\n"
          "  checkout    check items out of the vault\n"
          "  undo-checkout  drop check-outs, latest revisions back in the workspace\n"

@@ -3,12 +3,13 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum class OutputFormat { Text, Json, Dot, CycloneDx, Csv };
 
 struct Options {
-  std::string command; // tree, items, unloadable, bom, preview, checkin, ...
+  std::string command; // tree, items, unloadable, bom, preview, save, checkin, ...
   std::vector<std::string> files;
   OutputFormat format = OutputFormat::Text;
   bool components = true; // expose components as items of their own
@@ -26,6 +27,11 @@ struct Options {
   // Session state set up after the files are opened: documents with unsaved
   // edits, documents locked by an editor.
   std::vector<std::string> modified, locked;
+  // save: write nothing, only show the analysis; save every given file, not
+  // only the modified ones; documents saved under a new name (OLD, NEW).
+  bool dryRun = false;
+  bool all = false;
+  std::vector<std::pair<std::string, std::string>> renames;
   bool help = false;
   bool propagate = false;    // checkout: what the files point at too
   std::string previewFormat; // preview: the format of the files to write

@@ -2,6 +2,7 @@
 
 #include "Output.h"
 
+#include "VORCallOnExit.h"
 #include "VORDocument.h"
 #include "VORDocumentServices.h"
 #include "VOREDBItemIntAdapter.h"
@@ -31,6 +32,8 @@ bool ResolveItem(const std::string& path, VORIDBItemInt_var& item, std::string& 
 ToolSession::~ToolSession() {
   if (_measuring) VORPdiPerfoManager::Stop();
   if (!_loaded) return;
+  // The application exits: its exit functions run before the library goes.
+  VORRunExitFunctions();
   VORVault::SetCurrent(nullptr);
   VORLumEngineUnload();
   VORPdiServicesUnload();
