@@ -99,8 +99,10 @@ public:
   // document, made on first use).
   VORPrdObject* PlaceholderFor(const VORUnicodeString& path);
   // Replaces oldPath by newPath in every target (a document was saved under a
-  // new name).
-  void Retarget(const VORUnicodeString& oldPath, const VORUnicodeString& newPath);
+  // new name, or its links were re-routed); links of the type keep, when
+  // given, keep their target.
+  void Retarget(const VORUnicodeString& oldPath, const VORUnicodeString& newPath,
+                const VORLinkType* keep = nullptr);
   // The document targets (IsPointingAt sources) in order, each once, then the
   // embedded files: the pointed file names.
   void ComputePointedFiles(VORListValVORUnicodeString& targets,

@@ -11,6 +11,7 @@
 #include "VORDocId.h"
 #include "VORLinkType.h"
 #include "VORList.h"
+#include "VOROmbWDocServices.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 #include "VORUuid.h"
@@ -95,6 +96,18 @@ public:
   void SetDirty();
   // Back to unmodified (status 0, not modified in memory), as after a save.
   void ResetDirty();
+  // Makes VORGetDocumentDirtyStatus fail for this document (as a host whose
+  // document cannot tell its state does); tests.
+  void SetDirtyStatusReadFailure(bool fail) { _dirtyStatusReadFails = fail; }
+  bool DirtyStatusReadFails() const { return _dirtyStatusReadFails; }
+
+  // The oldest application version able to read the document's file, as the
+  // file records it (VersionManagement::GetFirstVersion() when it records
+  // none); empty for a new document. Saving sets the running version.
+  const VORUnicodeString& GetMinimalVersion() const { return _minimalVersion; }
+  // What the session read from the document's file (or wrote, at the last
+  // save); not taken for a new document.
+  const VORFileSnapshot& GetFileSnapshot() const { return _fileSnapshot; }
 
   // Locks: a document is locked while its lock count is above 0.
   void Lock() { ++_lockCount; }
@@ -164,6 +177,7 @@ private:
   friend class VORDocumentServices;
   friend class VORPrdObject;
   friend class VORDocumentModel;
+  friend class VORSessionLinks;
   VORDocument(const std::string& type);
 
   std::string _type;
@@ -173,6 +187,7 @@ private:
   bool _null = false;
   bool _modifiedInMemory = false;
   VOROmbDocDirtyStatus _dirtyStatus = VOROmbDocNotModified;
+  bool _dirtyStatusReadFails = false;
   int _lockCount = 0;
   bool _readOnly = false;
   VORUuid _uuid;
@@ -181,10 +196,13 @@ private:
   VORListValVORUnicodeString _pointedFiles;
   std::unique_ptr<VORDocumentModel> _model;
   VORCallbackManager_var _callbackManager;
+  VORUnicodeString _minimalVersion;
+  VORFileSnapshot _fileSnapshot;
 };
 
 // Host free functions on documents.
-// 0 and the dirty status; E_FAIL (out left alone) for a null document.
+// 0 and the dirty status; E_FAIL (out left alone) for a null document or one
+// made to fail (SetDirtyStatusReadFailure).
 VOR_EXPORT HRESULT VORGetDocumentDirtyStatus(VORDocument& document, VOROmbDocDirtyStatus& status);
 VOR_EXPORT HRESULT VORLockDocument(VORDocument* document);
 VOR_EXPORT HRESULT VORUnLockDocument(VORDocument* document);
