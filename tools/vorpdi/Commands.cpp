@@ -2,6 +2,7 @@
 
 #include "Bom.h"
 #include "Preview.h"
+#include "Replace.h"
 #include "Selection.h"
 #include "Session.h"
 #include "Tree.h"
@@ -150,6 +151,7 @@ int RunCommand(const Options& options) {
   if (options.command == "unloadable") return RunUnloadable(options);
   if (options.command == "bom") return RunBom(options);
   if (options.command == "preview") return RunPreview(options);
+  if (options.command == "replace") return RunReplace(options);
   std::cerr << "vorpdi: unknown command '" << options.command << "'\n";
   return kExitUsage;
 }

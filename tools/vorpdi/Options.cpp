@@ -7,7 +7,7 @@ namespace {
 
 bool IsCommand(const std::string& word) {
   return word == "tree" || word == "items" || word == "unloadable" || word == "bom" ||
-         word == "preview";
+         word == "preview" || word == "replace";
 }
 
 // A document file, as opposed to a report file named after --perf.
@@ -84,6 +84,11 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       if (!next(options.previewFormat)) return false;
     } else if (arg == "--descriptor" && options.command == "preview") {
       options.descriptor = true;
+    } else if ((arg == "--dry-run" || arg == "--bunch" || arg == "--force") &&
+               options.command == "replace") {
+      (arg == "--dry-run" ? options.dryRun
+       : arg == "--bunch" ? options.bunch
+                          : options.force) = true;
     } else if (arg == "--format") {
       if (!next(value)) return false;
       if (value == "text")
@@ -146,7 +151,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       return false;
     } else if (options.command.empty()) {
       if (!IsCommand(arg)) {
-        error = "unknown command '" + arg + "' (expected tree, items, unloadable, bom or preview)";
+        error = "unknown command '" + arg +
+                "' (expected tree, items, unloadable, bom, preview or replace)";
         return false;
       }
       options.command = arg;
@@ -169,6 +175,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   }
   if (!options.select.empty() && options.command != "items") {
     error = "--select is an option of the items command";
+    return false;
+  }
+  if (options.command == "replace" && options.files.size() < 2) {
+    error = "replace: expected the plan file, then the document files to open";
     return false;
   }
   if ((options.command == "items" || options.command == "bom") && options.files.size() != 1) {
@@ -270,6 +280,28 @@ std::string HelpText(const std::string& command) {
            "  --descriptor      work on each file's descriptor, as for a file the PDM side\n"
            "                    knows only by its path\n"
            "  --vault FILE, --reffiles DIR, --perf [FILE]\n";
+  if (command == "replace")
+    return "usage: vorpdi replace PLAN.json [--dry-run] [--bunch] [--force] [options] FILE...\n"
+           "\n"
+           "Opens the document files and carries out the PDM file operation of the plan, as a\n"
+           "PDM client does when files are replaced by other revisions, leave, or change their\n"
+           "access rights: the replaced documents are unloaded, the files change on disk (new\n"
+           "revisions copied atomically, leaving files removed, read-only bits set or cleared),\n"
+           "the session is brought in line (links re-routed to the new files, editors reopened,\n"
+           "access rights applied) and the re-routed documents are saved. Prints what was\n"
+           "unloaded, changed, re-routed, closed and reopened, the paths to restore and the\n"
+           "errors. Nothing changes on disk when the unload fails. The plan's format:\n"
+           "docs/file-operations.md; its paths are relative to its folder and may not leave it.\n"
+           "\n"
+           "options:\n"
+           "  --dry-run          only tell what would happen: nothing is unloaded or changed\n"
+           "  --bunch            unload the replaced documents as a bunch\n"
+           "  --force            unload them even when they are not unloadable\n"
+           "  --format text|json output format (default text)\n"
+           "  --modified FILE    FILE carries unsaved edits (repeatable)\n"
+           "  --locked FILE      FILE is locked by an editor (repeatable)\n"
+           "  --vault FILE, --reffiles DIR, --perf [FILE]  as for tree\n" +
+           std::string(kSessionStateNote);
   return "usage: vorpdi COMMAND [options] FILE...\n"
          "\n"
          "Opens CAD document files in a stand-in session and shows what the PDM side sees.\n"
@@ -280,6 +312,7 @@ std::string HelpText(const std::string& command) {
          "  unloadable  which documents can be unloaded, singly and as a bunch\n"
          "  bom         the bill of materials of a product (text, CycloneDX, CSV)\n"
          "  preview     writes previews and exports of documents (pictures, PDF, CGM, ...)\n"
+         "  replace     a PDM file operation from a plan: unload, change files, re-route\n"
          "\n"
          "  vorpdi COMMAND --help   help of a command\n"
          "  vorpdi --version        the version\n"

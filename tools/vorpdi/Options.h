@@ -8,7 +8,7 @@
 enum class OutputFormat { Text, Json, Dot, CycloneDx, Csv };
 
 struct Options {
-  std::string command; // tree, items, unloadable, bom, preview
+  std::string command; // tree, items, unloadable, bom, preview, replace
   std::vector<std::string> files;
   OutputFormat format = OutputFormat::Text;
   bool components = true; // expose components as items of their own
@@ -25,6 +25,9 @@ struct Options {
   // edits, documents locked by an editor.
   std::vector<std::string> modified, locked;
   bool help = false;
+  bool dryRun = false;       // replace: analyse only
+  bool bunch = false;        // replace: unload the replaced documents as a bunch
+  bool force = false;        // replace: unload them even when not unloadable
   std::string previewFormat; // preview: the format of the files to write
   bool descriptor = false;   // preview: through each file's descriptor
 };
