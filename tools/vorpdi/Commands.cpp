@@ -1,11 +1,17 @@
 #include "Commands.h"
 
 #include "Bom.h"
+#include "Checkin.h"
+#include "Checkout.h"
+#include "Log.h"
 #include "Preview.h"
 #include "Replace.h"
+#include "Revise.h"
+#include "Save.h"
 #include "Selection.h"
 #include "Session.h"
 #include "Tree.h"
+#include "UndoCheckout.h"
 #include "Unloadable.h"
 #include "Walk.h"
 
@@ -28,14 +34,6 @@ public:
   ChildrenLoadScope() { VOREDBItemIntAdapter::SetChildrenLoadMode(1); }
   ~ChildrenLoadScope() { VOREDBItemIntAdapter::SetChildrenLoadMode(0); }
 };
-
-bool ResolveItem(const std::string& path, VORIDBItemInt_var& item, std::string& error) {
-  if (FAILED(VORPdiDBItemFromFullPath(path, item, 1)) || !item) {
-    error = path + ": no PDM item for this file";
-    return false;
-  }
-  return true;
-}
 
 int RunTree(const Options& options) {
   ToolSession session;
@@ -150,7 +148,13 @@ int RunCommand(const Options& options) {
   if (options.command == "items") return RunItems(options);
   if (options.command == "unloadable") return RunUnloadable(options);
   if (options.command == "bom") return RunBom(options);
+  if (options.command == "checkin") return RunCheckin(options);
+  if (options.command == "checkout") return RunCheckout(options);
+  if (options.command == "undo-checkout") return RunUndoCheckout(options);
+  if (options.command == "revise") return RunRevise(options);
+  if (options.command == "log") return RunLog(options);
   if (options.command == "preview") return RunPreview(options);
+  if (options.command == "save") return RunSave(options);
   if (options.command == "replace") return RunReplace(options);
   std::cerr << "vorpdi: unknown command '" << options.command << "'\n";
   return kExitUsage;

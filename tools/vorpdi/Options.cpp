@@ -7,7 +7,7 @@ namespace {
 
 bool IsCommand(const std::string& word) {
   return word == "tree" || word == "items" || word == "unloadable" || word == "bom" ||
-         word == "preview" || word == "replace";
+         word == "preview" || word == "save" || word == "replace" || IsPdmCommand(word);
 }
 
 // A document file, as opposed to a report file named after --perf.
@@ -48,6 +48,11 @@ bool CheckFormat(const Options& options, std::string& error) {
 }
 
 } // namespace
+
+bool IsPdmCommand(const std::string& command) {
+  return command == "checkin" || command == "checkout" || command == "undo-checkout" ||
+         command == "revise" || command == "replace-rev" || command == "log";
+}
 
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -119,6 +124,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         return false;
       }
       options.depth = depth;
+    } else if (arg == "--propagate") {
+      options.propagate = true;
     } else if (arg == "--flatten") {
       options.flatten = true;
     } else if (arg == "--positions") {
@@ -146,13 +153,24 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         return false;
       }
       (arg == "--modified" ? options.modified : options.locked).push_back(value);
+    } else if (arg == "--dry-run" || arg == "--all") {
+      (arg == "--dry-run" ? options.dryRun : options.all) = true;
+    } else if (arg == "--rename") {
+      if (!next(value)) return false;
+      std::size_t eq = value.find('=');
+      if (eq == std::string::npos || eq == 0 || eq + 1 == value.size()) {
+        error = "--rename: expected OLD=NEW (two document files), got '" + value + "'";
+        return false;
+      }
+      options.renames.emplace_back(value.substr(0, eq), value.substr(eq + 1));
     } else if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
       error = "unknown option '" + arg + "'";
       return false;
     } else if (options.command.empty()) {
       if (!IsCommand(arg)) {
         error = "unknown command '" + arg +
-                "' (expected tree, items, unloadable, bom, preview or replace)";
+                "' (expected tree, items, unloadable, bom, preview, save, replace, checkin, "
+                "checkout, undo-checkout, revise, replace-rev or log)";
         return false;
       }
       options.command = arg;
@@ -181,8 +199,21 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     error = "replace: expected the plan file, then the document files to open";
     return false;
   }
+  if (((options.dryRun && options.command != "replace") || options.all ||
+       !options.renames.empty()) &&
+      options.command != "save") {
+    error = std::string(options.dryRun ? "--dry-run"
+                        : options.all  ? "--all"
+                                       : "--rename") +
+            " is an option of the save command";
+    return false;
+  }
   if ((options.command == "items" || options.command == "bom") && options.files.size() != 1) {
     error = options.command + ": expected exactly one document file";
+    return false;
+  }
+  if (options.command == "log" && options.files.size() != 1) {
+    error = "log: expected exactly one item (a part number, a UUID or a file)";
     return false;
   }
   return CheckFormat(options, error);
@@ -216,7 +247,8 @@ std::string HelpText(const std::string& command) {
            "  --perf [FILE]           measure the run and print the performance report, or\n"
            "                          append it to FILE (write --perf=FILE when FILE could be\n"
            "                          taken for a document)\n"
-           "  --vault FILE            PDM states and names for the stand-in PDM side\n"
+           "  --vault FILE|DIR        PDM states and names: a vault file for the stand-in PDM\n"
+           "                          side, or a vault folder\n"
            "  --reffiles DIR          a folder with trellan/ClassBehaviors.txt, searched before\n"
            "                          the bundled reference files\n"
            "  --modified FILE         FILE carries unsaved edits (repeatable)\n"
@@ -252,6 +284,33 @@ std::string HelpText(const std::string& command) {
            "  --locked FILE       FILE is locked by an editor (repeatable)\n"
            "  --vault FILE, --reffiles DIR, --perf [FILE]  as for tree\n" +
            std::string(kSessionStateNote);
+  if (command == "save")
+    return "usage: vorpdi save [--dry-run] [--rename OLD=NEW]... [--modified FILE]... [--all]\n"
+           "                   [options] FILE...\n"
+           "\n"
+           "Saves documents in an order that respects their links: every document after the\n"
+           "documents it points at, so that each records the new names of renamed documents.\n"
+           "The given files are saved when they carry unsaved edits (--modified), or all of them\n"
+           "with --all; each OLD of --rename is saved as NEW. Documents that point straight at a\n"
+           "renamed one are saved too. Loops of links are broken first, preferably at a link\n"
+           "from a part to a product.\n"
+           "\n"
+           "Without --dry-run the documents are saved (with a progress bar on a terminal), then\n"
+           "the saved, renamed and failed documents are listed; the exit code is 1 when a\n"
+           "document could not be saved. A save never leaves a file half written.\n"
+           "\n"
+           "options:\n"
+           "  --dry-run           write nothing; print the analysis: each document with its\n"
+           "                      position, marks (i stacked, s to save, r renamed), file and the\n"
+           "                      positions it points at; the links removed to break loops; the\n"
+           "                      renamed documents saved first; the save order\n"
+           "  --rename OLD=NEW    save the document OLD (a document of the session) as NEW, a\n"
+           "                      new file of the same type in an existing folder (repeatable)\n"
+           "  --all               save every given file, modified or not\n"
+           "  --format text|json  output format (default text)\n"
+           "  --modified FILE     FILE carries unsaved edits (repeatable)\n"
+           "  --locked FILE, --vault FILE, --reffiles DIR, --perf [FILE]  as for tree\n" +
+           std::string(kSessionStateNote);
   if (command == "bom")
     return "usage: vorpdi bom [--format text|cyclonedx|csv] [--flatten] [options] FILE\n"
            "\n"
@@ -280,6 +339,48 @@ std::string HelpText(const std::string& command) {
            "  --descriptor      work on each file's descriptor, as for a file the PDM side\n"
            "                    knows only by its path\n"
            "  --vault FILE, --reffiles DIR, --perf [FILE]\n";
+  const char* vaultOptions =
+      "options: --vault DIR (required: the vault folder; a vault file X.json is imported\n"
+      "         into the folder X beside it), --format text|json, --reffiles DIR, --perf [FILE]\n";
+  if (command == "checkin")
+    return std::string("usage: vorpdi checkin --vault DIR [options] FILE...\n"
+                       "\n"
+                       "Checks each file in with what it points at: every file that is new to the\n"
+                       "vault, or checked out and changed, becomes the next revision of its item;\n"
+                       "unchanged ones are skipped. Items end checked in, their files read-only.\n"
+                       "Refused as a whole when one of the files may not be checked in.\n"
+                       "\n") +
+           vaultOptions;
+  if (command == "checkout")
+    return std::string("usage: vorpdi checkout --vault DIR [options] FILE...\n"
+                       "\n"
+                       "Checks the items of the files out for the user (VOR_USER, else USER): the\n"
+                       "latest revision is copied into the workspace when the file there differs,\n"
+                       "and the file becomes writable.\n"
+                       "\n"
+                       "  --propagate  also check out every checked-in file they point at\n") +
+           vaultOptions;
+  if (command == "undo-checkout")
+    return std::string("usage: vorpdi undo-checkout --vault DIR [options] FILE...\n"
+                       "\n"
+                       "Drops the check-out of each file's item and puts its latest revision back\n"
+                       "into the workspace; the file becomes read-only again.\n"
+                       "\n") +
+           vaultOptions;
+  if (command == "revise")
+    return std::string("usage: vorpdi revise --vault DIR [options] FILE...\n"
+                       "\n"
+                       "Opens a new revision of released items: they are checked out again and\n"
+                       "their next check-in makes the next revision.\n"
+                       "\n") +
+           vaultOptions;
+  if (command == "log")
+    return std::string("usage: vorpdi log --vault DIR [options] ITEM\n"
+                       "\n"
+                       "The revision history of an item, newest first. ITEM is a part number, a\n"
+                       "UUID or a workspace file.\n"
+                       "\n") +
+           vaultOptions;
   if (command == "replace")
     return "usage: vorpdi replace PLAN.json [--dry-run] [--bunch] [--force] [options] FILE...\n"
            "\n"
@@ -312,7 +413,13 @@ std::string HelpText(const std::string& command) {
          "  unloadable  which documents can be unloaded, singly and as a bunch\n"
          "  bom         the bill of materials of a product (text, CycloneDX, CSV)\n"
          "  preview     writes previews and exports of documents (pictures, PDF, CGM, ...)\n"
+         "  save        save documents in the order of their links (renames, dry run)\n"
          "  replace     a PDM file operation from a plan: unload, change files, re-route\n"
+         "  checkin     check files into the vault (--vault DIR) as new revisions\n"
+         "  checkout    check items out of the vault\n"
+         "  undo-checkout  drop check-outs, latest revisions back in the workspace\n"
+         "  revise      open a new revision of released items\n"
+         "  log         the revision history of an item\n"
          "\n"
          "  vorpdi COMMAND --help   help of a command\n"
          "  vorpdi --version        the version\n"

@@ -3,12 +3,13 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum class OutputFormat { Text, Json, Dot, CycloneDx, Csv };
 
 struct Options {
-  std::string command; // tree, items, unloadable, bom, preview, replace
+  std::string command; // tree, items, unloadable, bom, preview, save, replace, checkin, ...
   std::vector<std::string> files;
   OutputFormat format = OutputFormat::Text;
   bool components = true; // expose components as items of their own
@@ -24,8 +25,13 @@ struct Options {
   // Session state set up after the files are opened: documents with unsaved
   // edits, documents locked by an editor.
   std::vector<std::string> modified, locked;
+  // save, replace: write nothing, only show the analysis; save: save every given file, not
+  // only the modified ones; documents saved under a new name (OLD, NEW).
+  bool dryRun = false;
+  bool all = false;
+  std::vector<std::pair<std::string, std::string>> renames;
   bool help = false;
-  bool dryRun = false;       // replace: analyse only
+  bool propagate = false;    // checkout: what the files point at too
   bool bunch = false;        // replace: unload the replaced documents as a bunch
   bool force = false;        // replace: unload them even when not unloadable
   std::string previewFormat; // preview: the format of the files to write
@@ -36,6 +42,9 @@ struct Options {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+
+// The commands that work on a vault through the engine LUMEngine.
+bool IsPdmCommand(const std::string& command);
 
 // Parses argv; on a usage error answers false and a message naming the problem.
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error);

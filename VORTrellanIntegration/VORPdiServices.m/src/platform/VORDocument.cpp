@@ -20,6 +20,7 @@ const VORDocKind kKinds[] = {
     {"vordrawing", "VORDrawing", true},
     {"model", "model", true},
     {"catalog", "catalog", true},
+    {"vorresults", "VORAnalysisResults", true},
     {"jpg", "VORRaster", false},
     {"jpeg", "VORRaster", false},
     {"png", "VORRaster", false},

@@ -11,6 +11,7 @@
 #include "VORDocId.h"
 #include "VORLinkType.h"
 #include "VORList.h"
+#include "VOROmbWDocServices.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 #include "VORUuid.h"
@@ -100,6 +101,14 @@ public:
   void SetDirtyStatusReadFailure(bool fail) { _dirtyStatusReadFails = fail; }
   bool DirtyStatusReadFails() const { return _dirtyStatusReadFails; }
 
+  // The oldest application version able to read the document's file, as the
+  // file records it (VersionManagement::GetFirstVersion() when it records
+  // none); empty for a new document. Saving sets the running version.
+  const VORUnicodeString& GetMinimalVersion() const { return _minimalVersion; }
+  // What the session read from the document's file (or wrote, at the last
+  // save); not taken for a new document.
+  const VORFileSnapshot& GetFileSnapshot() const { return _fileSnapshot; }
+
   // Locks: a document is locked while its lock count is above 0.
   void Lock() { ++_lockCount; }
   // E_FAIL when the document is not locked.
@@ -187,6 +196,8 @@ private:
   VORListValVORUnicodeString _pointedFiles;
   std::unique_ptr<VORDocumentModel> _model;
   VORCallbackManager_var _callbackManager;
+  VORUnicodeString _minimalVersion;
+  VORFileSnapshot _fileSnapshot;
 };
 
 // Host free functions on documents.
