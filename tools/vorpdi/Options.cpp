@@ -128,6 +128,17 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       options.propagate = true;
     } else if (arg == "--flatten") {
       options.flatten = true;
+    } else if (arg == "--max-items") {
+      if (!next(value)) return false;
+      long long count = 0;
+      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), count);
+      if (ec != std::errc() || end != value.data() + value.size() || count < 1) {
+        error = "--max-items: expected a number of items (1 or more), got '" + value + "'";
+        return false;
+      }
+      options.maxItems = count;
+    } else if (arg == "--shared") {
+      options.shared = true;
     } else if (arg == "--positions") {
       options.positions = true;
     } else if (arg == "--perf") {
@@ -236,7 +247,10 @@ std::string HelpText(const std::string& command) {
            "Each line shows the item's name (file, component or sheet), item type, class\n"
            "behaviour, short UUID and PDM state when the vault knows it; each child line starts\n"
            "with its link behaviour, instance name and quantity. An item met again on the same\n"
-           "branch is printed once more, marked (cycle), and not walked again.\n"
+           "branch is printed once more, marked (cycle), and not walked again. A file that does\n"
+           "not exist is marked (missing), a document the session did not load (not loaded).\n"
+           "The output is written as the walk goes; a walk that reaches --max-items items\n"
+           "stops with exit code 1.\n"
            "\n"
            "options:\n"
            "  --format text|json|dot  output format (default text; dot is for Graphviz)\n"
@@ -244,6 +258,10 @@ std::string HelpText(const std::string& command) {
            "  --sheets on|off         a drawing's children are its sheets (default on)\n"
            "  --depth N               walk at most N levels below each file\n"
            "  --positions             print each child's position (12 coefficients)\n"
+           "  --shared                print a subtree reached again only once: later it is\n"
+           "                          marked (see #N), N being the number after its first\n"
+           "                          appearance\n"
+           "  --max-items N           stop with an error after N items (default 1000000)\n"
            "  --perf [FILE]           measure the run and print the performance report, or\n"
            "                          append it to FILE (write --perf=FILE when FILE could be\n"
            "                          taken for a document)\n"

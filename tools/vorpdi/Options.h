@@ -16,7 +16,9 @@ struct Options {
   bool sheets = true;     // expose drawing sheets
   int depth = -1;         // -1: no limit
   bool positions = false;
-  bool flatten = false; // bom: quantities multiplied through sub-assemblies
+  bool shared = false;          // tree: a subtree reached again is printed once
+  long long maxItems = 1000000; // tree: the node budget of the walk
+  bool flatten = false;         // bom: quantities multiplied through sub-assemblies
   bool perf = false;
   std::string perfFile; // empty: print the report on stdout
   std::string vault;

@@ -1,5 +1,6 @@
 #include "Unloadable.h"
 
+#include "Output.h"
 #include "Session.h"
 
 #include "VORDocument.h"
@@ -42,7 +43,7 @@ int RunUnloadable(const Options& options) {
   ToolSession session;
   if (!session.Start(options)) return kExitFailed;
   bool json = options.format == OutputFormat::Json;
-  nlohmann::ordered_json out;
+  nlohmann::ordered_json out = JsonEnvelope();
   out["documents"] = nlohmann::ordered_json::array();
 
   VORListPtrVORDocument bunch;
@@ -90,7 +91,7 @@ int RunUnloadable(const Options& options) {
       b["statuses"].push_back(std::move(s));
     }
     out["bunch"] = std::move(b);
-    std::cout << out.dump(2) << "\n";
+    WriteJson(std::cout, out);
   } else {
     std::cout << "bunch of " << bunch.Size() << ": "
               << (FAILED(hr)        ? "could not be built"
