@@ -6,6 +6,7 @@
 #include "Items.h"
 #include "Log.h"
 #include "Preview.h"
+#include "Replace.h"
 #include "Revise.h"
 #include "Save.h"
 #include "TreeCommand.h"
@@ -26,6 +27,7 @@ int RunCommand(const Options& options) {
   if (options.command == "log") return RunLog(options);
   if (options.command == "preview") return RunPreview(options);
   if (options.command == "save") return RunSave(options);
+  if (options.command == "replace") return RunReplace(options);
   std::cerr << "vorpdi: unknown command '" << options.command << "'\n";
   return kExitUsage;
 }

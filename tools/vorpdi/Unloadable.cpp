@@ -18,7 +18,8 @@ std::string FileName(const VORDocument* document) {
   return VORGetFileName(document->StorageName()).str();
 }
 
-// The names of the status bits that are set.
+} // namespace
+
 std::vector<std::string> StatusNames(int status) {
   struct Bit {
     int bit;
@@ -33,8 +34,6 @@ std::vector<std::string> StatusNames(int status) {
     if (status & b.bit) names.push_back(b.name);
   return names;
 }
-
-} // namespace
 
 int RunUnloadable(const Options& options) {
   if (options.format == OutputFormat::Dot) {
