@@ -5,6 +5,7 @@
 #include "Checkout.h"
 #include "Log.h"
 #include "Preview.h"
+#include "ReplaceRev.h"
 #include "Revise.h"
 #include "Selection.h"
 #include "Session.h"
@@ -151,6 +152,7 @@ int RunCommand(const Options& options) {
   if (options.command == "undo-checkout") return RunUndoCheckout(options);
   if (options.command == "revise") return RunRevise(options);
   if (options.command == "log") return RunLog(options);
+  if (options.command == "replace-rev") return RunReplaceRev(options);
   if (options.command == "preview") return RunPreview(options);
   std::cerr << "vorpdi: unknown command '" << options.command << "'\n";
   return kExitUsage;
