@@ -1,22 +1,41 @@
 #include "Session.h"
 
+#include "Output.h"
+
+#include "VORCallOnExit.h"
 #include "VORDocument.h"
 #include "VORDocumentServices.h"
 #include "VOREDBItemIntAdapter.h"
 #include "VORLoadHooks.h"
+#include "VORLumEngine.h"
 #include "VORPdiClassBehaviors.h"
+#include "VORPdiEngineManager.h"
+#include "VORPdiItemResolution.h"
 #include "VORPdiPerfoManager.h"
 #include "VORPdiServicesLoad.h"
 #include "VORPdmVault.h"
 #include "VORSession.h"
 #include "VORSystemServices.h"
+#include "VORVault.h"
 
 #include <filesystem>
 #include <iostream>
 
+bool ResolveItem(const std::string& path, VORIDBItemInt_var& item, std::string& error) {
+  if (FAILED(VORPdiDBItemFromFullPath(path, item, 1)) || !item) {
+    error = path + ": no PDM item for this file";
+    return false;
+  }
+  return true;
+}
+
 ToolSession::~ToolSession() {
   if (_measuring) VORPdiPerfoManager::Stop();
   if (!_loaded) return;
+  // The application exits: its exit functions run before the library goes.
+  VORRunExitFunctions();
+  VORVault::SetCurrent(nullptr);
+  VORLumEngineUnload();
   VORPdiServicesUnload();
   VORPlatformUnload();
 }
@@ -57,17 +76,16 @@ bool ToolSession::Open(const Options& options, std::string& error) {
   // Batch mode: a session without application frame.
   VORSession::Create_Session("vorpdi");
 
-  if (!options.vault.empty()) {
-    VORUnicodeString why;
-    if (FAILED(VORPdmVault::LoadFile(options.vault, &why))) {
-      error = why.IsEmpty() ? options.vault + ": cannot read the vault file" : why.str();
-      return false;
-    }
-  }
+  if (!options.vault.empty() && !OpenVault(options, error)) return false;
 
   for (const std::string& file : options.files) {
-    if (!VORFileExists(file)) {
+    VORFileStatus status;
+    if (FAILED(VORFileStat(file, &status))) {
       error = file + ": no such file";
+      return false;
+    }
+    if (status.isDirectory) {
+      error = file + ": is a folder, not a document file";
       return false;
     }
     VORUnicodeString realPath;
@@ -81,6 +99,44 @@ bool ToolSession::Open(const Options& options, std::string& error) {
     _documents.push_back(document);
     _paths.push_back(realPath.str());
   }
+  return true;
+}
+
+bool ToolSession::OpenVault(const Options& options, std::string& error) {
+  std::error_code ec;
+  std::string folder = options.vault;
+  std::string vaultFile;
+  if (std::filesystem::is_regular_file(options.vault, ec)) {
+    // A vault file (JSON) gives the stand-in PDM side its states and names...
+    if (!IsPdmCommand(options.command)) {
+      VORUnicodeString why;
+      if (FAILED(VORPdmVault::LoadFile(options.vault, &why))) {
+        error = why.IsEmpty() ? options.vault + ": cannot read the vault file" : why.str();
+        return false;
+      }
+      return true;
+    }
+    // ...and is imported into the vault folder named after it for the PDM
+    // commands (vault.json: the folder vault beside it).
+    vaultFile = options.vault;
+    folder = (std::filesystem::path(options.vault).parent_path() /
+              std::filesystem::path(options.vault).stem())
+                 .string();
+  }
+  // A vault folder: the engine "LUMEngine" works on it.
+  std::unique_ptr<VORVault> vault;
+  std::string message;
+  if (FAILED(VORVault::Open(folder, vault, error, &message))) return false;
+  if (!vaultFile.empty() && FAILED(vault->ImportOnce(vaultFile, error, &message))) return false;
+  if (!message.empty()) std::cerr << "vorpdi: " << message << "\n";
+  VORVault::SetCurrent(std::move(vault));
+  if (FAILED(VORVault::Current()->Publish(error)) || FAILED(VORLumEngineLoad())) return false;
+  VORIPdiEngineManager_var manager(VORSession::GetPtrSession());
+  if (!manager || FAILED(manager->SetCurrentEngine("LUMEngine"))) {
+    error = "the engine LUMEngine cannot be selected";
+    return false;
+  }
+  _vault = true;
   return true;
 }
 
@@ -132,7 +188,8 @@ bool ToolSession::Start(const Options& options) {
 }
 
 void ToolSession::Fail(const std::string& error) const {
-  std::cerr << "vorpdi " << (_options ? _options->command : std::string()) << ": " << error << "\n";
+  std::cerr << "vorpdi " << (_options ? _options->command : std::string()) << ": "
+            << EscapeControl(error) << "\n";
 }
 
 bool ToolSession::Finish() {
@@ -144,7 +201,9 @@ bool ToolSession::Finish() {
   VORPdiPerfoManager::DisplayResults(file.empty() ? nullptr : file.c_str(), 0, file.empty() ? 0 : 1,
                                      1);
   if (file.empty()) {
-    std::cout << VORPdiPerfoManager::GetResultText().str();
+    // JSON and DOT on stdout stay one document: the report goes beside them.
+    std::ostream& out = _options->format == OutputFormat::Text ? std::cout : std::cerr;
+    out << VORPdiPerfoManager::GetResultText().str();
     return true;
   }
   std::error_code ec;
