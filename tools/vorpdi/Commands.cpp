@@ -9,6 +9,7 @@
 #include "Save.h"
 #include "Selection.h"
 #include "Session.h"
+#include "Status.h"
 #include "Tree.h"
 #include "UndoCheckout.h"
 #include "Unloadable.h"
@@ -154,6 +155,7 @@ int RunCommand(const Options& options) {
   if (options.command == "log") return RunLog(options);
   if (options.command == "preview") return RunPreview(options);
   if (options.command == "save") return RunSave(options);
+  if (options.command == "status") return RunStatus(options);
   std::cerr << "vorpdi: unknown command '" << options.command << "'\n";
   return kExitUsage;
 }
