@@ -1,5 +1,7 @@
 #include "Session.h"
 
+#include "Output.h"
+
 #include "VORApplication.h"
 #include "VORCallOnExit.h"
 #include "VORDialogs.h"
@@ -83,8 +85,13 @@ bool ToolSession::Open(const Options& options, std::string& error) {
   if (!options.vault.empty() && !OpenVault(options, error)) return false;
 
   for (const std::string& file : options.files) {
-    if (!VORFileExists(file)) {
+    VORFileStatus status;
+    if (FAILED(VORFileStat(file, &status))) {
       error = file + ": no such file";
+      return false;
+    }
+    if (status.isDirectory) {
+      error = file + ": is a folder, not a document file";
       return false;
     }
     VORUnicodeString realPath;
@@ -187,7 +194,8 @@ bool ToolSession::Start(const Options& options) {
 }
 
 void ToolSession::Fail(const std::string& error) const {
-  std::cerr << "vorpdi " << (_options ? _options->command : std::string()) << ": " << error << "\n";
+  std::cerr << "vorpdi " << (_options ? _options->command : std::string()) << ": "
+            << EscapeControl(error) << "\n";
 }
 
 namespace {
@@ -195,13 +203,13 @@ namespace {
 // One dialog on stderr: "[name] title", then its text indented.
 void PrintDialog(const VORString& name, const VORUnicodeString& title,
                  const VORUnicodeString& text) {
-  std::cerr << "[" << name.str() << "] " << title.str() << "\n";
+  std::cerr << "[" << EscapeControl(name.str()) << "] " << EscapeControl(title.str()) << "\n";
   const std::string& body = text.str();
   std::size_t start = 0;
   while (start < body.size()) {
     std::size_t end = body.find('\n', start);
     if (end == std::string::npos) end = body.size();
-    std::cerr << "  " << body.substr(start, end - start) << "\n";
+    std::cerr << "  " << EscapeControl(body.substr(start, end - start)) << "\n";
     start = end + 1;
   }
 }
@@ -236,7 +244,9 @@ bool ToolSession::Finish() {
   VORPdiPerfoManager::DisplayResults(file.empty() ? nullptr : file.c_str(), 0, file.empty() ? 0 : 1,
                                      1);
   if (file.empty()) {
-    std::cout << VORPdiPerfoManager::GetResultText().str();
+    // JSON and DOT on stdout stay one document: the report goes beside them.
+    std::ostream& out = _options->format == OutputFormat::Text ? std::cout : std::cerr;
+    out << VORPdiPerfoManager::GetResultText().str();
     return true;
   }
   std::error_code ec;

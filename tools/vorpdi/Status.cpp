@@ -1,5 +1,6 @@
 #include "Status.h"
 
+#include "Output.h"
 #include "Session.h"
 
 #include "VORDocument.h"
@@ -115,7 +116,7 @@ DocumentStatus Check(VORDocument* document, const VORListValVORUnicodeString& ex
 }
 
 void PrintText(const DocumentStatus& s) {
-  std::cout << s.file << "\n";
+  std::cout << EscapeControl(s.file) << "\n";
   if (s.status < 0)
     std::cout << "  dirty status     unreadable\n";
   else
@@ -141,8 +142,8 @@ void PrintText(const DocumentStatus& s) {
             << " (direct components)\n"
             << "  previews         " << (s.structureDirty ? "out of date" : "up to date")
             << " (whole structure)\n"
-            << "    out of date    " << Joined(s.outOfDate) << "\n"
-            << "    up to date     " << Joined(s.upToDate) << "\n";
+            << "    out of date    " << EscapeControl(Joined(s.outOfDate)) << "\n"
+            << "    up to date     " << EscapeControl(Joined(s.upToDate)) << "\n";
 }
 
 json ToJson(const DocumentStatus& s) {
@@ -202,8 +203,7 @@ int RunStatus(const Options& options) {
     if (s.severity < 0) internalError = true;
 
   if (options.format == OutputFormat::Json) {
-    json out;
-    out["format"] = 1;
+    json out = JsonEnvelope();
     out["previewExtensions"] = options.previewExtensions;
     out["documents"] = json::array();
     for (const DocumentStatus& s : results)
@@ -219,7 +219,7 @@ int RunStatus(const Options& options) {
       start = end + 1;
     }
     out["report"] = std::move(report);
-    std::cout << out.dump(2) << "\n";
+    WriteJson(std::cout, out);
   } else {
     for (const DocumentStatus& s : results)
       PrintText(s);
