@@ -1,8 +1,14 @@
 #include "Session.h"
 
+#include "Output.h"
+
+#include "VORApplication.h"
+#include "VORCallOnExit.h"
+#include "VORDialogs.h"
 #include "VORDocument.h"
 #include "VORDocumentServices.h"
 #include "VOREDBItemIntAdapter.h"
+#include "VORFmuReporterDialogBox.h"
 #include "VORLoadHooks.h"
 #include "VORLumEngine.h"
 #include "VORPdiClassBehaviors.h"
@@ -11,6 +17,7 @@
 #include "VORPdiPerfoManager.h"
 #include "VORPdiServicesLoad.h"
 #include "VORPdmVault.h"
+#include "VORReporter.h"
 #include "VORSession.h"
 #include "VORSystemServices.h"
 #include "VORVault.h"
@@ -29,6 +36,10 @@ bool ResolveItem(const std::string& path, VORIDBItemInt_var& item, std::string& 
 ToolSession::~ToolSession() {
   if (_measuring) VORPdiPerfoManager::Stop();
   if (!_loaded) return;
+  // A command that stopped early still shows what was reported.
+  BecomeIdle();
+  // The application exits: its exit functions run before the library goes.
+  VORRunExitFunctions();
   VORVault::SetCurrent(nullptr);
   VORLumEngineUnload();
   VORPdiServicesUnload();
@@ -74,8 +85,13 @@ bool ToolSession::Open(const Options& options, std::string& error) {
   if (!options.vault.empty() && !OpenVault(options, error)) return false;
 
   for (const std::string& file : options.files) {
-    if (!VORFileExists(file)) {
+    VORFileStatus status;
+    if (FAILED(VORFileStat(file, &status))) {
       error = file + ": no such file";
+      return false;
+    }
+    if (status.isDirectory) {
+      error = file + ": is a folder, not a document file";
       return false;
     }
     VORUnicodeString realPath;
@@ -178,10 +194,48 @@ bool ToolSession::Start(const Options& options) {
 }
 
 void ToolSession::Fail(const std::string& error) const {
-  std::cerr << "vorpdi " << (_options ? _options->command : std::string()) << ": " << error << "\n";
+  std::cerr << "vorpdi " << (_options ? _options->command : std::string()) << ": "
+            << EscapeControl(error) << "\n";
+}
+
+namespace {
+
+// One dialog on stderr: "[name] title", then its text indented.
+void PrintDialog(const VORString& name, const VORUnicodeString& title,
+                 const VORUnicodeString& text) {
+  std::cerr << "[" << EscapeControl(name.str()) << "] " << EscapeControl(title.str()) << "\n";
+  const std::string& body = text.str();
+  std::size_t start = 0;
+  while (start < body.size()) {
+    std::size_t end = body.find('\n', start);
+    if (end == std::string::npos) end = body.size();
+    std::cerr << "  " << EscapeControl(body.substr(start, end - start)) << "\n";
+    start = end + 1;
+  }
+}
+
+} // namespace
+
+void ToolSession::BecomeIdle() {
+  if (!_loaded || _idle) return;
+  _idle = true;
+  // The host shows its deferred report now.
+  VORApplication::MainApplication()->BecomeIdle();
+  for (const VORDialogRecord& record : VORDialogs::Recorded())
+    PrintDialog(record.name, record.title, record.text);
+  VORDialogs::ClearRecorded();
+  // Without user interface the report stays in the reporter: the tool shows
+  // it the way the report dialog would.
+  VORIReporter_var reporter = VORReporterServices::GetSessionReporter();
+  if (reporter && reporter->GetMessageCount() > 0) {
+    PrintDialog("Reporting", VORFmuReporterDialogBox::DefaultTitle(),
+                VORFmuReporterDialogBox::FormatMessages(reporter.get()));
+    reporter->Reset();
+  }
 }
 
 bool ToolSession::Finish() {
+  BecomeIdle();
   if (!_measuring) return true;
   _measuring = false;
   VORPdiPerfoManager::Stop();
@@ -190,7 +244,9 @@ bool ToolSession::Finish() {
   VORPdiPerfoManager::DisplayResults(file.empty() ? nullptr : file.c_str(), 0, file.empty() ? 0 : 1,
                                      1);
   if (file.empty()) {
-    std::cout << VORPdiPerfoManager::GetResultText().str();
+    // JSON and DOT on stdout stay one document: the report goes beside them.
+    std::ostream& out = _options->format == OutputFormat::Text ? std::cout : std::cerr;
+    out << VORPdiPerfoManager::GetResultText().str();
     return true;
   }
   std::error_code ec;
