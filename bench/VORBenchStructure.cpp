@@ -1,8 +1,11 @@
 // The structure benchmark: the library's whole structure walk against the
 // host's own product graph walk, on synthetic workspaces of 1 000, 10 000 and
-// 100 000 instances, with the heap peak of each walk and a summary of the
-// targets (library within 3 times the host at 100 000 instances, and at most
-// 12 times the 10 000 case).
+// 100 000 instances (1 000 000 when asked), with the heap of each walk and a
+// summary of the targets: the library within 2 times the host at every size,
+// in the steady state and in the first walk of a fresh session; its growth
+// from one size to the next ten times larger within 1.05 times the host's
+// growth; at most 220 heap bytes per child entry; measuring on within 2
+// times the walk with measuring off.
 //
 //   vor_bench_structure [--sizes=1000,10000] [Google Benchmark flags]
 //
@@ -14,6 +17,7 @@
 
 #include "VORDocumentServices.h"
 #include "VORLoadHooks.h"
+#include "VORPdiPerfoManager.h"
 #include "VORPdiServicesLoad.h"
 #include "VORSession.h"
 
@@ -37,8 +41,13 @@ struct SizeResult {
   std::int64_t hostPeak = 0;        // heap bytes above the level before the walk
   std::int64_t libraryPeak = 0;     // first walk: items are created as well
   std::int64_t libraryRetained = 0; // what the first walk left allocated (items, caches)
-  double hostSecondsPerWalk = 0, librarySecondsPerWalk = 0; // CPU time
-  int hostRank = 0, libraryRank = 0; // what the figures come from (see Reporter)
+  // CPU seconds per walk of each benchmark (see Reporter), by name.
+  std::map<std::string, double> seconds;
+  std::map<std::string, int> ranks; // what the figures come from
+  double Seconds(const std::string& name) const {
+    auto found = seconds.find(name);
+    return found == seconds.end() ? 0 : found->second;
+  }
 };
 
 std::filesystem::path g_base;
@@ -63,8 +72,9 @@ void Unload() {
 // Loads the host and the library with a session holding the workspace of
 // `size` instances, writing the workspace the first time. Measures the heap
 // peaks of both walks once, on the fresh session.
-bool Ensure(int size, std::string& error) {
-  if (g_loadedSize == size && g_root) return true;
+// Loads the host and the library with a fresh session holding the workspace
+// of `size` instances (written the first time) and opens its root.
+bool Open(int size, std::string& error) {
   Unload();
   SizeResult& result = g_results[size];
   if (result.workspace.root.empty()) {
@@ -89,21 +99,83 @@ bool Ensure(int size, std::string& error) {
   result.openSeconds = Since(start);
   g_root = root;
   g_loadedSize = size;
+  return true;
+}
 
+// A session holding the workspace of `size` instances, opened once for the
+// steady-state walks. The heap of both walks is measured once, on the fresh
+// session.
+bool Ensure(int size, std::string& error) {
+  if (g_loadedSize == size && g_root) return true;
+  if (!Open(size, error)) return false;
+  SizeResult& result = g_results[size];
   VORBenchMemory::Begin();
-  VORBenchHostWalk(root, result.hostFacts);
+  VORBenchHostWalk(g_root, result.hostFacts);
   VORBenchMemory::End();
   result.hostPeak = VORBenchMemory::Peak();
 
   VORBenchMemory::Begin();
-  VORBenchLibraryWalk(root, result.libraryFacts);
+  VORBenchLibraryWalk(g_root, result.libraryFacts);
   VORBenchMemory::End();
   result.libraryPeak = VORBenchMemory::Peak();
   result.libraryRetained = VORBenchMemory::Current();
   return true;
 }
 
-void Walk(benchmark::State& state, bool library) {
+enum class WalkKind { Host, Library, LibraryMeasured };
+
+void WalkOnce(WalkKind kind, VORBenchFacts& facts) {
+  switch (kind) {
+  case WalkKind::Host:
+    VORBenchHostWalk(g_root, facts);
+    break;
+  case WalkKind::Library:
+    VORBenchLibraryWalk(g_root, facts);
+    break;
+  case WalkKind::LibraryMeasured:
+    // As the tool's --perf does it: a fresh registry, the walk, the stop.
+    VORPdiPerfoManager::Start();
+    VORBenchLibraryWalk(g_root, facts);
+    VORPdiPerfoManager::Stop();
+    break;
+  }
+}
+
+void Count(benchmark::State& state, const VORBenchFacts& facts, int instances) {
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * instances);
+  state.counters["per_instance"] = benchmark::Counter(
+      instances, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["entries"] = static_cast<double>(facts.entries);
+}
+
+// The first walk of a session: every iteration opens the workspace in a
+// fresh session (not timed) and walks it once, so that the items, the
+// class-behaviour table and every cache are made inside the timed walk.
+void FirstWalk(benchmark::State& state, bool library) {
+  int size = static_cast<int>(state.range(0));
+  std::string error;
+  VORBenchFacts facts;
+  for (auto _ : state) {
+    state.PauseTiming();
+    bool opened = Open(size, error);
+    state.ResumeTiming();
+    if (!opened) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    WalkOnce(library ? WalkKind::Library : WalkKind::Host, facts);
+    benchmark::DoNotOptimize(facts);
+  }
+  // The steady-state walks open their own session again.
+  Unload();
+  SizeResult& result = g_results[size];
+  if (!(facts == (library ? result.libraryFacts : result.hostFacts)) &&
+      result.hostFacts.entries > 0)
+    state.SkipWithError("the first walk read other facts than the steady walks");
+  Count(state, facts, result.workspace.instances);
+}
+
+void Walk(benchmark::State& state, WalkKind kind) {
   int size = static_cast<int>(state.range(0));
   std::string error;
   if (!Ensure(size, error)) {
@@ -113,21 +185,14 @@ void Walk(benchmark::State& state, bool library) {
   SizeResult& result = g_results[size];
   VORBenchFacts facts;
   for (auto _ : state) {
-    if (library)
-      VORBenchLibraryWalk(g_root, facts);
-    else
-      VORBenchHostWalk(g_root, facts);
+    WalkOnce(kind, facts);
     benchmark::DoNotOptimize(facts);
   }
-  const VORBenchFacts& expected = library ? result.libraryFacts : result.hostFacts;
+  const VORBenchFacts& expected = kind == WalkKind::Host ? result.hostFacts : result.libraryFacts;
   if (!(facts == expected)) state.SkipWithError("the walk read different facts on a later run");
-  int instances = result.workspace.instances;
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * instances);
-  state.counters["per_instance"] = benchmark::Counter(
-      instances, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["entries"] = static_cast<double>(facts.entries);
+  Count(state, facts, result.workspace.instances);
   state.counters["peak_heap_B"] =
-      static_cast<double>(library ? result.libraryPeak : result.hostPeak);
+      static_cast<double>(kind == WalkKind::Host ? result.hostPeak : result.libraryPeak);
 }
 
 // Keeps the CPU seconds per walk of every benchmark for the summary: the
@@ -145,11 +210,9 @@ public:
       int size = std::atoi(run.run_name.args.c_str());
       double seconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       SizeResult& result = g_results[size];
-      bool library = name == "LibraryWalk";
-      double& target = library ? result.librarySecondsPerWalk : result.hostSecondsPerWalk;
-      int& targetRank = library ? result.libraryRank : result.hostRank;
+      int& targetRank = result.ranks[name];
       if (rank >= targetRank) {
-        target = seconds;
+        result.seconds[name] = seconds;
         targetRank = rank;
       }
     }
@@ -166,36 +229,64 @@ std::string Bytes(std::int64_t bytes) {
 }
 
 void PrintSummary() {
-  std::printf("\nStructure walk summary (CPU time per instance)\n");
-  std::printf("%9s %7s %7s %12s %12s %7s %12s %12s %12s %8s %8s\n", "instances", "entries", "files",
-              "host ns/i", "library ns/i", "ratio", "host peak", "library peak", "lib retained",
-              "open s", "facts");
+  std::printf("\nStructure walk summary (CPU time per instance; ratios to the host walk)\n");
+  std::printf("%9s %7s %6s %10s %10s %6s %10s %10s %6s %9s %7s %10s %10s %6s %6s\n", "instances",
+              "entries", "files", "host ns/i", "lib ns/i", "ratio", "host 1st", "lib 1st", "ratio",
+              "--perf/i", "ratio", "lib peak", "retained", "B/entr", "facts");
   for (const auto& [size, r] : g_results) {
-    if (r.hostSecondsPerWalk <= 0 || r.librarySecondsPerWalk <= 0) continue;
+    double host = r.Seconds("HostWalk"), library = r.Seconds("LibraryWalk");
+    if (host <= 0 || library <= 0) continue;
     double n = r.workspace.instances;
-    double host = r.hostSecondsPerWalk * 1e9 / n, library = r.librarySecondsPerWalk * 1e9 / n;
+    double hostFirst = r.Seconds("HostFirstWalk"), libraryFirst = r.Seconds("LibraryFirstWalk");
+    double measured = r.Seconds("LibraryWalkMeasured");
     bool agree = r.hostFacts == r.libraryFacts;
-    std::printf("%9d %7ld %7d %12.1f %12.1f %7.2f %12s %12s %12s %8.2f %8s\n", size,
-                r.libraryFacts.entries, r.workspace.files, host, library, library / host,
-                Bytes(r.hostPeak).c_str(), Bytes(r.libraryPeak).c_str(),
-                Bytes(r.libraryRetained).c_str(), r.openSeconds, agree ? "agree" : "DIFFER");
+    std::printf("%9d %7ld %6d %10.1f %10.1f %6.2f %10.1f %10.1f %6.2f %9.1f %7.2f %10s %10s %6.0f "
+                "%6s\n",
+                size, r.libraryFacts.entries, r.workspace.files, host * 1e9 / n, library * 1e9 / n,
+                library / host, hostFirst * 1e9 / n, libraryFirst * 1e9 / n,
+                hostFirst > 0 ? libraryFirst / hostFirst : 0.0, measured * 1e9 / n,
+                measured > 0 ? measured / library : 0.0, Bytes(r.libraryPeak).c_str(),
+                Bytes(r.libraryRetained).c_str(),
+                r.libraryFacts.entries ? static_cast<double>(r.libraryRetained) /
+                                             static_cast<double>(r.libraryFacts.entries)
+                                       : 0.0,
+                agree ? "agree" : "DIFFER");
     if (!agree) {
       std::printf("  host:    %s\n", r.hostFacts.Describe().c_str());
       std::printf("  library: %s\n", r.libraryFacts.Describe().c_str());
     }
   }
-  auto big = g_results.find(100000), mid = g_results.find(10000);
-  if (big != g_results.end() && big->second.hostSecondsPerWalk > 0 &&
-      big->second.librarySecondsPerWalk > 0) {
-    double ratio = big->second.librarySecondsPerWalk / big->second.hostSecondsPerWalk;
-    std::printf("target: library within 3x the host at 100000 instances: %.2fx %s\n", ratio,
-                ratio <= 3.0 ? "met" : "MISSED");
-  }
-  if (big != g_results.end() && mid != g_results.end() && mid->second.librarySecondsPerWalk > 0 &&
-      big->second.librarySecondsPerWalk > 0) {
-    double growth = big->second.librarySecondsPerWalk / mid->second.librarySecondsPerWalk;
-    std::printf("target: library walk at 100000 within 12x the 10000 walk: %.2fx %s\n", growth,
-                growth <= 12.0 ? "met" : "MISSED");
+  auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
+  for (const auto& [size, r] : g_results) {
+    double host = r.Seconds("HostWalk"), library = r.Seconds("LibraryWalk");
+    if (host <= 0 || library <= 0) continue;
+    double ratio = library / host;
+    std::printf("target: library within 2x the host at %d instances: %.2fx %s\n", size, ratio,
+                verdict(ratio <= 2.0));
+    double hostFirst = r.Seconds("HostFirstWalk"), libraryFirst = r.Seconds("LibraryFirstWalk");
+    if (hostFirst > 0 && libraryFirst > 0)
+      std::printf("target: first walk of a session within 2x the host's at %d: %.2fx %s\n", size,
+                  libraryFirst / hostFirst, verdict(libraryFirst / hostFirst <= 2.0));
+    double measured = r.Seconds("LibraryWalkMeasured");
+    if (measured > 0)
+      std::printf("target: measuring on within 2x measuring off at %d: %.2fx %s\n", size,
+                  measured / library, verdict(measured / library <= 2.0));
+    if (r.libraryFacts.entries > 0) {
+      double perEntry =
+          static_cast<double>(r.libraryRetained) / static_cast<double>(r.libraryFacts.entries);
+      std::printf("target: at most 220 heap bytes per child entry at %d: %.0f %s\n", size, perEntry,
+                  verdict(perEntry <= 220.0));
+    }
+    auto big = g_results.find(size * 10);
+    if (big == g_results.end()) continue;
+    double bigHost = big->second.Seconds("HostWalk"),
+           bigLibrary = big->second.Seconds("LibraryWalk");
+    if (bigHost <= 0 || bigLibrary <= 0) continue;
+    double libraryGrowth = bigLibrary / library, hostGrowth = bigHost / host;
+    std::printf("target: growth %d to %d within 1.05x the host's: library %.2fx, host %.2fx, "
+                "relative %.3f %s\n",
+                size, size * 10, libraryGrowth, hostGrowth, libraryGrowth / hostGrowth,
+                verdict(libraryGrowth / hostGrowth <= 1.05));
   }
 }
 
@@ -234,11 +325,27 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(g_base);
 
   for (int size : sizes) {
-    benchmark::RegisterBenchmark("HostWalk", [](benchmark::State& s) { Walk(s, false); })
+    // Each first walk opens the workspace again: a few iterations are enough.
+    int firstIterations = size >= 1000000 ? 1 : size >= 100000 ? 3 : 10;
+    benchmark::RegisterBenchmark("HostWalk", [](benchmark::State& s) { Walk(s, WalkKind::Host); })
         ->Arg(size)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("LibraryWalk", [](benchmark::State& s) { Walk(s, true); })
+    benchmark::RegisterBenchmark("LibraryWalk",
+                                 [](benchmark::State& s) { Walk(s, WalkKind::Library); })
         ->Arg(size)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("LibraryWalkMeasured",
+                                 [](benchmark::State& s) { Walk(s, WalkKind::LibraryMeasured); })
+        ->Arg(size)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("HostFirstWalk", [](benchmark::State& s) { FirstWalk(s, false); })
+        ->Arg(size)
+        ->Iterations(firstIterations)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("LibraryFirstWalk",
+                                 [](benchmark::State& s) { FirstWalk(s, true); })
+        ->Arg(size)
+        ->Iterations(firstIterations)
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);

@@ -1,9 +1,15 @@
 #include "Commands.h"
 
 #include "Bom.h"
+#include "Checkin.h"
+#include "Checkout.h"
+#include "Log.h"
+#include "Preview.h"
+#include "Revise.h"
 #include "Selection.h"
 #include "Session.h"
 #include "Tree.h"
+#include "UndoCheckout.h"
 #include "Unloadable.h"
 #include "Walk.h"
 
@@ -26,14 +32,6 @@ public:
   ChildrenLoadScope() { VOREDBItemIntAdapter::SetChildrenLoadMode(1); }
   ~ChildrenLoadScope() { VOREDBItemIntAdapter::SetChildrenLoadMode(0); }
 };
-
-bool ResolveItem(const std::string& path, VORIDBItemInt_var& item, std::string& error) {
-  if (FAILED(VORPdiDBItemFromFullPath(path, item, 1)) || !item) {
-    error = path + ": no PDM item for this file";
-    return false;
-  }
-  return true;
-}
 
 int RunTree(const Options& options) {
   ToolSession session;
@@ -148,6 +146,12 @@ int RunCommand(const Options& options) {
   if (options.command == "items") return RunItems(options);
   if (options.command == "unloadable") return RunUnloadable(options);
   if (options.command == "bom") return RunBom(options);
+  if (options.command == "checkin") return RunCheckin(options);
+  if (options.command == "checkout") return RunCheckout(options);
+  if (options.command == "undo-checkout") return RunUndoCheckout(options);
+  if (options.command == "revise") return RunRevise(options);
+  if (options.command == "log") return RunLog(options);
+  if (options.command == "preview") return RunPreview(options);
   std::cerr << "vorpdi: unknown command '" << options.command << "'\n";
   return kExitUsage;
 }

@@ -6,7 +6,8 @@
 namespace {
 
 bool IsCommand(const std::string& word) {
-  return word == "tree" || word == "items" || word == "unloadable" || word == "bom";
+  return word == "tree" || word == "items" || word == "unloadable" || word == "bom" ||
+         word == "preview" || IsPdmCommand(word);
 }
 
 // A document file, as opposed to a report file named after --perf.
@@ -48,6 +49,11 @@ bool CheckFormat(const Options& options, std::string& error) {
 
 } // namespace
 
+bool IsPdmCommand(const std::string& command) {
+  return command == "checkin" || command == "checkout" || command == "undo-checkout" ||
+         command == "revise" || command == "replace-rev" || command == "log";
+}
+
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   std::vector<std::string> args(argv + 1, argv + argc);
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -79,6 +85,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       options.help = true;
     } else if (arg == "--version") {
       options.command = "version";
+    } else if (arg == "--format" && options.command == "preview") {
+      if (!next(options.previewFormat)) return false;
+    } else if (arg == "--descriptor" && options.command == "preview") {
+      options.descriptor = true;
     } else if (arg == "--format") {
       if (!next(value)) return false;
       if (value == "text")
@@ -109,6 +119,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         return false;
       }
       options.depth = depth;
+    } else if (arg == "--propagate") {
+      options.propagate = true;
     } else if (arg == "--flatten") {
       options.flatten = true;
     } else if (arg == "--positions") {
@@ -141,7 +153,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       return false;
     } else if (options.command.empty()) {
       if (!IsCommand(arg)) {
-        error = "unknown command '" + arg + "' (expected tree, items, unloadable or bom)";
+        error = "unknown command '" + arg +
+                "' (expected tree, items, unloadable, bom, preview, checkin, checkout, "
+                "undo-checkout, revise, replace-rev or log)";
         return false;
       }
       options.command = arg;
@@ -158,12 +172,20 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     error = options.command + ": no document file given";
     return false;
   }
+  if (options.command == "preview" && options.previewFormat.empty()) {
+    error = "preview: --format FORMAT is required";
+    return false;
+  }
   if (!options.select.empty() && options.command != "items") {
     error = "--select is an option of the items command";
     return false;
   }
   if ((options.command == "items" || options.command == "bom") && options.files.size() != 1) {
     error = options.command + ": expected exactly one document file";
+    return false;
+  }
+  if (options.command == "log" && options.files.size() != 1) {
+    error = "log: expected exactly one item (a part number, a UUID or a file)";
     return false;
   }
   return CheckFormat(options, error);
@@ -197,7 +219,8 @@ std::string HelpText(const std::string& command) {
            "  --perf [FILE]           measure the run and print the performance report, or\n"
            "                          append it to FILE (write --perf=FILE when FILE could be\n"
            "                          taken for a document)\n"
-           "  --vault FILE            PDM states and names for the stand-in PDM side\n"
+           "  --vault FILE|DIR        PDM states and names: a vault file for the stand-in PDM\n"
+           "                          side, or a vault folder\n"
            "  --reffiles DIR          a folder with trellan/ClassBehaviors.txt, searched before\n"
            "                          the bundled reference files\n"
            "  --modified FILE         FILE carries unsaved edits (repeatable)\n"
@@ -247,6 +270,62 @@ std::string HelpText(const std::string& command) {
            "                               multiplied through the sub-assemblies\n"
            "  --vault FILE, --reffiles DIR, --perf [FILE], --modified FILE, --locked FILE\n" +
            std::string(kSessionStateNote);
+  if (command == "preview")
+    return "usage: vorpdi preview --format FORMAT [--descriptor] [options] FILE...\n"
+           "\n"
+           "Writes the preview or exchange file of each document next to it, named after the\n"
+           "document's file with \".\" and the format appended, and prints each file written.\n"
+           "Formats: png, jpg, bmp, tif (756 x 506 pictures), cgr, hcg, hsf, wrl, 3dmap\n"
+           "(visualisation files), cgm, pdf (drawings: CGM of the current sheet, a PDF per\n"
+           "sheet), VORPSLayout (the layout of a product) and the formats the host saves to.\n"
+           "\n"
+           "options:\n"
+           "  --format FORMAT   the format (letters and digits)\n"
+           "  --descriptor      work on each file's descriptor, as for a file the PDM side\n"
+           "                    knows only by its path\n"
+           "  --vault FILE, --reffiles DIR, --perf [FILE]\n";
+  const char* vaultOptions =
+      "options: --vault DIR (required: the vault folder; a vault file X.json is imported\n"
+      "         into the folder X beside it), --format text|json, --reffiles DIR, --perf [FILE]\n";
+  if (command == "checkin")
+    return std::string("usage: vorpdi checkin --vault DIR [options] FILE...\n"
+                       "\n"
+                       "Checks each file in with what it points at: every file that is new to the\n"
+                       "vault, or checked out and changed, becomes the next revision of its item;\n"
+                       "unchanged ones are skipped. Items end checked in, their files read-only.\n"
+                       "Refused as a whole when one of the files may not be checked in.\n"
+                       "\n") +
+           vaultOptions;
+  if (command == "checkout")
+    return std::string("usage: vorpdi checkout --vault DIR [options] FILE...\n"
+                       "\n"
+                       "Checks the items of the files out for the user (VOR_USER, else USER): the\n"
+                       "latest revision is copied into the workspace when the file there differs,\n"
+                       "and the file becomes writable.\n"
+                       "\n"
+                       "  --propagate  also check out every checked-in file they point at\n") +
+           vaultOptions;
+  if (command == "undo-checkout")
+    return std::string("usage: vorpdi undo-checkout --vault DIR [options] FILE...\n"
+                       "\n"
+                       "Drops the check-out of each file's item and puts its latest revision back\n"
+                       "into the workspace; the file becomes read-only again.\n"
+                       "\n") +
+           vaultOptions;
+  if (command == "revise")
+    return std::string("usage: vorpdi revise --vault DIR [options] FILE...\n"
+                       "\n"
+                       "Opens a new revision of released items: they are checked out again and\n"
+                       "their next check-in makes the next revision.\n"
+                       "\n") +
+           vaultOptions;
+  if (command == "log")
+    return std::string("usage: vorpdi log --vault DIR [options] ITEM\n"
+                       "\n"
+                       "The revision history of an item, newest first. ITEM is a part number, a\n"
+                       "UUID or a workspace file.\n"
+                       "\n") +
+           vaultOptions;
   return "usage: vorpdi COMMAND [options] FILE...\n"
          "\n"
          "Opens CAD document files in a stand-in session and shows what the PDM side sees.\n"
@@ -256,6 +335,12 @@ std::string HelpText(const std::string& command) {
          "  items       every item of one document and its answers\n"
          "  unloadable  which documents can be unloaded, singly and as a bunch\n"
          "  bom         the bill of materials of a product (text, CycloneDX, CSV)\n"
+         "  preview     writes previews and exports of documents (pictures, PDF, CGM, ...)\n"
+         "  checkin     check files into the vault (--vault DIR) as new revisions\n"
+         "  checkout    check items out of the vault\n"
+         "  undo-checkout  drop check-outs, latest revisions back in the workspace\n"
+         "  revise      open a new revision of released items\n"
+         "  log         the revision history of an item\n"
          "\n"
          "  vorpdi COMMAND --help   help of a command\n"
          "  vorpdi --version        the version\n"

@@ -8,7 +8,7 @@
 enum class OutputFormat { Text, Json, Dot, CycloneDx, Csv };
 
 struct Options {
-  std::string command; // tree, items, unloadable, bom
+  std::string command; // tree, items, unloadable, bom, preview, checkin, ...
   std::vector<std::string> files;
   OutputFormat format = OutputFormat::Text;
   bool components = true; // expose components as items of their own
@@ -25,12 +25,18 @@ struct Options {
   // edits, documents locked by an editor.
   std::vector<std::string> modified, locked;
   bool help = false;
+  bool propagate = false;    // checkout: what the files point at too
+  std::string previewFormat; // preview: the format of the files to write
+  bool descriptor = false;   // preview: through each file's descriptor
 };
 
 // Exit codes.
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+
+// The commands that work on a vault through the engine LUMEngine.
+bool IsPdmCommand(const std::string& command);
 
 // Parses argv; on a usage error answers false and a message naming the problem.
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error);

@@ -4,19 +4,33 @@
 #include "VORDocumentServices.h"
 #include "VOREDBItemIntAdapter.h"
 #include "VORLoadHooks.h"
+#include "VORLumEngine.h"
 #include "VORPdiClassBehaviors.h"
+#include "VORPdiEngineManager.h"
+#include "VORPdiItemResolution.h"
 #include "VORPdiPerfoManager.h"
 #include "VORPdiServicesLoad.h"
 #include "VORPdmVault.h"
 #include "VORSession.h"
 #include "VORSystemServices.h"
+#include "VORVault.h"
 
 #include <filesystem>
 #include <iostream>
 
+bool ResolveItem(const std::string& path, VORIDBItemInt_var& item, std::string& error) {
+  if (FAILED(VORPdiDBItemFromFullPath(path, item, 1)) || !item) {
+    error = path + ": no PDM item for this file";
+    return false;
+  }
+  return true;
+}
+
 ToolSession::~ToolSession() {
   if (_measuring) VORPdiPerfoManager::Stop();
   if (!_loaded) return;
+  VORVault::SetCurrent(nullptr);
+  VORLumEngineUnload();
   VORPdiServicesUnload();
   VORPlatformUnload();
 }
@@ -57,13 +71,7 @@ bool ToolSession::Open(const Options& options, std::string& error) {
   // Batch mode: a session without application frame.
   VORSession::Create_Session("vorpdi");
 
-  if (!options.vault.empty()) {
-    VORUnicodeString why;
-    if (FAILED(VORPdmVault::LoadFile(options.vault, &why))) {
-      error = why.IsEmpty() ? options.vault + ": cannot read the vault file" : why.str();
-      return false;
-    }
-  }
+  if (!options.vault.empty() && !OpenVault(options, error)) return false;
 
   for (const std::string& file : options.files) {
     if (!VORFileExists(file)) {
@@ -81,6 +89,44 @@ bool ToolSession::Open(const Options& options, std::string& error) {
     _documents.push_back(document);
     _paths.push_back(realPath.str());
   }
+  return true;
+}
+
+bool ToolSession::OpenVault(const Options& options, std::string& error) {
+  std::error_code ec;
+  std::string folder = options.vault;
+  std::string vaultFile;
+  if (std::filesystem::is_regular_file(options.vault, ec)) {
+    // A vault file (JSON) gives the stand-in PDM side its states and names...
+    if (!IsPdmCommand(options.command)) {
+      VORUnicodeString why;
+      if (FAILED(VORPdmVault::LoadFile(options.vault, &why))) {
+        error = why.IsEmpty() ? options.vault + ": cannot read the vault file" : why.str();
+        return false;
+      }
+      return true;
+    }
+    // ...and is imported into the vault folder named after it for the PDM
+    // commands (vault.json: the folder vault beside it).
+    vaultFile = options.vault;
+    folder = (std::filesystem::path(options.vault).parent_path() /
+              std::filesystem::path(options.vault).stem())
+                 .string();
+  }
+  // A vault folder: the engine "LUMEngine" works on it.
+  std::unique_ptr<VORVault> vault;
+  std::string message;
+  if (FAILED(VORVault::Open(folder, vault, error, &message))) return false;
+  if (!vaultFile.empty() && FAILED(vault->ImportOnce(vaultFile, error, &message))) return false;
+  if (!message.empty()) std::cerr << "vorpdi: " << message << "\n";
+  VORVault::SetCurrent(std::move(vault));
+  if (FAILED(VORVault::Current()->Publish(error)) || FAILED(VORLumEngineLoad())) return false;
+  VORIPdiEngineManager_var manager(VORSession::GetPtrSession());
+  if (!manager || FAILED(manager->SetCurrentEngine("LUMEngine"))) {
+    error = "the engine LUMEngine cannot be selected";
+    return false;
+  }
+  _vault = true;
   return true;
 }
 

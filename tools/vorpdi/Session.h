@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "VORIDBItemInt.h"
+
 class VORDocument;
+
+// The PDM item of a file; false and an error naming the file when it has none.
+bool ResolveItem(const std::string& path, VORIDBItemInt_var& item, std::string& error);
 
 class ToolSession {
 public:
@@ -21,6 +26,9 @@ public:
   bool Open(const Options& options, std::string& error);
 
   const std::vector<VORDocument*>& Documents() const { return _documents; }
+  // True when --vault named a vault folder: the engine LUMEngine is current
+  // and works on it.
+  bool HasVault() const { return _vault; }
   const std::vector<std::string>& Paths() const { return _paths; }
 
   // Applies --modified (an edit: SetDirty) and --locked (an editor's lock) to
@@ -39,7 +47,9 @@ public:
   void Fail(const std::string& error) const;
 
 private:
+  bool OpenVault(const Options& options, std::string& error);
   const Options* _options = nullptr;
+  bool _vault = false;
   bool _loaded = false;
   bool _measuring = false;
   std::vector<VORDocument*> _documents;

@@ -13,6 +13,24 @@ std::int64_t VORPdiPerfo::MemoryInUseKo() {
   return static_cast<std::int64_t>(resident - shared) / 1024;
 }
 
+namespace {
+// The memory in use as the timers read it. Reading it costs a file read, so
+// a reading serves until the coarse clock ticks (a few milliseconds): a walk
+// starts thousands of timers in that time.
+std::int64_t RecentMemoryInUseKo() {
+  static long long readAt = 0;
+  static std::int64_t kilobytes = 0;
+  static bool known = false;
+  long long tick = VORCoarseClockTick();
+  if (!known || tick != readAt) {
+    kilobytes = VORPdiPerfo::MemoryInUseKo();
+    readAt = tick;
+    known = true;
+  }
+  return kilobytes;
+}
+} // namespace
+
 void VORPdiPerfo::StartMeasure() {
   ++_nbStart;
   if (_depth > 0) {
@@ -21,7 +39,7 @@ void VORPdiPerfo::StartMeasure() {
   }
   _depth = 0;
   _clock = VORResetTimes(_clock);
-  _memoryAtStart = MemoryInUseKo();
+  _memoryAtStart = RecentMemoryInUseKo();
   ++_depth;
 }
 
@@ -35,7 +53,7 @@ void VORPdiPerfo::CloseLevel() {
     _cpuTime += static_cast<std::uint32_t>(cpu);
     _elapsedTime += static_cast<std::uint32_t>(elapsed);
   }
-  _memoryAtStop = MemoryInUseKo();
+  _memoryAtStop = RecentMemoryInUseKo();
   // 32-bit arithmetic, wrapping like the counters it feeds.
   _memoryGrowth = static_cast<std::int32_t>(static_cast<std::uint32_t>(_memoryGrowth) +
                                             static_cast<std::uint32_t>(_memoryAtStop) -

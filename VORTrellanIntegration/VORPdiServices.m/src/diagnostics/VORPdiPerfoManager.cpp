@@ -5,7 +5,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -51,6 +54,26 @@ void FreeNodes(listItem* head) {
   }
 }
 
+// The registry's timers by their pair, hashed: a walk starts thousands of
+// timers, and the lists are searched only to add a new one. The views point
+// at the registry's own copies of the strings, which live until ResetAll.
+struct TimerKey {
+  std::string_view category;
+  std::string_view name;
+  bool operator==(const TimerKey&) const = default;
+};
+struct TimerKeyHash {
+  std::size_t operator()(const TimerKey& key) const noexcept {
+    std::size_t a = std::hash<std::string_view>()(key.category);
+    std::size_t b = std::hash<std::string_view>()(key.name);
+    return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+  }
+};
+std::unordered_map<TimerKey, VORPdiPerfo*, TimerKeyHash>& TimerIndex() {
+  static std::unordered_map<TimerKey, VORPdiPerfo*, TimerKeyHash> index;
+  return index;
+}
+
 void FreeStrings(listItem* head) {
   for (listItem* node = head; node; node = node->next)
     std::free(node->payload);
@@ -84,7 +107,14 @@ VORPdiPerfoManager::~VORPdiPerfoManager() {
 }
 
 VORPdiPerfo* VORPdiPerfoManager::FindOrCreateTimer(const char* category, const char* name) {
+  if (category && name) {
+    auto& index = TimerIndex();
+    auto found = index.find(TimerKey{category, name});
+    if (found != index.end()) return found->second;
+  }
   VORPdiPerfo* result = nullptr;
+  const char* keptCategory = nullptr; // the registry's copies of the pair
+  const char* keptName = nullptr;
   if (category && name) {
     int p = Locate(_CategoryList, category);
     if (p == 0) {
@@ -109,6 +139,8 @@ VORPdiPerfo* VORPdiPerfoManager::FindOrCreateTimer(const char* category, const c
         _DescriptionListofList = top[1];
         _TimerListofList = top[2];
         result = timer;
+        keptCategory = categoryCopy;
+        keptName = nameCopy;
       } else {
         for (listItem* node : top)
           delete node;
@@ -119,6 +151,8 @@ VORPdiPerfo* VORPdiPerfoManager::FindOrCreateTimer(const char* category, const c
         delete timer;
       }
     } else {
+      if (listItem* categoryNode = At(_CategoryList, p))
+        keptCategory = static_cast<const char*>(categoryNode->payload);
       listItem* namesNode = At(_DescriptionListofList, p);
       listItem* timersNode = At(_TimerListofList, p);
       if (namesNode && timersNode) {
@@ -128,6 +162,8 @@ VORPdiPerfo* VORPdiPerfoManager::FindOrCreateTimer(const char* category, const c
         if (q != 0) {
           listItem* timerNode = At(timers, q);
           result = timerNode ? static_cast<VORPdiPerfo*>(timerNode->payload) : nullptr;
+          listItem* nameNode = At(names, q);
+          if (nameNode) keptName = static_cast<const char*>(nameNode->payload);
         } else {
           char* nameCopy = CopyString(name);
           auto* timer = new (std::nothrow) VORPdiPerfo;
@@ -137,6 +173,7 @@ VORPdiPerfo* VORPdiPerfoManager::FindOrCreateTimer(const char* category, const c
             names = nameNode;
             timers = timerNode;
             result = timer;
+            keptName = nameCopy;
           } else {
             delete nameNode;
             delete timerNode;
@@ -147,11 +184,22 @@ VORPdiPerfo* VORPdiPerfoManager::FindOrCreateTimer(const char* category, const c
       }
     }
   }
-  if (!result) ++_nbGetPerfoTimerErrors;
+  if (!result) {
+    ++_nbGetPerfoTimerErrors;
+    return nullptr;
+  }
+  if (keptCategory && keptName) {
+    try {
+      TimerIndex()[TimerKey{keptCategory, keptName}] = result;
+    } catch (const std::bad_alloc&) {
+      // Not indexed: the pair is found in the lists next time.
+    }
+  }
   return result;
 }
 
 void VORPdiPerfoManager::ResetAll() {
+  TimerIndex().clear();
   FreeStrings(_CategoryList);
   for (listItem* node = _DescriptionListofList; node; node = node->next)
     FreeStrings(static_cast<listItem*>(node->payload));

@@ -180,7 +180,7 @@ bool VORDocument::IsLayout2D() const {
 }
 
 HRESULT VORGetDocumentDirtyStatus(VORDocument& document, VOROmbDocDirtyStatus& status) {
-  if (document.IsNull()) return E_FAIL;
+  if (document.IsNull() || document.DirtyStatusReadFails()) return E_FAIL;
   status = document.GetDirtyStatus();
   return S_OK;
 }
@@ -225,7 +225,8 @@ VORPrdObject* VORDocumentModel::PlaceholderFor(const VORUnicodeString& path) {
   return placeholder;
 }
 
-void VORDocumentModel::Retarget(const VORUnicodeString& oldPath, const VORUnicodeString& newPath) {
+void VORDocumentModel::Retarget(const VORUnicodeString& oldPath, const VORUnicodeString& newPath,
+                                const VORLinkType* keep) {
   for (VORPrdObject* instance : _instances)
     if (instance->_referencePath == oldPath) instance->_referencePath = newPath;
   auto placing = _instancesByPath.find(oldPath);
@@ -240,7 +241,7 @@ void VORDocumentModel::Retarget(const VORUnicodeString& oldPath, const VORUnicod
       if (path == oldPath) path = newPath;
   };
   for (VORDocLink& link : _links)
-    if (link.target == oldPath) link.target = newPath;
+    if (link.target == oldPath && (!keep || link.type != keep)) link.target = newPath;
   auto retargetProduct = [&](VORPrdObject* product) {
     if (!product) return;
     for (VORPrdRepresentationData& representation : product->_representations)

@@ -7,6 +7,7 @@
 #include "VORStorageManager.h"
 #include "VORSystemServices.h"
 #include "files/VORJsonText.h"
+#include "visualisation/VORGeometryJson.h"
 
 #include <nlohmann/json.hpp>
 
@@ -251,7 +252,8 @@ private:
 void VORDocumentLoader::Reader::ReadDocument(const json& root, const char* type) {
   Object(root, "(document)");
   CheckKeys(root, "",
-            {"format", "type", "uuid", "layout2D", "product", "links", "embedded", "drawing"});
+            {"format", "type", "uuid", "layout2D", "product", "links", "embedded", "drawing",
+             "geometry"});
   const json* format = Member(root, "format");
   if (!format) Fail("format", "missing (this host reads format 1)");
   if (!format->is_number_integer() && !format->is_number_unsigned())
@@ -272,6 +274,10 @@ void VORDocumentLoader::Reader::ReadDocument(const json& root, const char* type)
   if (const json* layout = Member(root, "layout2D")) {
     if (!isProduct) Fail("layout2D", "only products can be 2D layouts");
     _model._layout2D = Bool(*layout, "layout2D");
+  }
+  if (const json* geometry = Member(root, "geometry")) {
+    if (!isPart) Fail("geometry", "only parts have shapes");
+    VORReadPartGeometry(*geometry, _path.str(), _model._geometry);
   }
   if (isPart || isProduct) {
     _model._root = NewReference(_stem);

@@ -4,6 +4,7 @@
 
 #include "VORDocument.h"
 #include "VORDrawing.h"
+#include "VORGeometry.h"
 #include "VORProduct.h"
 
 #include <string>
@@ -98,8 +99,10 @@ public:
   // document, made on first use).
   VORPrdObject* PlaceholderFor(const VORUnicodeString& path);
   // Replaces oldPath by newPath in every target (a document was saved under a
-  // new name).
-  void Retarget(const VORUnicodeString& oldPath, const VORUnicodeString& newPath);
+  // new name, or its links were re-routed); links of the type keep, when
+  // given, keep their target.
+  void Retarget(const VORUnicodeString& oldPath, const VORUnicodeString& newPath,
+                const VORLinkType* keep = nullptr);
   // The document targets (IsPointingAt sources) in order, each once, then the
   // embedded files: the pointed file names.
   void ComputePointedFiles(VORListValVORUnicodeString& targets,
@@ -129,5 +132,6 @@ public:
   VORDocumentUuid _uuid{_document};
   VORSpecRoot* _specRoot = nullptr;
   bool _layout2D = false;
+  VORPartGeometry _geometry; // parts: the shapes the file gives
   std::unordered_map<VORUnicodeString, VORPrdObject*> _placeholders;
 };

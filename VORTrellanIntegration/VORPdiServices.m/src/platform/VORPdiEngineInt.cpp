@@ -5,6 +5,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace {
@@ -26,6 +27,16 @@ struct Configuration {
   std::optional<int> itemStatus;
   std::optional<VORUnicodeString> itemInfo;
 };
+
+// Late types whose engines a real engine serves.
+std::set<std::string>& Withdrawn() {
+  static std::set<std::string> types;
+  return types;
+}
+
+bool StandInServes(VORBaseUnknown* object) {
+  return Withdrawn().count(object->IsA()) == 0;
+}
 
 Configuration& Config() {
   static Configuration config;
@@ -246,11 +257,12 @@ void Load() {
   for (const char* engine : {"LUMEngine", "NYXEngine"}) {
     VORLateTypes::Declare(engine, nullptr);
     VORDictionary::Register("VORPdiStandInEngine", 2, engine, VORIPdiEngineInt::IID(),
-                            &CreateEngine, nullptr, "TrellanPDM");
+                            &CreateEngine, &StandInServes, "TrellanPDM");
   }
 }
 void Unload() {
   VORPdiEngineRecorder::Reset();
+  Withdrawn().clear();
 }
 // Late in the order, so that configured items are dropped before the session closes.
 VORPlatformHook hook(90, "PDM engines", &Load, &Unload);
@@ -333,4 +345,12 @@ void VORPdiEngineRecorder::Reset() {
   // Swap first: releasing held items may run code that looks at the recorder.
   Configuration old;
   std::swap(old, Config());
+}
+
+void VORPdiEngineRecorder::Withdraw(const char* lateType) {
+  if (lateType) Withdrawn().insert(lateType);
+}
+
+void VORPdiEngineRecorder::Restore(const char* lateType) {
+  if (lateType) Withdrawn().erase(lateType);
 }

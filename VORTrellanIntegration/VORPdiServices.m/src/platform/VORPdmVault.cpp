@@ -71,6 +71,13 @@ const VORPdmVaultEntry* VORPdmVault::Find(const VORUnicodeString& path) {
   return found == vault.entries.end() ? nullptr : &found->second;
 }
 
+std::vector<VORPdmVaultEntry> VORPdmVault::Entries() {
+  std::vector<VORPdmVaultEntry> entries;
+  for (const VORUnicodeString& key : TheVault().order)
+    entries.push_back(TheVault().entries.at(key));
+  return entries;
+}
+
 HRESULT VORPdmVault::LoadFile(const VORUnicodeString& path, VORUnicodeString* error) {
   auto fail = [&](const std::string& field, const std::string& problem) {
     if (error) *error = path.str() + ": " + field + ": " + problem;

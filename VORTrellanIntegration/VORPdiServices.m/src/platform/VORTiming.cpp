@@ -50,9 +50,23 @@ unsigned long long ReadMs(clockid_t id) {
          static_cast<unsigned long long>(ts.tv_nsec) / 1000000ull;
 }
 
+long long CoarseTick() {
+  timespec ts{};
+  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) != 0) return -1;
+  return static_cast<long long>(ts.tv_sec) * 1000000000ll + ts.tv_nsec;
+}
+
 unsigned long long CpuNowMs() {
   if (Fixed().enabled) return Fixed().cpuMs;
-  return ReadMs(CLOCK_PROCESS_CPUTIME_ID);
+  // The last reading serves until the coarse clock ticks.
+  static long long readAt = -2;
+  static unsigned long long cpuMs = 0;
+  long long tick = CoarseTick();
+  if (tick != readAt || tick == -1) {
+    cpuMs = ReadMs(CLOCK_PROCESS_CPUTIME_ID);
+    readAt = tick;
+  }
+  return cpuMs;
 }
 
 unsigned long long WallNowMs() {
@@ -121,6 +135,13 @@ HRESULT VORGetTimes(int handle, unsigned long& cpuMs, unsigned long& elapsedMs) 
   cpuMs = static_cast<unsigned long>(CpuNowMs() - clock->cpuStartMs);
   elapsedMs = static_cast<unsigned long>(WallNowMs() - clock->wallStartMs);
   return S_OK;
+}
+
+long long VORCoarseClockTick() {
+  static long long calls = 0;
+  if (Fixed().enabled) return ++calls;
+  long long tick = CoarseTick();
+  return tick == -1 ? ++calls : tick;
 }
 
 void VORReleaseTimes(int handle) {

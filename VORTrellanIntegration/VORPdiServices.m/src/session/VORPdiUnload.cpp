@@ -39,13 +39,13 @@ HRESULT VORPdiUnload(VORDocument* document, int& status, int& editorClosed, int 
   unsigned char unloadable = 0;
   HRESULT hr =
       VORPdiIsModifiedDocUnloadable::CheckUnloadableStateOfDoc(document, modified, unloadable);
-  if (SUCCEEDED(hr)) {
-    if (!unloadable) {
-      status = 1;
-      if (force == 0) return E_FAIL;
-    } else {
-      status = 0;
-    }
+  // An analysis that could not be made may hide unsaved edits: the document
+  // counts as not unloadable.
+  if (FAILED(hr) || !unloadable) {
+    status = 1;
+    if (force == 0) return E_FAIL;
+  } else {
+    status = 0;
   }
   if (force == 1) status = 5;
 

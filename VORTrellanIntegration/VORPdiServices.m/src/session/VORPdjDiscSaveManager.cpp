@@ -359,8 +359,10 @@ int VORPdjDiscSaveManager::RemoveLoop(int target) {
 // so the removed links, the pre-save list and the order are the same.
 HRESULT VORPdjDiscSaveManager::RemoveLoopsFrom(int start) {
   bool tracing = Tracing();
+  // The walk from start itself is this step's; each document it goes on to
+  // is a RemoveLoopsFrom of its own in the trace.
   auto push = [&](int position) {
-    if (tracing) Trace("--> VORPdjDiscSaveManager::RemoveLoopsFrom");
+    if (tracing && !_path.empty()) Trace("--> VORPdjDiscSaveManager::RemoveLoopsFrom");
     _path.push_back(position);
     _next.push_back(1);
     _pathIndex[position] = static_cast<int>(_path.size());
@@ -374,7 +376,7 @@ HRESULT VORPdjDiscSaveManager::RemoveLoopsFrom(int start) {
       _isDone[position] = 1;
       _lDone.Append(position);
     }
-    if (tracing) Trace("<-- VORPdjDiscSaveManager::RemoveLoopsFrom");
+    if (tracing && !_path.empty()) Trace("<-- VORPdjDiscSaveManager::RemoveLoopsFrom");
   };
 
   push(start);
@@ -443,7 +445,6 @@ void VORPdjDiscSaveManager::OrderDocAndPointed(int j) {
   _path.assign(1, j);
   _next.assign(1, 1);
   _pathIndex[j] = 1;
-  if (tracing) Trace("--> VORPdjDiscSaveManager::OrderDocAndPointed");
   while (!_path.empty()) {
     int current = _path.back();
     int& next = _next.back();
@@ -462,7 +463,7 @@ void VORPdjDiscSaveManager::OrderDocAndPointed(int j) {
     _pathIndex[current] = 0;
     _isOrdered[current] = 1;
     _lOrdered.Append(current);
-    if (tracing) Trace("<-- VORPdjDiscSaveManager::OrderDocAndPointed");
+    if (tracing && !_path.empty()) Trace("<-- VORPdjDiscSaveManager::OrderDocAndPointed");
   }
 }
 

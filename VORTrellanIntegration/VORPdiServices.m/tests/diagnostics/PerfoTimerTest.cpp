@@ -218,6 +218,13 @@ TEST_F(PerfoTimerTest, StartClearsEverythingAndRunsTheTotalTimer) {
   ASSERT_NE(total, nullptr);
   EXPECT_EQ(total->GetDepth(), 1);
 
+  // A pair of the cleared registry is a new timer in it.
+  VORPdiPerfo* again = VORPdiPerfoManager::GetPerfoTimer("Old", "Timer");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(Read(again), Results{});
+  EXPECT_EQ(Strings(VORPdiPerfoManager::GetCategoryList()),
+            (std::vector<std::string>{"Old", "TOTAL"}));
+
   Tick(40, 90, 0);
   EXPECT_EQ(VORPdiPerfoManager::Stop(), S_OK);
   EXPECT_EQ(VORPdiPerfoManager::IsPerfoMeasureAllowed(), 0);

@@ -55,6 +55,18 @@ TEST_F(TimingTest, RealClockMeasuresWallAndCpuTime) {
   EXPECT_LT(ela, 60u);
 }
 
+TEST_F(TimingTest, TheCoarseTickMovesForwardAndWithTheTestClockAtEveryCall) {
+  long long first = VORCoarseClockTick();
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  long long later = VORCoarseClockTick();
+  EXPECT_GT(later, first); // 60 ms are several ticks
+  EXPECT_GE(VORCoarseClockTick(), later);
+  VORTestClock::Enable();
+  long long fixed = VORCoarseClockTick();
+  EXPECT_NE(VORCoarseClockTick(), fixed);
+  VORTestClock::Disable();
+}
+
 TEST_F(TimingTest, RealMemoryCountersAreConsistent) {
   long long total = 0, resident = 0, avail = 0, virt = 0, shared = 0, peak = 0;
   int page = 0;

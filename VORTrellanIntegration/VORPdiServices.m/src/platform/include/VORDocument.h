@@ -23,6 +23,7 @@ class VORSession;
 class VORPrdObject;
 class VORDrwDrawing;
 class VORDocumentModel;
+struct VORPartGeometry;
 
 // The host's dirty status of a document.
 enum VOROmbDocDirtyStatus {
@@ -94,6 +95,10 @@ public:
   void SetDirty();
   // Back to unmodified (status 0, not modified in memory), as after a save.
   void ResetDirty();
+  // Makes VORGetDocumentDirtyStatus fail for this document (as a host whose
+  // document cannot tell its state does); tests.
+  void SetDirtyStatusReadFailure(bool fail) { _dirtyStatusReadFails = fail; }
+  bool DirtyStatusReadFails() const { return _dirtyStatusReadFails; }
 
   // Locks: a document is locked while its lock count is above 0.
   void Lock() { ++_lockCount; }
@@ -148,6 +153,8 @@ public:
   VORBaseUnknown* GetMechanicalPart() const;
   // True for a product document that is a 2D layout ("layout2D" in its file).
   bool IsLayout2D() const;
+  // The shapes of a part ("geometry" in its file), or null when it gives none.
+  const VORPartGeometry* GetGeometry() const;
 
   ~VORDocument() override;
 
@@ -161,6 +168,7 @@ private:
   friend class VORDocumentServices;
   friend class VORPrdObject;
   friend class VORDocumentModel;
+  friend class VORSessionLinks;
   VORDocument(const std::string& type);
 
   std::string _type;
@@ -170,6 +178,7 @@ private:
   bool _null = false;
   bool _modifiedInMemory = false;
   VOROmbDocDirtyStatus _dirtyStatus = VOROmbDocNotModified;
+  bool _dirtyStatusReadFails = false;
   int _lockCount = 0;
   bool _readOnly = false;
   VORUuid _uuid;
@@ -181,7 +190,8 @@ private:
 };
 
 // Host free functions on documents.
-// 0 and the dirty status; E_FAIL (out left alone) for a null document.
+// 0 and the dirty status; E_FAIL (out left alone) for a null document or one
+// made to fail (SetDirtyStatusReadFailure).
 VOR_EXPORT HRESULT VORGetDocumentDirtyStatus(VORDocument& document, VOROmbDocDirtyStatus& status);
 VOR_EXPORT HRESULT VORLockDocument(VORDocument* document);
 VOR_EXPORT HRESULT VORUnLockDocument(VORDocument* document);

@@ -136,4 +136,10 @@ public:
 
   // Back to the start state (no calls, nothing configured).
   static void Reset();
+
+  // A real engine takes the place of the stand-in for engine objects of a
+  // late type created from now on (Withdraw), or gives it back (Restore).
+  // Everything is given back at platform unload.
+  static void Withdraw(const char* lateType);
+  static void Restore(const char* lateType);
 };

@@ -13,6 +13,8 @@
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
+#include <vector>
+
 // One file of the vault with its PDM state and name.
 struct VOR_EXPORT VORPdmVaultEntry {
   VORUnicodeString path; // real path
@@ -33,6 +35,8 @@ public:
   static int Size();
   // The entry of a file (any path of it), or null.
   static const VORPdmVaultEntry* Find(const VORUnicodeString& path);
+  // Every entry, in the order they were first added.
+  static std::vector<VORPdmVaultEntry> Entries();
 
   // Reads a vault file and adds its entries (relative paths are resolved
   // against the vault file's folder), all or nothing; on failure the error

@@ -86,6 +86,7 @@ private:
   friend class VORDocumentLoader;
   friend class VORDocument;
   friend class VORDocumentServices;
+  friend class VORSessionLinks;
   explicit VORSession(const VORUnicodeString& name);
   // Adds a document (taking a reference) and indexes it.
   void AddDocument(VORDocument* document);

@@ -2,7 +2,12 @@
 //
 // Clocks are small handles: VORResetTimes(-1) allocates one and starts it,
 // VORResetTimes(handle) restarts it, VORGetTimes reads the CPU and wall-clock
-// milliseconds since its last reset, VORReleaseTimes frees it.
+// milliseconds since its last reset, VORReleaseTimes frees it. Clocks are
+// read at every start and stop of a performance timer, thousands of times in
+// one structure walk: the wall clock is read as it is, while the process's
+// CPU clock (a system call) is read again only when the system's coarse
+// clock has ticked since the last reading, so CPU milliseconds are those of
+// the last tick (a few milliseconds at most).
 //
 // Tests drive the counters with fixed values through VORTestClock: once it is
 // enabled, clocks read its CPU and wall milliseconds instead of the process's,
@@ -24,6 +29,11 @@ VOR_EXPORT int VORResetTimes(int handle);
 VOR_EXPORT HRESULT VORGetTimes(int handle, unsigned long& cpuMs, unsigned long& elapsedMs);
 // Frees a clock; unknown handles are ignored.
 VOR_EXPORT void VORReleaseTimes(int handle);
+// A count that moves on at every tick of the system's coarse clock (a few
+// milliseconds), cheap to read: callers that read costly counters often
+// keep a reading until it moves. With the test clock on it moves at every
+// call.
+VOR_EXPORT long long VORCoarseClockTick();
 
 // Memory counters, in bytes; any pointer may be null when its value is not
 // wanted:

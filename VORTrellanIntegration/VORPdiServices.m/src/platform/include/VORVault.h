@@ -1,0 +1,67 @@
+// A vault folder: the stored files (VORVaultStore, under "store/") and the
+// index (VORIVaultIndex, "index.sqlite"). docs/vault.md describes both.
+//
+// The vault the PDM side works on is process-wide (SetCurrent); what its index
+// knows of workspace files is published to VORPdmVault, through which items
+// answer their PDM state and name.
+#pragma once
+
+#include "VORExport.h"
+#include "VORResult.h"
+#include "VORVaultIndex.h"
+#include "VORVaultStore.h"
+
+#include <memory>
+#include <string>
+
+class VOR_EXPORT VORVault {
+public:
+  // Opens a vault folder, making it (and its index) when missing. A vault
+  // file "vault.json" in the folder is imported once (ImportOnce); message
+  // then says so. busyTimeoutMs: how long a change waits
+  // for another run of the tool.
+  static HRESULT Open(const std::string& folder, std::unique_ptr<VORVault>& vault,
+                      std::string& error, std::string* message = nullptr,
+                      int busyTimeoutMs = 30000);
+
+  // The vault of the process (null when none); dropped at platform unload.
+  static void SetCurrent(std::unique_ptr<VORVault> vault);
+  static VORVault* Current();
+
+  const std::string& Folder() const { return _folder; }
+  VORIVaultIndex& Index() { return *_index; }
+  VORVaultStore& Store() { return _store; }
+
+  // Imports a vault file (the format of VORPdmVault::LoadFile) in one change:
+  // each file becomes an item (its UUID from the entry or the file, its PDM
+  // name as part number, its state) known at that workspace path, with no
+  // revision yet. Files already known are left as they are. count: the items
+  // added.
+  HRESULT Import(const std::string& vaultFile, int& count, std::string& error);
+
+  // Imports a vault file unless this index imported that file before
+  // (S_FALSE); message says what was imported.
+  HRESULT ImportOnce(const std::string& vaultFile, std::string& error,
+                     std::string* message = nullptr);
+
+  // Gives VORPdmVault the state and part number of every workspace file the
+  // index knows (the table is cleared first).
+  HRESULT Publish(std::string& error);
+
+  // The item a workspace file belongs to: by the file's entry, else by its
+  // UUID. S_FALSE when the vault does not know it.
+  HRESULT FindItemOfFile(const std::string& realPath, const std::string& uuid, VORVaultItem& item,
+                         VORVaultWorkspaceFile* file = nullptr);
+  // The item named by a part number, a UUID or the path of a workspace file.
+  HRESULT FindItem(const std::string& key, VORVaultItem& item);
+
+  // Part number for a new item: the file's name without extension; when
+  // another item has it, the whole file name, then that name with "-2", "-3", ...
+  HRESULT NewPartNumber(const std::string& fileName, std::string& partNumber);
+
+private:
+  VORVault(std::string folder, std::unique_ptr<VORIVaultIndex> index);
+  std::string _folder;
+  std::unique_ptr<VORIVaultIndex> _index;
+  VORVaultStore _store;
+};

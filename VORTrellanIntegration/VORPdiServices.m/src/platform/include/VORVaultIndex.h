@@ -1,0 +1,106 @@
+// The index of a vault: what the PDM knows of each item (its UUID, part
+// number, file type, state, who holds it checked out), its revisions with
+// their stored files and previews, and which workspace file holds which
+// revision. docs/vault.md describes the tables.
+//
+// The engine speaks to the index through this interface only, so that a
+// server database can take the local one's place. Every change happens
+// between Begin and Commit: Begin waits for other runs (up to the busy
+// timeout) and then holds the index for writing until Commit or Rollback.
+#pragma once
+
+#include "VORExport.h"
+#include "VORResult.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// PDM states of items; the operations allowed in each are those of the
+// authorisation table.
+enum VORVaultState : int {
+  VORVaultStateNew = 0,        // known, never checked in
+  VORVaultStateCheckedIn = 1,  // in the vault, nobody works on it
+  VORVaultStateCheckedOut = 2, // someone works on it
+  VORVaultStateReleased = 3,
+  VORVaultStateFrozen = 4,
+};
+// "new", "checked in", ...; "state N" for another value.
+VOR_EXPORT std::string VORVaultStateName(int state);
+
+struct VORVaultItem {
+  long long id = 0; // 0 until stored
+  std::string uuid; // the document's UUID; empty when its file has none
+  std::string partNumber;
+  std::string fileType; // the document's type ("VORPart", ...) or the file's extension
+  int state = VORVaultStateNew;
+  std::string checkedOutBy; // empty when nobody holds it
+  long long checkedOutAt = 0;
+};
+
+struct VORVaultRevision {
+  long long itemId = 0;
+  int number = 0;       // from 1
+  std::string fileName; // the file's name when it was checked in
+  std::string hash;     // its stored file
+  long long size = 0;
+  std::string author;
+  long long createdAt = 0; // seconds since 1970
+  std::string comment;
+};
+
+struct VORVaultPreview {
+  long long itemId = 0;
+  int revision = 0;
+  std::string format; // "png", "pdf", ...
+  int sheet = 0;      // 0 for a whole document, else the sheet's position from 1
+  std::string fileName;
+  std::string hash;
+};
+
+// A file of a workspace and the revision of an item it holds.
+struct VORVaultWorkspaceFile {
+  std::string path; // real path
+  long long itemId = 0;
+  int revision = 0; // 0: not yet checked in
+};
+
+class VOR_EXPORT VORIVaultIndex {
+public:
+  virtual ~VORIVaultIndex() = default;
+
+  virtual HRESULT Begin() = 0;
+  virtual HRESULT Commit() = 0;
+  virtual void Rollback() = 0;
+  // What the last failing call said.
+  virtual const std::string& LastError() const = 0;
+
+  // S_OK and the item, S_FALSE when there is none.
+  virtual HRESULT FindItemById(long long id, VORVaultItem& item) = 0;
+  virtual HRESULT FindItemByUuid(const std::string& uuid, VORVaultItem& item) = 0;
+  virtual HRESULT FindItemByPartNumber(const std::string& partNumber, VORVaultItem& item) = 0;
+  virtual HRESULT Items(std::vector<VORVaultItem>& items) = 0;
+  // Inserts an item (id 0: the new id is set) or updates it.
+  virtual HRESULT SaveItem(VORVaultItem& item) = 0;
+
+  // Oldest first.
+  virtual HRESULT Revisions(long long itemId, std::vector<VORVaultRevision>& revisions) = 0;
+  virtual HRESULT AddRevision(const VORVaultRevision& revision) = 0;
+  virtual HRESULT Previews(long long itemId, int revision,
+                           std::vector<VORVaultPreview>& previews) = 0;
+  virtual HRESULT AddPreview(const VORVaultPreview& preview) = 0;
+
+  virtual HRESULT FindWorkspaceFile(const std::string& path, VORVaultWorkspaceFile& file) = 0;
+  virtual HRESULT WorkspaceFiles(std::vector<VORVaultWorkspaceFile>& files) = 0;
+  virtual HRESULT SaveWorkspaceFile(const VORVaultWorkspaceFile& file) = 0;
+
+  // Settings of the vault itself (schema version, imports done).
+  virtual HRESULT GetMeta(const std::string& key, std::string& value) = 0;
+  virtual HRESULT SetMeta(const std::string& key, const std::string& value) = 0;
+};
+
+// Opens (creating when missing) the SQLite index in a file. busyTimeoutMs:
+// how long Begin waits for another run before it gives up.
+VOR_EXPORT HRESULT VOROpenSqliteVaultIndex(const std::string& file, int busyTimeoutMs,
+                                           std::unique_ptr<VORIVaultIndex>& index,
+                                           std::string& error);

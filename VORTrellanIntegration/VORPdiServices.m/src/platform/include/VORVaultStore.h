@@ -1,0 +1,38 @@
+// The stored files of a vault: one file per content, named after the SHA-256
+// of its bytes, so that a file checked in unchanged is stored once.
+//
+//   <vault>/store/<first two hex digits>/<64 hex digits>
+#pragma once
+
+#include "VORExport.h"
+#include "VORResult.h"
+#include "VORUnicodeString.h"
+
+#include <string>
+
+// The SHA-256 of bytes, as 64 lower-case hex digits.
+VOR_EXPORT std::string VORSha256Hex(const std::string& bytes);
+
+class VOR_EXPORT VORVaultStore {
+public:
+  explicit VORVaultStore(std::string folder) : _folder(std::move(folder)) {}
+  const std::string& Folder() const { return _folder; }
+
+  // True for 64 lower-case hex digits: the only names the store builds paths from.
+  static bool IsHash(const std::string& hash);
+  // The path of a stored file; empty for a text that is not a hash.
+  std::string PathOf(const std::string& hash) const;
+
+  // Stores bytes and answers their hash. The file is written and flushed
+  // before this returns; bytes already stored are not written again (S_FALSE).
+  HRESULT Put(const std::string& bytes, std::string& hash, std::string* error = nullptr);
+  // The bytes of a stored file, checked against their hash.
+  HRESULT Get(const std::string& hash, std::string& bytes, std::string* error = nullptr) const;
+  bool Has(const std::string& hash) const;
+  // Removes a stored file: only for one that a change just stored and then
+  // rolled back, so that nothing names it.
+  HRESULT Remove(const std::string& hash);
+
+private:
+  std::string _folder;
+};

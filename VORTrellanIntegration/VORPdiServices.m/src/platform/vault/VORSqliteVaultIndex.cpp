@@ -1,0 +1,409 @@
+// The vault index in a local SQLite file (WAL journal). Runs of the tool on
+// one vault are serialised by the database: Begin takes the write lock at
+// once (BEGIN IMMEDIATE) and waits up to the busy timeout for another run to
+// let it go. Every value reaches SQL through bound parameters.
+#include "VORVaultIndex.h"
+
+#include "VORVaultFaults.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+
+const char* const kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS meta (
+  key   TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS items (
+  id             INTEGER PRIMARY KEY,
+  uuid           TEXT UNIQUE,
+  part_number    TEXT NOT NULL UNIQUE,
+  file_type      TEXT NOT NULL,
+  state          INTEGER NOT NULL,
+  checked_out_by TEXT,
+  checked_out_at INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS revisions (
+  item_id    INTEGER NOT NULL REFERENCES items(id),
+  number     INTEGER NOT NULL,
+  file_name  TEXT NOT NULL,
+  hash       TEXT NOT NULL,
+  size       INTEGER NOT NULL,
+  author     TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  comment    TEXT NOT NULL DEFAULT '',
+  PRIMARY KEY (item_id, number)
+);
+CREATE TABLE IF NOT EXISTS previews (
+  item_id   INTEGER NOT NULL,
+  revision  INTEGER NOT NULL,
+  format    TEXT NOT NULL,
+  sheet     INTEGER NOT NULL DEFAULT 0,
+  file_name TEXT NOT NULL,
+  hash      TEXT NOT NULL,
+  PRIMARY KEY (item_id, revision, format, sheet),
+  FOREIGN KEY (item_id, revision) REFERENCES revisions(item_id, number)
+);
+CREATE TABLE IF NOT EXISTS workspace_files (
+  path     TEXT PRIMARY KEY,
+  item_id  INTEGER NOT NULL REFERENCES items(id),
+  revision INTEGER NOT NULL
+);
+)sql";
+
+// One prepared statement, finalised when it goes out of scope.
+class Statement {
+public:
+  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &_stmt, nullptr); }
+  ~Statement() { sqlite3_finalize(_stmt); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  bool Ok() const { return _stmt != nullptr; }
+  Statement& Bind(int i, long long value) {
+    sqlite3_bind_int64(_stmt, i, value);
+    return *this;
+  }
+  Statement& Bind(int i, const std::string& value) {
+    sqlite3_bind_text(_stmt, i, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  // Empty text binds NULL (UUIDs and holders that are absent).
+  Statement& BindOrNull(int i, const std::string& value) {
+    if (value.empty()) {
+      sqlite3_bind_null(_stmt, i);
+      return *this;
+    }
+    return Bind(i, value);
+  }
+  int Step() { return sqlite3_step(_stmt); }
+  long long Int(int column) const { return sqlite3_column_int64(_stmt, column); }
+  std::string Text(int column) const {
+    const unsigned char* text = sqlite3_column_text(_stmt, column);
+    return text ? std::string(reinterpret_cast<const char*>(text),
+                              static_cast<std::size_t>(sqlite3_column_bytes(_stmt, column)))
+                : std::string();
+  }
+
+private:
+  sqlite3_stmt* _stmt = nullptr;
+};
+
+const char* const kItemColumns =
+    "SELECT id, uuid, part_number, file_type, state, checked_out_by, checked_out_at FROM items ";
+
+void ReadItem(const Statement& s, VORVaultItem& item) {
+  item.id = s.Int(0);
+  item.uuid = s.Text(1);
+  item.partNumber = s.Text(2);
+  item.fileType = s.Text(3);
+  item.state = static_cast<int>(s.Int(4));
+  item.checkedOutBy = s.Text(5);
+  item.checkedOutAt = s.Int(6);
+}
+
+class SqliteVaultIndex : public VORIVaultIndex {
+public:
+  SqliteVaultIndex(sqlite3* db, std::string file) : _db(db), _file(std::move(file)) {}
+  ~SqliteVaultIndex() override {
+    if (_inTransaction) Rollback();
+    sqlite3_close_v2(_db);
+  }
+
+  HRESULT Prepare() {
+    if (FAILED(Exec("PRAGMA journal_mode=WAL")) || FAILED(Exec("PRAGMA synchronous=FULL")) ||
+        FAILED(Exec("PRAGMA foreign_keys=ON")))
+      return E_FAIL;
+    if (FAILED(Begin())) return E_FAIL;
+    std::string version;
+    if (FAILED(Exec(kSchema)) || FAILED(GetMeta("schema", version))) {
+      Rollback();
+      return E_FAIL;
+    }
+    if (!version.empty() && version != std::to_string(kSchemaVersion)) {
+      Rollback();
+      return Fail(_file + ": index of schema " + version + ", this tool reads schema " +
+                  std::to_string(kSchemaVersion));
+    }
+    if (version.empty() && FAILED(SetMeta("schema", std::to_string(kSchemaVersion)))) {
+      Rollback();
+      return E_FAIL;
+    }
+    // Setting the index up is not an operation of its own: no checkpoint.
+    if (sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      Rollback();
+      return Fail(_file + ": " + sqlite3_errmsg(_db));
+    }
+    _inTransaction = false;
+    return S_OK;
+  }
+
+  HRESULT Begin() override {
+    if (_inTransaction) return Fail("a change of the vault is already under way");
+    int rc = sqlite3_exec(_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+      return Fail(_file + ": the vault is busy (another run is changing it); try again");
+    if (rc != SQLITE_OK) return Fail(_file + ": " + sqlite3_errmsg(_db));
+    _inTransaction = true;
+    return S_OK;
+  }
+  HRESULT Commit() override {
+    if (!_inTransaction) return Fail("no change of the vault is under way");
+    if (VORVaultFaults::Hit("commit the index")) {
+      Rollback();
+      return Fail(_file + ": the index could not be written (commit failed)");
+    }
+    if (sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      std::string why = sqlite3_errmsg(_db);
+      Rollback();
+      return Fail(_file + ": " + why);
+    }
+    _inTransaction = false;
+    return S_OK;
+  }
+  void Rollback() override {
+    if (!_inTransaction) return;
+    sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    _inTransaction = false;
+  }
+  const std::string& LastError() const override { return _error; }
+
+  HRESULT FindItemById(long long id, VORVaultItem& item) override {
+    Statement s(_db, (std::string(kItemColumns) + "WHERE id = ?").c_str());
+    if (!s.Ok()) return SqlFail();
+    s.Bind(1, id);
+    return StepItem(s, item);
+  }
+  HRESULT FindItemByUuid(const std::string& uuid, VORVaultItem& item) override {
+    if (uuid.empty()) return S_FALSE;
+    Statement s(_db, (std::string(kItemColumns) + "WHERE uuid = ?").c_str());
+    if (!s.Ok()) return SqlFail();
+    s.Bind(1, uuid);
+    return StepItem(s, item);
+  }
+  HRESULT FindItemByPartNumber(const std::string& partNumber, VORVaultItem& item) override {
+    Statement s(_db, (std::string(kItemColumns) + "WHERE part_number = ?").c_str());
+    if (!s.Ok()) return SqlFail();
+    s.Bind(1, partNumber);
+    return StepItem(s, item);
+  }
+  HRESULT Items(std::vector<VORVaultItem>& items) override {
+    Statement s(_db, (std::string(kItemColumns) + "ORDER BY id").c_str());
+    if (!s.Ok()) return SqlFail();
+    items.clear();
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) {
+      VORVaultItem item;
+      ReadItem(s, item);
+      items.push_back(std::move(item));
+    }
+    return rc == SQLITE_DONE ? S_OK : SqlFail();
+  }
+  HRESULT SaveItem(VORVaultItem& item) override {
+    if (FAILED(Checkpoint("write an item"))) return E_FAIL;
+    if (item.id == 0) {
+      Statement s(_db, "INSERT INTO items (uuid, part_number, file_type, state, checked_out_by, "
+                       "checked_out_at) VALUES (?, ?, ?, ?, ?, ?)");
+      if (!s.Ok()) return SqlFail();
+      s.BindOrNull(1, item.uuid).Bind(2, item.partNumber).Bind(3, item.fileType);
+      s.Bind(4, item.state).BindOrNull(5, item.checkedOutBy).Bind(6, item.checkedOutAt);
+      if (s.Step() != SQLITE_DONE) return SqlFail();
+      item.id = sqlite3_last_insert_rowid(_db);
+      return S_OK;
+    }
+    Statement s(_db, "UPDATE items SET uuid = ?, part_number = ?, file_type = ?, state = ?, "
+                     "checked_out_by = ?, checked_out_at = ? WHERE id = ?");
+    if (!s.Ok()) return SqlFail();
+    s.BindOrNull(1, item.uuid).Bind(2, item.partNumber).Bind(3, item.fileType);
+    s.Bind(4, item.state).BindOrNull(5, item.checkedOutBy).Bind(6, item.checkedOutAt);
+    s.Bind(7, item.id);
+    if (s.Step() != SQLITE_DONE) return SqlFail();
+    return sqlite3_changes(_db) == 1 ? S_OK : Fail("no item " + std::to_string(item.id));
+  }
+
+  HRESULT Revisions(long long itemId, std::vector<VORVaultRevision>& revisions) override {
+    Statement s(_db, "SELECT item_id, number, file_name, hash, size, author, created_at, comment "
+                     "FROM revisions WHERE item_id = ? ORDER BY number");
+    if (!s.Ok()) return SqlFail();
+    s.Bind(1, itemId);
+    revisions.clear();
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) {
+      VORVaultRevision r;
+      r.itemId = s.Int(0);
+      r.number = static_cast<int>(s.Int(1));
+      r.fileName = s.Text(2);
+      r.hash = s.Text(3);
+      r.size = s.Int(4);
+      r.author = s.Text(5);
+      r.createdAt = s.Int(6);
+      r.comment = s.Text(7);
+      revisions.push_back(std::move(r));
+    }
+    return rc == SQLITE_DONE ? S_OK : SqlFail();
+  }
+  HRESULT AddRevision(const VORVaultRevision& r) override {
+    if (FAILED(Checkpoint("write a revision"))) return E_FAIL;
+    Statement s(_db, "INSERT INTO revisions (item_id, number, file_name, hash, size, author, "
+                     "created_at, comment) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    if (!s.Ok()) return SqlFail();
+    s.Bind(1, r.itemId).Bind(2, r.number).Bind(3, r.fileName).Bind(4, r.hash).Bind(5, r.size);
+    s.Bind(6, r.author).Bind(7, r.createdAt).Bind(8, r.comment);
+    return s.Step() == SQLITE_DONE ? S_OK : SqlFail();
+  }
+  HRESULT Previews(long long itemId, int revision,
+                   std::vector<VORVaultPreview>& previews) override {
+    Statement s(_db, "SELECT item_id, revision, format, sheet, file_name, hash FROM previews "
+                     "WHERE item_id = ? AND revision = ? ORDER BY format, sheet");
+    if (!s.Ok()) return SqlFail();
+    s.Bind(1, itemId).Bind(2, revision);
+    previews.clear();
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) {
+      VORVaultPreview p;
+      p.itemId = s.Int(0);
+      p.revision = static_cast<int>(s.Int(1));
+      p.format = s.Text(2);
+      p.sheet = static_cast<int>(s.Int(3));
+      p.fileName = s.Text(4);
+      p.hash = s.Text(5);
+      previews.push_back(std::move(p));
+    }
+    return rc == SQLITE_DONE ? S_OK : SqlFail();
+  }
+  HRESULT AddPreview(const VORVaultPreview& p) override {
+    if (FAILED(Checkpoint("write a preview"))) return E_FAIL;
+    Statement s(_db, "INSERT INTO previews (item_id, revision, format, sheet, file_name, hash) "
+                     "VALUES (?, ?, ?, ?, ?, ?)");
+    if (!s.Ok()) return SqlFail();
+    s.Bind(1, p.itemId).Bind(2, p.revision).Bind(3, p.format).Bind(4, p.sheet);
+    s.Bind(5, p.fileName).Bind(6, p.hash);
+    return s.Step() == SQLITE_DONE ? S_OK : SqlFail();
+  }
+
+  HRESULT FindWorkspaceFile(const std::string& path, VORVaultWorkspaceFile& file) override {
+    Statement s(_db, "SELECT path, item_id, revision FROM workspace_files WHERE path = ?");
+    if (!s.Ok()) return SqlFail();
+    s.Bind(1, path);
+    int rc = s.Step();
+    if (rc == SQLITE_DONE) return S_FALSE;
+    if (rc != SQLITE_ROW) return SqlFail();
+    file.path = s.Text(0);
+    file.itemId = s.Int(1);
+    file.revision = static_cast<int>(s.Int(2));
+    return S_OK;
+  }
+  HRESULT WorkspaceFiles(std::vector<VORVaultWorkspaceFile>& files) override {
+    Statement s(_db, "SELECT path, item_id, revision FROM workspace_files ORDER BY path");
+    if (!s.Ok()) return SqlFail();
+    files.clear();
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW)
+      files.push_back({s.Text(0), s.Int(1), static_cast<int>(s.Int(2))});
+    return rc == SQLITE_DONE ? S_OK : SqlFail();
+  }
+  HRESULT SaveWorkspaceFile(const VORVaultWorkspaceFile& file) override {
+    if (FAILED(Checkpoint("write a workspace file"))) return E_FAIL;
+    Statement s(_db, "INSERT INTO workspace_files (path, item_id, revision) VALUES (?, ?, ?) "
+                     "ON CONFLICT(path) DO UPDATE SET item_id = excluded.item_id, "
+                     "revision = excluded.revision");
+    if (!s.Ok()) return SqlFail();
+    s.Bind(1, file.path).Bind(2, file.itemId).Bind(3, file.revision);
+    return s.Step() == SQLITE_DONE ? S_OK : SqlFail();
+  }
+
+  HRESULT GetMeta(const std::string& key, std::string& value) override {
+    Statement s(_db, "SELECT value FROM meta WHERE key = ?");
+    if (!s.Ok()) return SqlFail();
+    s.Bind(1, key);
+    int rc = s.Step();
+    if (rc == SQLITE_DONE) {
+      value.clear();
+      return S_FALSE;
+    }
+    if (rc != SQLITE_ROW) return SqlFail();
+    value = s.Text(0);
+    return S_OK;
+  }
+  HRESULT SetMeta(const std::string& key, const std::string& value) override {
+    Statement s(_db, "INSERT INTO meta (key, value) VALUES (?, ?) "
+                     "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    if (!s.Ok()) return SqlFail();
+    s.Bind(1, key).Bind(2, value);
+    return s.Step() == SQLITE_DONE ? S_OK : SqlFail();
+  }
+
+private:
+  HRESULT Fail(std::string error) {
+    _error = std::move(error);
+    return E_FAIL;
+  }
+  HRESULT SqlFail() { return Fail(_file + ": " + sqlite3_errmsg(_db)); }
+  HRESULT Exec(const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(_db, sql, nullptr, nullptr, &message) == SQLITE_OK) return S_OK;
+    std::string why = message ? message : sqlite3_errmsg(_db);
+    sqlite3_free(message);
+    return Fail(_file + ": " + why);
+  }
+  HRESULT Checkpoint(const char* step) {
+    if (!_inTransaction) return Fail(std::string("cannot ") + step + " outside a change");
+    if (VORVaultFaults::Hit(step)) return Fail(_file + ": cannot " + step + " (injected fault)");
+    return S_OK;
+  }
+  HRESULT StepItem(Statement& s, VORVaultItem& item) {
+    int rc = s.Step();
+    if (rc == SQLITE_DONE) return S_FALSE;
+    if (rc != SQLITE_ROW) return SqlFail();
+    ReadItem(s, item);
+    return S_OK;
+  }
+
+  sqlite3* _db;
+  std::string _file;
+  std::string _error;
+  bool _inTransaction = false;
+};
+
+} // namespace
+
+std::string VORVaultStateName(int state) {
+  switch (state) {
+  case VORVaultStateNew:
+    return "new";
+  case VORVaultStateCheckedIn:
+    return "checked in";
+  case VORVaultStateCheckedOut:
+    return "checked out";
+  case VORVaultStateReleased:
+    return "released";
+  case VORVaultStateFrozen:
+    return "frozen";
+  default:
+    return "state " + std::to_string(state);
+  }
+}
+
+HRESULT VOROpenSqliteVaultIndex(const std::string& file, int busyTimeoutMs,
+                                std::unique_ptr<VORIVaultIndex>& index, std::string& error) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(
+      file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    error = file + ": the vault index cannot be opened (" +
+            (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + ")";
+    sqlite3_close_v2(db);
+    return E_FAIL;
+  }
+  sqlite3_busy_timeout(db, busyTimeoutMs);
+  sqlite3_extended_result_codes(db, 0);
+  auto opened = std::make_unique<SqliteVaultIndex>(db, file);
+  if (FAILED(opened->Prepare())) {
+    error = opened->LastError();
+    return E_FAIL;
+  }
+  index = std::move(opened);
+  return S_OK;
+}

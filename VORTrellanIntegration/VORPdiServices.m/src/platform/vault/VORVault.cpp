@@ -1,0 +1,212 @@
+#include "VORVault.h"
+
+#include "VORLoadHooks.h"
+#include "VORPdmVault.h"
+#include "VORSystemServices.h"
+#include "VORUuid.h"
+#include "VORxPDMInternalDescriptor.h"
+
+#include <filesystem>
+
+namespace {
+
+std::unique_ptr<VORVault>& CurrentVault() {
+  static std::unique_ptr<VORVault> vault;
+  return vault;
+}
+
+void Unload() {
+  CurrentVault().reset();
+}
+VORPlatformHook hook(69, "vault", nullptr, &Unload);
+
+// The type and UUID a file records, when it can be read as a document.
+void Describe(const std::string& path, std::string& type, std::string& uuid) {
+  VORxPDMInternalDescriptor* descriptor = nullptr;
+  if (FAILED(VORxPDMInternalDescriptor::CreateFileDescriptor(path, descriptor)) || !descriptor)
+    return;
+  VORUnicodeString text;
+  if (SUCCEEDED(descriptor->GetFileType(text))) type = text.str();
+  VORUuid id;
+  if (SUCCEEDED(descriptor->GetIdentifier(id)) && !id.IsNil()) uuid = id.UUID_to_chaine().str();
+  descriptor->Release();
+}
+
+} // namespace
+
+VORVault::VORVault(std::string folder, std::unique_ptr<VORIVaultIndex> index)
+    : _folder(std::move(folder)), _index(std::move(index)), _store(_folder + "/store") {}
+
+HRESULT VORVault::Open(const std::string& folder, std::unique_ptr<VORVault>& vault,
+                       std::string& error, std::string* message, int busyTimeoutMs) {
+  if (folder.empty()) {
+    error = "no vault folder given";
+    return E_INVALIDARG;
+  }
+  VORUnicodeString real;
+  if (FAILED(VORGetRealPath(folder, real))) {
+    error = folder + ": not a vault folder";
+    return E_INVALIDARG;
+  }
+  std::error_code ec;
+  if (std::filesystem::exists(real.str(), ec) && !std::filesystem::is_directory(real.str(), ec)) {
+    error = folder + ": not a folder (a vault is a folder; a vault.json inside it is imported)";
+    return E_INVALIDARG;
+  }
+  std::filesystem::create_directories(real.str(), ec);
+  if (ec) {
+    error = folder + ": the vault folder cannot be made (" + ec.message() + ")";
+    return E_FAIL;
+  }
+  std::unique_ptr<VORIVaultIndex> index;
+  if (FAILED(VOROpenSqliteVaultIndex(real.str() + "/index.sqlite", busyTimeoutMs, index, error)))
+    return E_FAIL;
+  std::unique_ptr<VORVault> opened(new VORVault(real.str(), std::move(index)));
+  std::string legacy = real.str() + "/vault.json";
+  if (std::filesystem::is_regular_file(legacy, ec) &&
+      FAILED(opened->ImportOnce(legacy, error, message)))
+    return E_FAIL;
+  vault = std::move(opened);
+  return S_OK;
+}
+
+void VORVault::SetCurrent(std::unique_ptr<VORVault> vault) {
+  CurrentVault() = std::move(vault);
+}
+
+VORVault* VORVault::Current() {
+  return CurrentVault().get();
+}
+
+HRESULT VORVault::NewPartNumber(const std::string& fileName, std::string& partNumber) {
+  std::string stem = std::filesystem::path(fileName).stem().string();
+  if (stem.empty()) stem = "item";
+  if (fileName.empty()) return NewPartNumber(stem, partNumber);
+  VORVaultItem existing;
+  // The stem, else the whole name (assembly.vordrawing beside assembly.vorproduct),
+  // else the name numbered.
+  std::string candidate = stem;
+  for (int n = 1;; ++n) {
+    HRESULT hr = _index->FindItemByPartNumber(candidate, existing);
+    if (FAILED(hr)) return hr;
+    if (hr == S_FALSE) break;
+    candidate = n == 1 && !fileName.empty() ? fileName : fileName + "-" + std::to_string(n);
+  }
+  partNumber = candidate;
+  return S_OK;
+}
+
+HRESULT VORVault::ImportOnce(const std::string& vaultFile, std::string& error,
+                             std::string* message) {
+  VORUnicodeString real;
+  if (FAILED(VORGetRealPath(vaultFile, real))) {
+    error = vaultFile + ": no such vault file";
+    return E_INVALIDARG;
+  }
+  std::string done;
+  HRESULT hr = _index->GetMeta("imported " + real.str(), done);
+  if (FAILED(hr)) {
+    error = _index->LastError();
+    return hr;
+  }
+  if (hr == S_OK) return S_FALSE;
+  int count = 0;
+  if (FAILED(Import(real.str(), count, error))) return E_FAIL;
+  if (message)
+    *message = real.str() + ": vault file imported into the vault index of " + _folder + " (" +
+               std::to_string(count) + (count == 1 ? " item" : " items") + " added)";
+  return S_OK;
+}
+
+HRESULT VORVault::Import(const std::string& vaultFile, int& count, std::string& error) {
+  count = 0;
+  // The vault file's own reader checks it; its entries land in the table that
+  // Publish fills again afterwards.
+  VORPdmVault::Clear();
+  VORUnicodeString why;
+  if (FAILED(VORPdmVault::LoadFile(vaultFile, &why))) {
+    error = why.str();
+    return E_FAIL;
+  }
+  std::vector<VORPdmVaultEntry> entries = VORPdmVault::Entries();
+  VORPdmVault::Clear();
+  if (FAILED(_index->Begin())) {
+    error = _index->LastError();
+    return E_FAIL;
+  }
+  auto fail = [&](const std::string& what) {
+    error = what.empty() ? _index->LastError() : what;
+    _index->Rollback();
+    return E_FAIL;
+  };
+  for (const VORPdmVaultEntry& entry : entries) {
+    std::string path = entry.path.str();
+    std::string type, uuid;
+    Describe(path, type, uuid);
+    if (!entry.uuid.IsEmpty()) uuid = entry.uuid.str();
+    if (type.empty()) type = VORGetFileExtension(path).str();
+    VORVaultItem item;
+    HRESULT hr = FindItemOfFile(path, uuid, item);
+    if (FAILED(hr)) return fail("");
+    if (hr == S_OK) continue;
+    item = VORVaultItem();
+    item.uuid = uuid;
+    item.fileType = type;
+    item.state = entry.state;
+    item.partNumber = entry.name.str();
+    VORVaultItem clash;
+    hr = item.partNumber.empty() ? S_OK : _index->FindItemByPartNumber(item.partNumber, clash);
+    if (FAILED(hr)) return fail("");
+    if (item.partNumber.empty() || hr == S_OK) {
+      if (FAILED(NewPartNumber(VORGetFileName(path).str(), item.partNumber))) return fail("");
+    }
+    if (FAILED(_index->SaveItem(item)) || FAILED(_index->SaveWorkspaceFile({path, item.id, 0})))
+      return fail("");
+    ++count;
+  }
+  if (FAILED(_index->SetMeta("imported " + vaultFile, std::to_string(count))) ||
+      FAILED(_index->Commit()))
+    return fail("");
+  return S_OK;
+}
+
+HRESULT VORVault::Publish(std::string& error) {
+  std::vector<VORVaultWorkspaceFile> files;
+  if (FAILED(_index->WorkspaceFiles(files))) {
+    error = _index->LastError();
+    return E_FAIL;
+  }
+  VORPdmVault::Clear();
+  for (const VORVaultWorkspaceFile& file : files) {
+    VORVaultItem item;
+    if (_index->FindItemById(file.itemId, item) != S_OK) continue;
+    VORUnicodeString uuid = VORUuid::IsValidText(item.uuid) ? item.uuid : std::string();
+    VORPdmVault::Add(file.path, uuid, item.state, item.partNumber);
+  }
+  return S_OK;
+}
+
+HRESULT VORVault::FindItemOfFile(const std::string& realPath, const std::string& uuid,
+                                 VORVaultItem& item, VORVaultWorkspaceFile* file) {
+  VORVaultWorkspaceFile entry;
+  HRESULT hr = _index->FindWorkspaceFile(realPath, entry);
+  if (FAILED(hr)) return hr;
+  if (hr == S_OK) {
+    if (file) *file = entry;
+    return _index->FindItemById(entry.itemId, item);
+  }
+  if (file) *file = VORVaultWorkspaceFile{realPath, 0, 0};
+  return _index->FindItemByUuid(uuid, item);
+}
+
+HRESULT VORVault::FindItem(const std::string& key, VORVaultItem& item) {
+  HRESULT hr = _index->FindItemByPartNumber(key, item);
+  if (hr != S_FALSE) return hr;
+  hr = _index->FindItemByUuid(key, item);
+  if (hr != S_FALSE) return hr;
+  VORUnicodeString real;
+  if (FAILED(VORGetRealPath(key, real))) return S_FALSE;
+  std::string type, uuid;
+  if (VORFileExists(real)) Describe(real.str(), type, uuid);
+  return FindItemOfFile(real.str(), uuid, item);
+}

@@ -1,0 +1,41 @@
+#include "VORDocumentExport.h"
+
+#include "../printing/VORPrintWriters.h"
+#include "VORDrawing.h"
+#include "VORVisuFiles.h"
+#include "VORVisualisation.h"
+
+HRESULT VORExportDocument(VORDocument* document, const VORUnicodeString& format,
+                          std::string& bytes) {
+  const std::string type = document->GetType().str();
+  const bool shapes = type == "VORPart" || type == "VORProduct";
+  const VORUnicodeString lower = format.ToLower();
+  if (shapes &&
+      (lower == "cgr" || lower == "hcg" || lower == "hsf" || lower == "wrl" || lower == "3dmap"))
+    return VOREncodeVisualisation(VORScene::Of(document), document->DisplayName(), lower, bytes);
+  const char* raster = lower == "png"   ? "PNG"
+                       : lower == "jpg" ? "JPEG"
+                       : lower == "bmp" ? "BMP"
+                       : lower == "tif" ? "TIFF"
+                                        : nullptr;
+  if (raster && (shapes || document->GetDrawing())) {
+    VORIDocumentPreview_var preview(document);
+    VORPixelImage_var image;
+    if (preview && VORDocumentPreviewSettings::StoredPreviews())
+      image = VORPixelImage_var::Adopt(preview->GetImage(756, 506));
+    if (!image && shapes) {
+      image = VORRenderScene(VORScene::Of(document), 756, 506);
+    }
+    return image ? image->Encode(raster, bytes) : E_FAIL;
+  }
+  if (lower == "pdf") {
+    if (shapes) return VOREncodeScenePdf(VORScene::Of(document), document->DisplayName(), bytes);
+    if (VORDrwDrawing* drawing = document->GetDrawing()) {
+      std::vector<VORSheetPicture> pages;
+      for (VORDrwSheet* sheet : drawing->Sheets())
+        pages.push_back(VORMakeSheetPicture(sheet));
+      return pages.empty() ? E_FAIL : VOREncodePdf(pages, true, bytes);
+    }
+  }
+  return E_NOTIMPL;
+}

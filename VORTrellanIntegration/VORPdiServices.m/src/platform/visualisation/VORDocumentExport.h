@@ -1,0 +1,15 @@
+// Private to the platform: the exports a document save makes when it is asked
+// for another format than the document's own.
+#pragma once
+
+#include "VORDocument.h"
+#include "VORResult.h"
+
+#include <string>
+
+// The bytes of the document in format: visualisation files ("cgr", "hcg",
+// "hsf", "wrl", "3dmap") of parts and products, pictures ("png", "jpg", "bmp",
+// "tif") and "pdf" (a drawing's sheets, one page each; a part's or product's
+// picture). E_NOTIMPL for anything else.
+HRESULT VORExportDocument(VORDocument* document, const VORUnicodeString& format,
+                          std::string& bytes);

@@ -1,0 +1,13 @@
+// Private to the platform: the "geometry" field of part documents.
+#pragma once
+
+#include "VORGeometry.h"
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+// Reads the field; a problem throws VORReadError "<file>: geometry...: <problem>".
+void VORReadPartGeometry(const nlohmann::json& value, const std::string& file,
+                         VORPartGeometry& geometry);
+// The field as the reader takes it back.
+nlohmann::json VORWritePartGeometry(const VORPartGeometry& geometry);

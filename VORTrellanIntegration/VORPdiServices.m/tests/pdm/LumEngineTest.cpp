@@ -1,0 +1,176 @@
+// The engine on a vault, through the library's entry points, on a copy of the
+// bundled example.
+#include "VaultTestSupport.h"
+
+namespace {
+
+class LumEngineTest : public VaultTest {
+public:
+  void SetUp() override {
+    VaultTest::SetUp();
+    Prepare();
+  }
+  void Prepare() {
+    CopyExample();
+    OpenVault();
+    Open("assembly.vorproduct");
+  }
+};
+
+const char* const kAssemblyFiles[] = {
+    "assembly.vorproduct", "crankshaft.vorproduct", "piston.vorpart", "housing.vorpart",
+    "bolt.vorpart",        "washer.vorpart",        "pump.vorpart",   "envelope.cgr"};
+
+TEST_F(LumEngineTest, CheckInStoresEveryFileOfTheAssemblyAsRevisionOne) {
+  ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
+  for (const char* name : kAssemblyFiles) {
+    EXPECT_EQ(LatestRevision(name), 1) << name;
+    EXPECT_EQ(ItemOf(name).state, VORVaultStateCheckedIn) << name;
+    EXPECT_EQ(ReadOnly(Ws(name)), 1) << name;
+  }
+  EXPECT_EQ(ItemOf("piston.vorpart").uuid, "8d116ece-1738-47d9-bd9c-172411e20b8f");
+  EXPECT_EQ(ItemOf("piston.vorpart").fileType, "VORPart");
+  EXPECT_EQ(ItemOf("piston.vorpart").partNumber, "piston");
+
+  // Checked in again unchanged: nothing new, nothing refused.
+  std::string before = DumpIndex();
+  ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
+  EXPECT_EQ(DumpIndex(), before);
+  for (const VORLumEngineLine& line : VORLumEngineLastReport().lines)
+    EXPECT_EQ(line.action, "skipped") << line.path;
+}
+
+TEST_F(LumEngineTest, CheckOutCheckInMakesTheNextRevisionOfTheChangedFileOnly) {
+  ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
+  ASSERT_EQ(CheckOut("piston.vorpart"), S_OK) << VORLumEngineLastReport().error;
+  VORVaultItem piston = ItemOf("piston.vorpart");
+  EXPECT_EQ(piston.state, VORVaultStateCheckedOut);
+  EXPECT_EQ(piston.checkedOutBy, "alice");
+  EXPECT_EQ(ReadOnly(Ws("piston.vorpart")), 0);
+
+  std::string changed = Read(Ws("piston.vorpart"));
+  changed.insert(changed.rfind('}'), ", \"note\": 1");
+  ASSERT_EQ(VORWriteFileAtomic(Ws("piston.vorpart"), changed), S_OK);
+  ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
+  EXPECT_EQ(LatestRevision("piston.vorpart"), 2);
+  EXPECT_EQ(LatestRevision("crankshaft.vorproduct"), 1);
+  EXPECT_EQ(ItemOf("piston.vorpart").state, VORVaultStateCheckedIn);
+  EXPECT_EQ(ReadOnly(Ws("piston.vorpart")), 1);
+}
+
+// Undo check-out puts the latest revision back into the workspace.
+TEST_F(LumEngineTest, UndoCheckOutRestoresTheLatestRevision) {
+  ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
+  std::string original = Read(Ws("bolt.vorpart"));
+  ASSERT_EQ(CheckOut("bolt.vorpart"), S_OK) << VORLumEngineLastReport().error;
+  ASSERT_EQ(VORWriteFileAtomic(Ws("bolt.vorpart"), original + " "), S_OK);
+  VORIDBItemInt_var bolt = Item("bolt.vorpart");
+  ASSERT_EQ(VORPdiEngineUndoCheckOut(bolt), S_OK) << VORLumEngineLastReport().error;
+  EXPECT_EQ(Read(Ws("bolt.vorpart")), original);
+  EXPECT_EQ(ItemOf("bolt.vorpart").state, VORVaultStateCheckedIn);
+  EXPECT_EQ(ReadOnly(Ws("bolt.vorpart")), 1);
+}
+
+// Refused operations change nothing and say why.
+TEST_F(LumEngineTest, RefusalsChangeNothingAndSayWhy) {
+  using Run = std::function<HRESULT(LumEngineTest&)>;
+  struct Case {
+    const char* what;
+    Run prepare;
+    Run refused;
+    const char* reason;
+  } cases[] = {
+      {"check-out of a file never checked in", [](LumEngineTest&) { return S_OK; },
+       [](LumEngineTest& t) { return t.CheckOut("housing.vorpart"); }, "not in the vault"},
+      {"undo check-out of a checked-in item",
+       [](LumEngineTest& t) { return t.CheckIn("housing.vorpart"); },
+       [](LumEngineTest& t) {
+         VORIDBItemInt_var item = t.Item("housing.vorpart");
+         return VORPdiEngineUndoCheckOut(item);
+       },
+       "undo check-out refused: the item is checked in (PDM state 1)"},
+      {"check-in of a changed file that is not checked out",
+       [](LumEngineTest& t) {
+         HRESULT hr = t.CheckIn("housing.vorpart");
+         VORSetFileReadOnly(t.Ws("housing.vorpart"), false);
+         VORWriteFileAtomic(t.Ws("housing.vorpart"), Read(t.Ws("housing.vorpart")) + " ");
+         return hr;
+       },
+       [](LumEngineTest& t) { return t.CheckIn("housing.vorpart"); },
+       "check-in refused: the item is checked in (PDM state 1)"},
+      {"check-in of a file someone else holds",
+       [](LumEngineTest& t) {
+         HRESULT hr = t.CheckIn("housing.vorpart");
+         VORSetEnv("VOR_USER", "bob");
+         if (SUCCEEDED(hr)) hr = t.CheckOut("housing.vorpart");
+         VORSetEnv("VOR_USER", "alice");
+         return hr;
+       },
+       [](LumEngineTest& t) { return t.CheckIn("housing.vorpart"); }, "checked out by bob"},
+      {"a new revision of an item that is not released",
+       [](LumEngineTest& t) { return t.CheckIn("housing.vorpart"); },
+       [](LumEngineTest& t) {
+         VORIDBItemInt_var item = t.Item("housing.vorpart");
+         return VORPdiEngineNewRelease(item);
+       },
+       "new revision refused: the item is checked in"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartCase("case" + std::to_string(++n));
+    Prepare();
+    ASSERT_EQ(c.prepare(*this), S_OK) << VORLumEngineLastReport().error;
+    std::string index = DumpIndex();
+    std::string housing = Read(Ws("housing.vorpart"));
+    HRESULT readOnly = ReadOnly(Ws("housing.vorpart"));
+    EXPECT_EQ(c.refused(*this), E_FAIL);
+    EXPECT_NE(VORLumEngineLastReport().error.find(c.reason), std::string::npos)
+        << VORLumEngineLastReport().error;
+    EXPECT_EQ(DumpIndex(), index);
+    EXPECT_EQ(Read(Ws("housing.vorpart")), housing);
+    EXPECT_EQ(ReadOnly(Ws("housing.vorpart")), readOnly);
+  }
+}
+
+// Released items: a new revision checks them out again; the next check-in
+// makes the next revision.
+TEST_F(LumEngineTest, ReleaseThenNewRevision) {
+  ASSERT_EQ(CheckIn("housing.vorpart"), S_OK) << VORLumEngineLastReport().error;
+  VORIDBItemInt_var housing = Item("housing.vorpart");
+  ASSERT_EQ(VORPdiEngineRelease(housing, nullptr), S_OK) << VORLumEngineLastReport().error;
+  EXPECT_EQ(ItemOf("housing.vorpart").state, VORVaultStateReleased);
+  EXPECT_EQ(CheckOut("housing.vorpart"), E_FAIL); // released items are not checked out
+  ASSERT_EQ(VORPdiEngineNewRelease(housing), S_OK) << VORLumEngineLastReport().error;
+  EXPECT_EQ(ItemOf("housing.vorpart").state, VORVaultStateCheckedOut);
+  ASSERT_EQ(VORWriteFileAtomic(Ws("housing.vorpart"), Read(Ws("housing.vorpart")) + " "), S_OK);
+  ASSERT_EQ(CheckIn("housing.vorpart"), S_OK) << VORLumEngineLastReport().error;
+  EXPECT_EQ(LatestRevision("housing.vorpart"), 2);
+}
+
+// A failure at any step of a check-in leaves the index as it was.
+TEST_F(LumEngineTest, FaultAtAnyStepOfACheckInLeavesTheIndexAsItWas) {
+  ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
+  ASSERT_EQ(CheckOut("piston.vorpart"), S_OK);
+  ASSERT_EQ(VORWriteFileAtomic(Ws("piston.vorpart"), Read(Ws("piston.vorpart")) + " "), S_OK);
+  std::string before = DumpIndex();
+  std::set<std::string> stored = StoredFiles();
+  int step = 1;
+  for (;; ++step) {
+    SCOPED_TRACE("fault at checkpoint " + std::to_string(step));
+    VORVaultFaults::Arm(step);
+    HRESULT hr = CheckIn("assembly.vorproduct");
+    if (SUCCEEDED(hr)) break;
+    EXPECT_FALSE(VORVaultFaults::FailedStep().empty());
+    EXPECT_NE(VORLumEngineLastReport().error, "");
+    ASSERT_EQ(DumpIndex(), before);
+    ASSERT_EQ(StoredFiles(), stored);
+    ASSERT_LT(step, 100);
+  }
+  VORVaultFaults::Disarm();
+  EXPECT_GT(step, 3); // the check-in passed several checkpoints
+  EXPECT_EQ(LatestRevision("piston.vorpart"), 2);
+  EXPECT_EQ(StoredFiles().size(), stored.size() + 1);
+}
+
+} // namespace

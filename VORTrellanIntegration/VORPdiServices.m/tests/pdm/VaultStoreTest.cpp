@@ -1,0 +1,111 @@
+// The stored files and the index of a vault on their own.
+#include "VaultTestSupport.h"
+
+#include <thread>
+
+namespace {
+
+TEST(Sha256Test, KnownDigests) {
+  struct Case {
+    std::string input;
+    const char* digest;
+  } cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      // 56 bytes: the length no longer fits the first block.
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(VORSha256Hex(c.input), c.digest) << c.input.size() << " bytes";
+}
+
+class VaultStoreTest : public VaultTest {};
+
+TEST_F(VaultStoreTest, SameContentIsStoredOnceAndDamageIsFound) {
+  VORVaultStore store((Workspace() / "store").string());
+  std::string first, second, error;
+  ASSERT_EQ(store.Put("content", first, &error), S_OK) << error;
+  ASSERT_EQ(store.Put("content", second, &error), S_FALSE);
+  EXPECT_EQ(first, second);
+  std::string bytes;
+  ASSERT_EQ(store.Get(first, bytes, &error), S_OK) << error;
+  EXPECT_EQ(bytes, "content");
+
+  WriteFile("store/" + first.substr(0, 2) + "/" + first, "tampered");
+  EXPECT_EQ(store.Get(first, bytes, &error), E_FAIL);
+  EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+}
+
+// Names that the index might hold never make paths outside the store.
+TEST_F(VaultStoreTest, OnlyHashesNameStoredFiles) {
+  VORVaultStore store((Workspace() / "store").string());
+  std::string bytes, error;
+  for (const char* name : {"../../etc/passwd", "", "ABCDEF", "/tmp/x",
+                           "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b85/"}) {
+    EXPECT_EQ(store.PathOf(name), "") << name;
+    EXPECT_EQ(store.Get(name, bytes, &error), E_INVALIDARG) << name;
+  }
+}
+
+// Two runs on one vault: the second waits for the first, and gives up with a
+// clear error after its busy timeout.
+TEST_F(VaultStoreTest, SecondWriterWaitsForTheFirst) {
+  OpenVault();
+  std::unique_ptr<VORVault> other;
+  std::string error;
+  ASSERT_EQ(VORVault::Open((Workspace() / "vault").string(), other, error, nullptr, 200), S_OK)
+      << error;
+  ASSERT_EQ(Vault().Index().Begin(), S_OK);
+  EXPECT_EQ(other->Index().Begin(), E_FAIL);
+  EXPECT_NE(other->Index().LastError().find("busy"), std::string::npos)
+      << other->Index().LastError();
+  // Released within the other's timeout: the other gets the vault.
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Vault().Index().Commit();
+  });
+  EXPECT_EQ(other->Index().Begin(), S_OK) << other->Index().LastError();
+  release.join();
+  other->Index().Rollback();
+}
+
+TEST_F(VaultStoreTest, VaultFileIsImportedOnce) {
+  std::filesystem::create_directories(Workspace() / "vault");
+  WriteFile("ws/a.vorpart",
+            R"({"format":1,"type":"VORPart","uuid":"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"})");
+  WriteFile("vault/vault.json", R"({"format":1,"files":[
+      {"path":"../ws/a.vorpart","state":3,"name":"PRT-7"},
+      {"path":"../ws/b.vorpart","state":1}]})");
+  std::string message;
+  OpenVault(&message);
+  EXPECT_NE(message.find("imported"), std::string::npos) << message;
+  EXPECT_NE(message.find("2 items"), std::string::npos) << message;
+  VORVaultItem a = ItemOf("a.vorpart");
+  EXPECT_EQ(a.partNumber, "PRT-7");
+  EXPECT_EQ(a.state, VORVaultStateReleased);
+  EXPECT_EQ(a.uuid, "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
+  EXPECT_EQ(a.fileType, "VORPart");
+  EXPECT_EQ(ItemOf("b.vorpart").partNumber, "b"); // no name: the file's
+  std::string before = DumpIndex();
+
+  VORVault::SetCurrent(nullptr);
+  message.clear();
+  OpenVault(&message);
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(DumpIndex(), before);
+}
+
+TEST_F(VaultStoreTest, BadVaultFileLeavesTheIndexEmpty) {
+  std::filesystem::create_directories(Workspace() / "vault");
+  WriteFile("vault/vault.json", R"({"format":1,"files":[{"path":"a.vorpart","state":"x"}]})");
+  std::unique_ptr<VORVault> vault;
+  std::string error;
+  EXPECT_EQ(VORVault::Open((Workspace() / "vault").string(), vault, error), E_FAIL);
+  EXPECT_NE(error.find("files[0].state"), std::string::npos) << error;
+  EXPECT_EQ(DumpIndex().find("a.vorpart"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+// A copy of the bundled example in a test's workspace, a vault beside it, the
+// engine on it, and what the tests read back from the index.
+#pragma once
+
+#include "VORDocument.h"
+#include "VORDocumentServices.h"
+#include "VORLumEngine.h"
+#include "VORPdiEngineManager.h"
+#include "VORPdiEngineOperations.h"
+#include "VORPdiItemResolution.h"
+#include "VORSession.h"
+#include "VORSystemServices.h"
+#include "VORTestFixture.h"
+#include "VORVault.h"
+#include "VORVaultFaults.h"
+
+#include <filesystem>
+#include <set>
+#include <sqlite3.h>
+#include <string>
+
+class VaultTest : public VORTest {
+public:
+  void SetUp() override {
+    VORTest::SetUp();
+    VORSetEnv("VOR_USER", "alice");
+    ASSERT_EQ(VORLumEngineLoad(), S_OK);
+    ASSERT_NE(VORSession::Create_Session("vault"), nullptr);
+    ASSERT_EQ(VORIPdiEngineManager_var(VORSession::GetPtrSession())->SetCurrentEngine("LUMEngine"),
+              S_OK);
+  }
+  void TearDown() override {
+    VORVaultFaults::Disarm();
+    VORVault::SetCurrent(nullptr);
+    VORLumEngineUnload();
+    // Read-only files would outlive the workspace's removal on some systems.
+    std::error_code ec;
+    if (!Workspace().empty())
+      for (auto& entry : std::filesystem::recursive_directory_iterator(Workspace(), ec))
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add, ec);
+    VORTest::TearDown();
+  }
+
+  // The folder of the files of a test: the workspace, or a folder in it for
+  // each case of a table (StartCase).
+  std::filesystem::path Root() { return _case.empty() ? Workspace() : Workspace() / _case; }
+  // A fresh session and vault in a folder of their own.
+  void StartCase(const std::string& name) {
+    VORVault::SetCurrent(nullptr);
+    VORSession::Delete_Session();
+    ASSERT_NE(VORSession::Create_Session("vault"), nullptr);
+    ASSERT_EQ(VORIPdiEngineManager_var(VORSession::GetPtrSession())->SetCurrentEngine("LUMEngine"),
+              S_OK);
+    _case = name;
+  }
+
+  // The bundled example, copied into the "ws" folder.
+  std::string CopyExample() {
+    std::filesystem::path ws = Root() / "ws";
+    std::filesystem::create_directories(Root());
+    std::filesystem::copy(std::filesystem::path(VOR_SOURCE_DIR) / "examples" / "workspace", ws,
+                          std::filesystem::copy_options::recursive);
+    return ws.string();
+  }
+  std::string Ws(const std::string& name) { return (Root() / "ws" / name).string(); }
+
+  // Opens the vault folder "vault" of the workspace and makes it current.
+  void OpenVault(std::string* message = nullptr) {
+    std::unique_ptr<VORVault> vault;
+    std::string error;
+    ASSERT_EQ(VORVault::Open((Root() / "vault").string(), vault, error, message), S_OK) << error;
+    VORVault::SetCurrent(std::move(vault));
+  }
+  VORVault& Vault() { return *VORVault::Current(); }
+
+  VORDocument* Open(const std::string& name) {
+    VORDocument* document = nullptr;
+    EXPECT_EQ(VORDocumentServices::Open(Ws(name), document), S_OK)
+        << VORDocumentServices::GetLastError().str();
+    return document;
+  }
+  VORIDBItemInt_var Item(const std::string& name) {
+    VORIDBItemInt_var item;
+    VORPdiDBItemFromFullPath(Ws(name), item, 1);
+    EXPECT_TRUE(item) << name;
+    return item;
+  }
+  HRESULT CheckIn(const std::string& name) {
+    VORIDBItemInt_var item = Item(name);
+    return VORPdiEngineCheckIn(item, nullptr);
+  }
+  HRESULT CheckOut(const std::string& name) {
+    VORIDBItemInt_var item = Item(name);
+    return VORPdiEngineCheckOut(item);
+  }
+
+  // Every row of every table of the index, as text: equal texts, equal index.
+  std::string DumpIndex() {
+    sqlite3* db = nullptr;
+    std::string file = (Root() / "vault" / "index.sqlite").string();
+    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    std::string dump;
+    for (const char* table : {"items", "revisions", "previews", "workspace_files", "meta"}) {
+      std::string sql = std::string("SELECT * FROM ") + table + " ORDER BY 1, 2";
+      sqlite3_stmt* stmt = nullptr;
+      sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+      dump += std::string(table) + ":\n";
+      while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+          const unsigned char* text = sqlite3_column_text(stmt, c);
+          dump += (text ? reinterpret_cast<const char*>(text) : "NULL") + std::string("|");
+        }
+        dump += "\n";
+      }
+      sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return dump;
+  }
+
+  // The names of the stored files.
+  std::set<std::string> StoredFiles() {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (auto& entry :
+         std::filesystem::recursive_directory_iterator(Root() / "vault" / "store", ec))
+      if (entry.is_regular_file()) names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  VORVaultItem ItemOf(const std::string& name) {
+    VORVaultItem item;
+    EXPECT_EQ(Vault().FindItem(Ws(name), item), S_OK) << name;
+    return item;
+  }
+  int LatestRevision(const std::string& name) {
+    std::vector<VORVaultRevision> revisions;
+    Vault().Index().Revisions(ItemOf(name).id, revisions);
+    return revisions.empty() ? 0 : revisions.back().number;
+  }
+  // The owner's write bit (root may write whatever the bits say).
+  static int ReadOnly(const std::string& path) {
+    std::error_code ec;
+    auto perms = std::filesystem::status(path, ec).permissions();
+    return (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none ? 1 : 0;
+  }
+  static std::string Read(const std::string& path) {
+    std::string text;
+    VORReadFile(path, text);
+    return text;
+  }
+
+private:
+  std::string _case;
+};

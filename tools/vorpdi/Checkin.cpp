@@ -1,0 +1,12 @@
+#include "Checkin.h"
+
+#include "Pdm.h"
+
+#include "VORPdiEngineOperations.h"
+
+int RunCheckin(const Options& options) {
+  ToolSession session;
+  if (!StartPdmSession(session, options)) return kExitFailed;
+  return RunPdmOperation(
+      session, options, [](VORIDBItemInt_var& item) { return VORPdiEngineCheckIn(item, nullptr); });
+}

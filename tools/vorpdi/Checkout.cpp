@@ -1,0 +1,14 @@
+#include "Checkout.h"
+
+#include "Pdm.h"
+
+#include "VORPdiEngineOperations.h"
+
+int RunCheckout(const Options& options) {
+  ToolSession session;
+  if (!StartPdmSession(session, options)) return kExitFailed;
+  bool propagate = options.propagate;
+  return RunPdmOperation(session, options, [propagate](VORIDBItemInt_var& item) {
+    return propagate ? VORPdiEngineCheckOutPropagated(item) : VORPdiEngineCheckOut(item);
+  });
+}

@@ -1,0 +1,98 @@
+#include "Pdm.h"
+
+#include "VORLumEngine.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <unistd.h>
+
+std::string ShownPath(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path relative =
+      std::filesystem::proximate(path, std::filesystem::current_path(ec), ec);
+  if (ec || relative.empty() || relative.begin()->string() == "..") return path;
+  return relative.string();
+}
+
+bool StartPdmSession(ToolSession& session, const Options& options) {
+  if (!session.Start(options)) return false;
+  if (session.HasVault()) return true;
+  session.Fail("needs a vault folder: give it with --vault DIR");
+  return false;
+}
+
+namespace {
+
+// A bar on stderr while the engine works, when stderr is a terminal.
+void DrawProgress(int done, int total) {
+  if (total <= 0) return;
+  constexpr int width = 30;
+  int filled = done * width / total;
+  std::cerr << "\r[" << std::string(filled, '#') << std::string(width - filled, ' ') << "] " << done
+            << "/" << total << std::flush;
+  if (done >= total) std::cerr << "\r\033[K" << std::flush;
+}
+
+} // namespace
+
+int RunPdmOperation(ToolSession& session, const Options& options, const PdmCall& call) {
+  bool json = options.format == OutputFormat::Json;
+  if (::isatty(STDERR_FILENO) == 1) VORLumEngineSetProgress(&DrawProgress);
+  nlohmann::ordered_json out;
+  out["format"] = 1;
+  out["command"] = options.command;
+  out["operations"] = nlohmann::ordered_json::array();
+  std::map<std::string, int> counts;
+  bool ok = true;
+  for (const std::string& path : session.Paths()) {
+    VORIDBItemInt_var item;
+    std::string error;
+    if (!ResolveItem(path, item, error)) {
+      session.Fail(error);
+      return kExitFailed;
+    }
+    HRESULT hr = call(item);
+    const VORLumEngineReport& report = VORLumEngineLastReport();
+    nlohmann::ordered_json operation;
+    operation["file"] = ShownPath(path);
+    operation["operation"] = report.operation;
+    operation["ok"] = SUCCEEDED(hr);
+    operation["lines"] = nlohmann::ordered_json::array();
+    for (const VORLumEngineLine& line : report.lines) {
+      ++counts[line.action];
+      operation["lines"].push_back(
+          {{"action", line.action}, {"file", ShownPath(line.path)}, {"detail", line.detail}});
+      if (!json)
+        std::cout << "  " << line.action
+                  << std::string(line.action.size() < 13 ? 13 - line.action.size() : 1, ' ')
+                  << ShownPath(line.path) << "  " << line.detail << "\n";
+    }
+    if (FAILED(hr)) {
+      std::string why = report.error.empty() ? "the engine failed" : report.error;
+      operation["error"] = why;
+      out["operations"].push_back(std::move(operation));
+      if (!json) session.Fail(why);
+      ok = false;
+      break;
+    }
+    out["operations"].push_back(std::move(operation));
+  }
+  VORLumEngineSetProgress(nullptr);
+  if (json) {
+    out["ok"] = ok;
+    std::cout << out.dump(2) << "\n";
+    if (!ok)
+      std::cerr << "vorpdi " << options.command << ": "
+                << out["operations"].back()["error"].get<std::string>() << "\n";
+  } else if (ok) {
+    std::string summary;
+    for (const auto& [action, count] : counts)
+      summary += (summary.empty() ? "" : ", ") + std::to_string(count) + " " + action;
+    std::cout << options.command << ": " << (summary.empty() ? "nothing to do" : summary) << "\n";
+  }
+  if (!session.Finish()) return kExitFailed;
+  return ok ? kExitOk : kExitFailed;
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "Options.h"
+
+// vorpdi revise: opens a new revision of released items.
+int RunRevise(const Options& options);
