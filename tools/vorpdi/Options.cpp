@@ -7,7 +7,7 @@ namespace {
 
 bool IsCommand(const std::string& word) {
   return word == "tree" || word == "items" || word == "unloadable" || word == "bom" ||
-         word == "preview" || IsPdmCommand(word);
+         word == "preview" || word == "insert" || IsPdmCommand(word);
 }
 
 // A document file, as opposed to a report file named after --perf.
@@ -138,6 +138,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       if (!next(options.vault)) return false;
     } else if (arg == "--reffiles") {
       if (!next(options.reffiles)) return false;
+    } else if (arg == "--into" && options.command == "insert") {
+      if (!next(options.into)) return false;
+    } else if (arg == "--save" && options.command == "insert") {
+      options.save = true;
     } else if (arg == "--select") {
       if (!next(value)) return false;
       options.select.push_back(value);
@@ -154,7 +158,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     } else if (options.command.empty()) {
       if (!IsCommand(arg)) {
         error = "unknown command '" + arg +
-                "' (expected tree, items, unloadable, bom, preview, checkin, checkout, "
+                "' (expected tree, items, unloadable, bom, preview, insert, checkin, checkout, "
                 "undo-checkout, revise, replace-rev or log)";
         return false;
       }
@@ -170,6 +174,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   }
   if (options.files.empty()) {
     error = options.command + ": no document file given";
+    return false;
+  }
+  if (options.command == "insert" && options.into.empty()) {
+    error = "insert: --into PRODUCT_FILE[:COMPONENT] is required";
     return false;
   }
   if (options.command == "preview" && options.previewFormat.empty()) {
@@ -270,6 +278,18 @@ std::string HelpText(const std::string& command) {
            "                               multiplied through the sub-assemblies\n"
            "  --vault FILE, --reffiles DIR, --perf [FILE], --modified FILE, --locked FILE\n" +
            std::string(kSessionStateNote);
+  if (command == "insert")
+    return "usage: vorpdi insert --into PRODUCT_FILE[:COMPONENT] [--save] [options] FILE...\n"
+           "\n"
+           "Inserts each FILE as a new component under the root product of PRODUCT_FILE (or\n"
+           "under its component COMPONENT), the way the Insert Component command does, and\n"
+           "prints the new instances and every dialog the insertion showed. Part and product\n"
+           "documents are placed as they are; the other accepted types (STEP, IGES, STL, ...)\n"
+           "through a component of the product linked to the file. With --save the product\n"
+           "document is saved (atomically) afterwards. Exit 1 when a file could not be\n"
+           "inserted; the message gives the dialog's text as the reason.\n"
+           "\n"
+           "options: --format text|json, --save, --vault FILE, --reffiles DIR, --perf [FILE]\n";
   if (command == "preview")
     return "usage: vorpdi preview --format FORMAT [--descriptor] [options] FILE...\n"
            "\n"
@@ -336,6 +356,7 @@ std::string HelpText(const std::string& command) {
          "  unloadable  which documents can be unloaded, singly and as a bunch\n"
          "  bom         the bill of materials of a product (text, CycloneDX, CSV)\n"
          "  preview     writes previews and exports of documents (pictures, PDF, CGM, ...)\n"
+         "  insert      inserts files as new components of a product\n"
          "  checkin     check files into the vault (--vault DIR) as new revisions\n"
          "  checkout    check items out of the vault\n"
          "  undo-checkout  drop check-outs, latest revisions back in the workspace\n"

@@ -28,6 +28,8 @@ struct Options {
   bool propagate = false;    // checkout: what the files point at too
   std::string previewFormat; // preview: the format of the files to write
   bool descriptor = false;   // preview: through each file's descriptor
+  std::string into;          // insert: PRODUCT_FILE[:COMPONENT] (files: what to insert)
+  bool save = false;         // insert: save the product afterwards
 };
 
 // Exit codes.

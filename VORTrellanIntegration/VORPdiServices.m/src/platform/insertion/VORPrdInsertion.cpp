@@ -199,9 +199,9 @@ HRESULT ExtractProductFromDocId(VORIDocId* identifier, const VORUnicodeString& t
                                 VORIContainer* container, VORIProduct* father,
                                 VORIProduct_var& product) {
   product = nullptr;
-  VORPrdObject* fatherReference = ReferenceOf(father);
-  if (!identifier || !fatherReference || !container ||
-      container->GetDocument() != fatherReference->GetOwnerDocument())
+  auto* fatherObject = father ? dynamic_cast<VORPrdObject*>(father) : nullptr;
+  if (!identifier || !ReferenceOf(father) || !container ||
+      container->GetDocument() != fatherObject->GetOwnerDocument())
     return E_FAIL;
   VORUnicodeString lower = type.ToLower();
   if (lower != "vorpart" && lower != "vorproduct") return E_FAIL;
