@@ -140,8 +140,8 @@ int RunInsert(const Options& options) {
       json["refused"].push_back({{"file", r.file}, {"reason", r.reason}});
     json["dialogs"] = nlohmann::ordered_json::array();
     for (const VORDialogRecord& d : dialogs)
-      json["dialogs"].push_back({{"name", d.name.str()}, {"title", d.title.str()},
-                                 {"text", d.text.str()}});
+      json["dialogs"].push_back(
+          {{"name", d.name.str()}, {"title", d.title.str()}, {"text", d.text.str()}});
     json["saved"] = saved;
     std::cout << json.dump(2) << "\n";
   } else {
@@ -150,8 +150,8 @@ int RunInsert(const Options& options) {
       std::cout << "  " << i.file << " -> " << i.instance << " (" << i.partNumber << ")\n";
     if (!dialogs.empty()) std::cout << "dialogs\n";
     for (const VORDialogRecord& d : dialogs)
-      std::cout << "  " << d.name.str() << "  \"" << d.title.str() << "\"  " << OneLine(d.text.str())
-                << "\n";
+      std::cout << "  " << d.name.str() << "  \"" << d.title.str() << "\"  "
+                << OneLine(d.text.str()) << "\n";
     if (saved) std::cout << "saved " << productFile << "\n";
   }
   bool ok = true;

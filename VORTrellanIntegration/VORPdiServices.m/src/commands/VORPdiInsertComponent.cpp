@@ -37,8 +37,8 @@ constexpr const char* kCatalog = "VORTrellanIntegration";
 
 void ShowInsertError(const char* titleKey, const char* titleFallback, const char* textKey,
                      const char* textFallback) {
-  VORPdiDisplayPanel("ErrorInsertComponent", 0xa100200, kCatalog, titleKey, titleFallback,
-                     textKey, textFallback, nullptr, "", nullptr, 0);
+  VORPdiDisplayPanel("ErrorInsertComponent", 0xa100200, kCatalog, titleKey, titleFallback, textKey,
+                     textFallback, nullptr, "", nullptr, 0);
 }
 
 void ShowTypeRefused() {
@@ -115,12 +115,14 @@ void VORPdiInsertComponent::BuildGraph() {
   });
   VORCommandState* check = AddDialogState("CheckPartNumber");
 
-  AddTransition(select, choose, [this] { return CheckFather(); }, [this] { OpenChooser(); });
+  AddTransition(
+      select, choose, [this] { return CheckFather(); }, [this] { OpenChooser(); });
   AddTransition(select, nullptr, nullptr, [this] { ShowWarnings(); });
   AddTransition(choose, check, IsOutputSetCondition(_okAgent.get()),
                 [this] { InsertPickedDocuments(); });
   AddTransition(choose, nullptr, IsOutputSetCondition(_cancelAgent.get()));
-  AddTransition(check, nullptr, [this] { return CheckPartNumber(); }, [this] { ShowWarnings(); });
+  AddTransition(
+      check, nullptr, [this] { return CheckPartNumber(); }, [this] { ShowWarnings(); });
   AddTransition(check, nullptr, nullptr);
 }
 
@@ -152,9 +154,9 @@ void VORPdiInsertComponent::OpenChooser() {
   if (_fathers.Size() > 0 && !_chooser) {
     VORApplicationFrame* frame = VORApplicationFrame::GetFrame();
     VORIFmuDocChooser* chooser = nullptr;
-    if (frame && SUCCEEDED(VORFileMenuMethods::CreateDocChooser(frame->GetMainWindow(),
-                                                                "Insert_Component", 0, 0x3001200,
-                                                                nullptr, chooser)) &&
+    if (frame &&
+        SUCCEEDED(VORFileMenuMethods::CreateDocChooser(frame->GetMainWindow(), "Insert_Component",
+                                                       0, 0x3001200, nullptr, chooser)) &&
         chooser) {
       _chooser = VORIFmuDocChooser_var::Adopt(chooser);
       _chooser->SetFather(this);

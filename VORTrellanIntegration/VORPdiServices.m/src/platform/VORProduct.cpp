@@ -32,9 +32,8 @@ public:
     component = nullptr;
     VORPrdObject* placed = product ? dynamic_cast<VORPrdObject*>(product) : nullptr;
     if (!placed) throw VORHostError("AddComponent: not a product of this host");
-    VORPrdObject* reference = placed->GetRole() == VORPrdObject::Role::Instance
-                                  ? placed->GetReference()
-                                  : placed;
+    VORPrdObject* reference =
+        placed->GetRole() == VORPrdObject::Role::Instance ? placed->GetReference() : placed;
     if (!reference) throw VORHostError("AddComponent: the product to place is not loaded");
     VORPrdObject* added = VORDocumentModel::AddInstance(_product, reference);
     component = static_cast<VORIAProduct*>(added);

@@ -31,7 +31,8 @@ public:
   static const char* GetCancelNotification() { return "Cancel"; }
   // The object (a command) the dialog belongs to; null: the parent window.
   virtual HRESULT SetFather(VORBaseUnknown* father) = 0;
-  virtual HRESULT AddFilter(const VORUnicodeString& filter, const VORUnicodeString& description) = 0;
+  virtual HRESULT AddFilter(const VORUnicodeString& filter,
+                            const VORUnicodeString& description) = 0;
   virtual HRESULT SetTitle(const VORUnicodeString& title) = 0;
   // 2 shows the chooser, 4 hides it.
   virtual HRESULT SetVisibility(int visibility) = 0;

@@ -128,8 +128,7 @@ VORPrdObject* VORDocumentModel::AddInstance(VORPrdObject* father, VORPrdObject* 
   VORDocument* document = father->GetOwnerDocument();
   if (!document || document->IsNull() || !document->_model)
     throw VORHostError("AddComponent: the father's document is not loaded");
-  if (document->DocReadOnly())
-    throw VORHostError(document->DisplayName().str() + ": read-only");
+  if (document->DocReadOnly()) throw VORHostError(document->DisplayName().str() + ": read-only");
   if (reference->GetRole() == VORPrdObject::Role::Placeholder)
     throw VORHostError("AddComponent: the product to place is not loaded");
   VORDocument* placedDocument = reference->GetOwnerDocument();

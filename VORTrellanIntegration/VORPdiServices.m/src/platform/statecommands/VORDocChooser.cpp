@@ -88,8 +88,8 @@ private:
         VORUnicodeString realPath;
         VORIDocId* identifier = nullptr;
         if (environment && SUCCEEDED(VORGetRealPath(path, realPath)) &&
-            SUCCEEDED(environment->CreateDocId(realPath, GetFileExtensionName(realPath),
-                                               identifier)))
+            SUCCEEDED(
+                environment->CreateDocId(realPath, GetFileExtensionName(realPath), identifier)))
           _picked.push_back(VORIDocId_var::Adopt(identifier));
       }
       record.answer = VORDlgNfyAnswerOK;
@@ -160,13 +160,12 @@ VORDocLocatorManager* VORDocLocatorManager::GetDocLocatorManager() {
   return VORSession::GetPtrSession() ? &manager : nullptr;
 }
 
-HRESULT VORDocLocatorManager::Retrieve(VORIDocId* identifier, VORIDocId*,
-                                       VORListPtrVORIDocId* list, VORIDocDescriptor*& descriptor) {
+HRESULT VORDocLocatorManager::Retrieve(VORIDocId* identifier, VORIDocId*, VORListPtrVORIDocId* list,
+                                       VORIDocDescriptor*& descriptor) {
   descriptor = nullptr;
   VORIDocEnvironment* environment = identifier ? identifier->GetDocEnvironment() : nullptr;
   VORUnicodeString path;
-  if (!environment || FAILED(environment->GetStorageName(identifier, path)) ||
-      !VORFileExists(path))
+  if (!environment || FAILED(environment->GetStorageName(identifier, path)) || !VORFileExists(path))
     return E_FAIL;
   if (list) {
     identifier->AddRef();

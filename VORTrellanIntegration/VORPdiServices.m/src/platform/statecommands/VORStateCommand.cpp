@@ -27,6 +27,7 @@ void Unload() {
     if (!command->IsDone()) command->Cancel();
   running.clear();
   VORStateCommands::RunDelayedDestructions();
+  VORStateCommands::RunDelayedDestructions();
   TheHost().factories.clear();
 }
 // Before the editors and the session go.
@@ -266,9 +267,11 @@ HRESULT VORStateCommands::Pick(VORPathElement* path) {
 }
 
 void VORStateCommands::RunDelayedDestructions() {
-  std::erase_if(TheHost().running, [](const VORStateCommand_var& c) { return c->IsDone(); });
+  // What was handed over before this event ends now; commands let go of
+  // now hand their agents over for the next one.
   std::vector<VORBaseUnknown_var> doomed;
   std::swap(doomed, TheHost().doomed);
+  std::erase_if(TheHost().running, [](const VORStateCommand_var& c) { return c->IsDone(); });
 }
 
 int VORStateCommands::PendingDestructions() {
