@@ -7,7 +7,7 @@ namespace {
 
 bool IsCommand(const std::string& word) {
   return word == "tree" || word == "items" || word == "unloadable" || word == "bom" ||
-         word == "preview" || word == "save" || IsPdmCommand(word);
+         word == "preview" || word == "save" || word == "replace" || IsPdmCommand(word);
 }
 
 // A document file, as opposed to a report file named after --perf.
@@ -89,6 +89,11 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       if (!next(options.previewFormat)) return false;
     } else if (arg == "--descriptor" && options.command == "preview") {
       options.descriptor = true;
+    } else if ((arg == "--dry-run" || arg == "--bunch" || arg == "--force") &&
+               options.command == "replace") {
+      (arg == "--dry-run" ? options.dryRun
+       : arg == "--bunch" ? options.bunch
+                          : options.force) = true;
     } else if (arg == "--format") {
       if (!next(value)) return false;
       if (value == "text")
@@ -123,6 +128,17 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       options.propagate = true;
     } else if (arg == "--flatten") {
       options.flatten = true;
+    } else if (arg == "--max-items") {
+      if (!next(value)) return false;
+      long long count = 0;
+      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), count);
+      if (ec != std::errc() || end != value.data() + value.size() || count < 1) {
+        error = "--max-items: expected a number of items (1 or more), got '" + value + "'";
+        return false;
+      }
+      options.maxItems = count;
+    } else if (arg == "--shared") {
+      options.shared = true;
     } else if (arg == "--positions") {
       options.positions = true;
     } else if (arg == "--perf") {
@@ -164,8 +180,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     } else if (options.command.empty()) {
       if (!IsCommand(arg)) {
         error = "unknown command '" + arg +
-                "' (expected tree, items, unloadable, bom, preview, save, checkin, checkout, "
-                "undo-checkout, revise, replace-rev or log)";
+                "' (expected tree, items, unloadable, bom, preview, save, replace, checkin, "
+                "checkout, undo-checkout, revise, replace-rev or log)";
         return false;
       }
       options.command = arg;
@@ -190,7 +206,13 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     error = "--select is an option of the items command";
     return false;
   }
-  if ((options.dryRun || options.all || !options.renames.empty()) && options.command != "save") {
+  if (options.command == "replace" && options.files.size() < 2) {
+    error = "replace: expected the plan file, then the document files to open";
+    return false;
+  }
+  if (((options.dryRun && options.command != "replace") || options.all ||
+       !options.renames.empty()) &&
+      options.command != "save") {
     error = std::string(options.dryRun ? "--dry-run"
                         : options.all  ? "--all"
                                        : "--rename") +
@@ -225,7 +247,10 @@ std::string HelpText(const std::string& command) {
            "Each line shows the item's name (file, component or sheet), item type, class\n"
            "behaviour, short UUID and PDM state when the vault knows it; each child line starts\n"
            "with its link behaviour, instance name and quantity. An item met again on the same\n"
-           "branch is printed once more, marked (cycle), and not walked again.\n"
+           "branch is printed once more, marked (cycle), and not walked again. A file that does\n"
+           "not exist is marked (missing), a document the session did not load (not loaded).\n"
+           "The output is written as the walk goes; a walk that reaches --max-items items\n"
+           "stops with exit code 1.\n"
            "\n"
            "options:\n"
            "  --format text|json|dot  output format (default text; dot is for Graphviz)\n"
@@ -233,6 +258,10 @@ std::string HelpText(const std::string& command) {
            "  --sheets on|off         a drawing's children are its sheets (default on)\n"
            "  --depth N               walk at most N levels below each file\n"
            "  --positions             print each child's position (12 coefficients)\n"
+           "  --shared                print a subtree reached again only once: later it is\n"
+           "                          marked (see #N), N being the number after its first\n"
+           "                          appearance\n"
+           "  --max-items N           stop with an error after N items (default 1000000)\n"
            "  --perf [FILE]           measure the run and print the performance report, or\n"
            "                          append it to FILE (write --perf=FILE when FILE could be\n"
            "                          taken for a document)\n"
@@ -370,6 +399,28 @@ std::string HelpText(const std::string& command) {
                        "UUID or a workspace file.\n"
                        "\n") +
            vaultOptions;
+  if (command == "replace")
+    return "usage: vorpdi replace PLAN.json [--dry-run] [--bunch] [--force] [options] FILE...\n"
+           "\n"
+           "Opens the document files and carries out the PDM file operation of the plan, as a\n"
+           "PDM client does when files are replaced by other revisions, leave, or change their\n"
+           "access rights: the replaced documents are unloaded, the files change on disk (new\n"
+           "revisions copied atomically, leaving files removed, read-only bits set or cleared),\n"
+           "the session is brought in line (links re-routed to the new files, editors reopened,\n"
+           "access rights applied) and the re-routed documents are saved. Prints what was\n"
+           "unloaded, changed, re-routed, closed and reopened, the paths to restore and the\n"
+           "errors. Nothing changes on disk when the unload fails. The plan's format:\n"
+           "docs/file-operations.md; its paths are relative to its folder and may not leave it.\n"
+           "\n"
+           "options:\n"
+           "  --dry-run          only tell what would happen: nothing is unloaded or changed\n"
+           "  --bunch            unload the replaced documents as a bunch\n"
+           "  --force            unload them even when they are not unloadable\n"
+           "  --format text|json output format (default text)\n"
+           "  --modified FILE    FILE carries unsaved edits (repeatable)\n"
+           "  --locked FILE      FILE is locked by an editor (repeatable)\n"
+           "  --vault FILE, --reffiles DIR, --perf [FILE]  as for tree\n" +
+           std::string(kSessionStateNote);
   return "usage: vorpdi COMMAND [options] FILE...\n"
          "\n"
          "Opens CAD document files in a stand-in session and shows what the PDM side sees.\n"
@@ -381,6 +432,7 @@ std::string HelpText(const std::string& command) {
          "  bom         the bill of materials of a product (text, CycloneDX, CSV)\n"
          "  preview     writes previews and exports of documents (pictures, PDF, CGM, ...)\n"
          "  save        save documents in the order of their links (renames, dry run)\n"
+         "  replace     a PDM file operation from a plan: unload, change files, re-route\n"
          "  checkin     check files into the vault (--vault DIR) as new revisions\n"
          "  checkout    check items out of the vault\n"
          "  undo-checkout  drop check-outs, latest revisions back in the workspace\n"

@@ -9,14 +9,16 @@
 enum class OutputFormat { Text, Json, Dot, CycloneDx, Csv };
 
 struct Options {
-  std::string command; // tree, items, unloadable, bom, preview, save, checkin, ...
+  std::string command; // tree, items, unloadable, bom, preview, save, replace, checkin, ...
   std::vector<std::string> files;
   OutputFormat format = OutputFormat::Text;
   bool components = true; // expose components as items of their own
   bool sheets = true;     // expose drawing sheets
   int depth = -1;         // -1: no limit
   bool positions = false;
-  bool flatten = false; // bom: quantities multiplied through sub-assemblies
+  bool shared = false;          // tree: a subtree reached again is printed once
+  long long maxItems = 1000000; // tree: the node budget of the walk
+  bool flatten = false;         // bom: quantities multiplied through sub-assemblies
   bool perf = false;
   std::string perfFile; // empty: print the report on stdout
   std::string vault;
@@ -25,13 +27,15 @@ struct Options {
   // Session state set up after the files are opened: documents with unsaved
   // edits, documents locked by an editor.
   std::vector<std::string> modified, locked;
-  // save: write nothing, only show the analysis; save every given file, not
+  // save, replace: write nothing, only show the analysis; save: save every given file, not
   // only the modified ones; documents saved under a new name (OLD, NEW).
   bool dryRun = false;
   bool all = false;
   std::vector<std::pair<std::string, std::string>> renames;
   bool help = false;
   bool propagate = false;    // checkout: what the files point at too
+  bool bunch = false;        // replace: unload the replaced documents as a bunch
+  bool force = false;        // replace: unload them even when not unloadable
   std::string previewFormat; // preview: the format of the files to write
   bool descriptor = false;   // preview: through each file's descriptor
 };

@@ -1,5 +1,6 @@
 #include "Selection.h"
 
+#include "Output.h"
 #include "Session.h"
 #include "Walk.h"
 
@@ -74,7 +75,7 @@ int RunItemsSelection(const Options& options, ToolSession& session) {
     json["currentDocuments"] = nlohmann::ordered_json::array();
     for (VORDocument* document : documents)
       json["currentDocuments"].push_back(ItemJson(VORIDBItemInt_var(document)));
-    std::cout << json.dump(2) << "\n";
+    WriteJson(std::cout, json);
     return session.Finish() ? kExitOk : kExitFailed;
   }
 

@@ -1,5 +1,7 @@
 #include "Session.h"
 
+#include "Output.h"
+
 #include "VORCallOnExit.h"
 #include "VORDocument.h"
 #include "VORDocumentServices.h"
@@ -77,8 +79,13 @@ bool ToolSession::Open(const Options& options, std::string& error) {
   if (!options.vault.empty() && !OpenVault(options, error)) return false;
 
   for (const std::string& file : options.files) {
-    if (!VORFileExists(file)) {
+    VORFileStatus status;
+    if (FAILED(VORFileStat(file, &status))) {
       error = file + ": no such file";
+      return false;
+    }
+    if (status.isDirectory) {
+      error = file + ": is a folder, not a document file";
       return false;
     }
     VORUnicodeString realPath;
@@ -181,7 +188,8 @@ bool ToolSession::Start(const Options& options) {
 }
 
 void ToolSession::Fail(const std::string& error) const {
-  std::cerr << "vorpdi " << (_options ? _options->command : std::string()) << ": " << error << "\n";
+  std::cerr << "vorpdi " << (_options ? _options->command : std::string()) << ": "
+            << EscapeControl(error) << "\n";
 }
 
 bool ToolSession::Finish() {
@@ -193,7 +201,9 @@ bool ToolSession::Finish() {
   VORPdiPerfoManager::DisplayResults(file.empty() ? nullptr : file.c_str(), 0, file.empty() ? 0 : 1,
                                      1);
   if (file.empty()) {
-    std::cout << VORPdiPerfoManager::GetResultText().str();
+    // JSON and DOT on stdout stay one document: the report goes beside them.
+    std::ostream& out = _options->format == OutputFormat::Text ? std::cout : std::cerr;
+    out << VORPdiPerfoManager::GetResultText().str();
     return true;
   }
   std::error_code ec;

@@ -1,5 +1,6 @@
 #include "Unloadable.h"
 
+#include "Output.h"
 #include "Session.h"
 
 #include "VORDocument.h"
@@ -17,7 +18,8 @@ std::string FileName(const VORDocument* document) {
   return VORGetFileName(document->StorageName()).str();
 }
 
-// The names of the status bits that are set.
+} // namespace
+
 std::vector<std::string> StatusNames(int status) {
   struct Bit {
     int bit;
@@ -33,8 +35,6 @@ std::vector<std::string> StatusNames(int status) {
   return names;
 }
 
-} // namespace
-
 int RunUnloadable(const Options& options) {
   if (options.format == OutputFormat::Dot) {
     std::cerr << "vorpdi unloadable: --format dot is for the tree command\n";
@@ -43,7 +43,7 @@ int RunUnloadable(const Options& options) {
   ToolSession session;
   if (!session.Start(options)) return kExitFailed;
   bool json = options.format == OutputFormat::Json;
-  nlohmann::ordered_json out;
+  nlohmann::ordered_json out = JsonEnvelope();
   out["documents"] = nlohmann::ordered_json::array();
 
   VORListPtrVORDocument bunch;
@@ -91,7 +91,7 @@ int RunUnloadable(const Options& options) {
       b["statuses"].push_back(std::move(s));
     }
     out["bunch"] = std::move(b);
-    std::cout << out.dump(2) << "\n";
+    WriteJson(std::cout, out);
   } else {
     std::cout << "bunch of " << bunch.Size() << ": "
               << (FAILED(hr)        ? "could not be built"

@@ -1,5 +1,6 @@
 #include "Walk.h"
 
+#include "VORDocument.h"
 #include "VORDrawing.h"
 #include "VORIDBChildrenInt.h"
 #include "VORIDBItemInPDM.h"
@@ -7,7 +8,6 @@
 #include "VORProduct.h"
 #include "VORSystemServices.h"
 
-#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -34,6 +34,11 @@ std::string DisplayPath(const std::string& path) {
   return path;
 }
 
+// Item types of the documents that a product or drawing loads with itself.
+bool IsStructureDocument(const std::string& itemType) {
+  return itemType == "VORPart" || itemType == "VORProduct" || itemType == "VORDrawing";
+}
+
 } // namespace
 
 int StructureWalker::IdOf(const VORBaseUnknown* identity) {
@@ -42,7 +47,8 @@ int StructureWalker::IdOf(const VORBaseUnknown* identity) {
 }
 
 void StructureWalker::Describe(const VORIDBItemInt_var& item, TreeNode& node) {
-  node.fullPath = DisplayPath(item->GetRealFullName().str());
+  std::string realPath = item->GetRealFullName().str();
+  node.fullPath = DisplayPath(realPath);
   node.isRoot = item->IsRoot() != 0;
   node.itemType = item->GetItemType().str();
   node.fileType = item->GetFileType().str();
@@ -56,49 +62,84 @@ void StructureWalker::Describe(const VORIDBItemInt_var& item, TreeNode& node) {
     VORUnicodeString name;
     if (SUCCEEDED(pdm->GetPDMName(name))) node.pdmName = name.str();
   }
+  // A file item without a document: its file is missing, or it stays unloaded.
+  if (node.isRoot && !realPath.empty() && !item->GetDocument()) {
+    if (!VORFileExists(realPath))
+      node.missing = true;
+    else if (IsStructureDocument(node.itemType))
+      node.notLoaded = true;
+  }
 }
 
-std::unique_ptr<TreeNode> StructureWalker::Walk(const VORIDBItemInt_var& item) {
-  _branch.clear();
-  return WalkItem(item, 0);
+bool StructureWalker::Walk(const VORIDBItemInt_var& item, TreeSink& sink) {
+  std::vector<Frame> stack;
+  if (!Visit(nullptr, item, 0, true, sink, stack)) return false;
+  // Depth first, without recursion: a chain of thousands of documents is fine.
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.at == top.children.size()) {
+      sink.EndItem(top.level);
+      if (--_onBranch[top.identity] == 0) _onBranch.erase(top.identity);
+      stack.pop_back();
+      continue;
+    }
+    Pending next = std::move(top.children[top.at++]);
+    bool last = top.at == top.children.size();
+    int level = top.level + 1;
+    if (!Visit(&next.edge, next.item, level, last, sink, stack)) return false;
+  }
+  return true;
 }
 
-std::unique_ptr<TreeNode> StructureWalker::WalkItem(const VORIDBItemInt_var& item, int level) {
-  auto node = std::make_unique<TreeNode>();
-  const VORBaseUnknown* identity = item.Identity();
-  node->id = IdOf(identity);
-  Describe(item, *node);
+bool StructureWalker::Visit(const TreeEdge* edge, const VORIDBItemInt_var& item, int level,
+                            bool last, TreeSink& sink, std::vector<Frame>& stack) {
+  if (_visited >= _options.maxItems) return false;
   if (++_visited % 1000 == 0 && _options.progress) _options.progress(_visited);
+  TreeNode node;
+  const VORBaseUnknown* identity = item.Identity();
+  node.id = IdOf(identity);
+  Describe(item, node);
 
-  if (std::find(_branch.begin(), _branch.end(), identity) != _branch.end()) {
-    node->cycle = true;
-    return node;
+  std::vector<Pending> children;
+  bool expand = false;
+  VORIDBChildrenInt_var list;
+  if (_onBranch.count(identity)) {
+    node.cycle = true;
+  } else if (_options.shared && _expanded.count(identity)) {
+    node.sharedRef = true;
+  } else if (FAILED(item->GetChildren(list)) || !list) {
+    node.childrenFailed = true;
+  } else if (_options.depth >= 0 && level >= _options.depth) {
+    node.depthLimited = list->Size() > 0;
+  } else {
+    expand = true;
+    int size = list->Size();
+    children.reserve(size);
+    for (int i = 1; i <= size; ++i) {
+      VORIDBItemInt_var child;
+      if (FAILED(list->GetChild(i, child)) || !child) continue;
+      Pending pending;
+      VORUnicodeString behavior;
+      VORPdiGetLinkBehaviorNameFromType(list->GetLinkType(i), behavior);
+      pending.edge.linkBehavior = behavior.str();
+      pending.edge.instanceName = list->GetInstanceName(i).str();
+      pending.edge.quantity = list->GetQuantity(i);
+      if (const VORMathTransformation* position = list->GetPosition(i))
+        pending.edge.position = position->Coefficients();
+      pending.item = child;
+      children.push_back(std::move(pending));
+    }
   }
-  VORIDBChildrenInt_var children;
-  if (FAILED(item->GetChildren(children)) || !children) {
-    node->childrenFailed = true;
-    return node;
+  if (_options.shared && !children.empty()) {
+    _expanded.insert(identity);
+    node.sharedId = true;
   }
-  int size = children->Size();
-  if (_options.depth >= 0 && level >= _options.depth) {
-    node->depthLimited = size > 0;
-    return node;
+  sink.Item(edge, node, level, last, children.size());
+  if (!expand || children.empty()) {
+    sink.EndItem(level);
+    return true;
   }
-  _branch.push_back(identity);
-  for (int i = 1; i <= size; ++i) {
-    VORIDBItemInt_var child;
-    if (FAILED(children->GetChild(i, child)) || !child) continue;
-    TreeEdge edge;
-    VORUnicodeString behavior;
-    VORPdiGetLinkBehaviorNameFromType(children->GetLinkType(i), behavior);
-    edge.linkBehavior = behavior.str();
-    edge.instanceName = children->GetInstanceName(i).str();
-    edge.quantity = children->GetQuantity(i);
-    if (const VORMathTransformation* position = children->GetPosition(i))
-      edge.position = position->Coefficients();
-    edge.child = WalkItem(child, level + 1);
-    node->children.push_back(std::move(edge));
-  }
-  _branch.pop_back();
-  return node;
+  ++_onBranch[identity];
+  stack.push_back(Frame{identity, std::move(children), 0, level});
+  return true;
 }

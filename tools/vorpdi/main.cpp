@@ -2,11 +2,15 @@
 // PDM side sees of them.
 #include "Commands.h"
 #include "Options.h"
+#include "Output.h"
 
 #include <cstdio>
+#include <exception>
 #include <iostream>
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   Options options;
   std::string error;
   if (!ParseOptions(argc, argv, options, error)) {
@@ -22,4 +26,20 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   return RunCommand(options);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  // Whatever goes wrong unexpectedly is reported, never an abort.
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    std::cerr << "vorpdi: unexpected error: " << EscapeControl(e.what()) << "\n";
+  } catch (...) {
+    std::cout.flush();
+    std::cerr << "vorpdi: unexpected error\n";
+  }
+  return kExitFailed;
 }

@@ -1,5 +1,6 @@
-# cmake -DTOOL=... -DWORKDIR=... -DEXPECTED=... -DARGS="a;b;c" -P golden.cmake
+# cmake -DTOOL=... -DWORKDIR=... -DEXPECTED=... -DACTUAL=... -DARGS="a;b;c" -P golden.cmake
 # Runs the tool in WORKDIR and compares its standard output with EXPECTED.
+# A differing output is written to ACTUAL (in the build folder) to diff.
 # With VORPDI_UPDATE_GOLDEN=1 in the environment it rewrites EXPECTED instead.
 execute_process(COMMAND ${TOOL} ${ARGS}
                 WORKING_DIRECTORY ${WORKDIR}
@@ -15,7 +16,7 @@ if("$ENV{VORPDI_UPDATE_GOLDEN}" STREQUAL "1")
 endif()
 file(READ ${EXPECTED} expected)
 if(NOT actual STREQUAL expected)
-  file(WRITE ${EXPECTED}.actual "${actual}")
+  file(WRITE ${ACTUAL} "${actual}")
   message(FATAL_ERROR "vorpdi ${ARGS}: output differs from ${EXPECTED}\n"
-                      "(written to ${EXPECTED}.actual; diff them)")
+                      "(written to ${ACTUAL}; diff them)")
 endif()

@@ -20,6 +20,7 @@ const VORDocKind kKinds[] = {
     {"vordrawing", "VORDrawing", true},
     {"model", "model", true},
     {"catalog", "catalog", true},
+    {"vorresults", "VORAnalysisResults", true},
     {"jpg", "VORRaster", false},
     {"jpeg", "VORRaster", false},
     {"png", "VORRaster", false},
@@ -34,6 +35,10 @@ const VORDocKind kKinds[] = {
 };
 
 } // namespace
+
+int VORIsCatalogType(const VORUnicodeString& type) {
+  return type == "catalog" ? 0 : 1;
+}
 
 const VORDocKind* VORFindDocKind(const VORUnicodeString& path) {
   VORUnicodeString extension = VORGetFileExtension(path).ToLower();

@@ -6,6 +6,7 @@
 #include "VORSessionIndex.h"
 #include "VORStorageManager.h"
 #include "VORSystemServices.h"
+#include "VORVersionManagement.h"
 #include "files/VORJsonText.h"
 #include "visualisation/VORGeometryJson.h"
 
@@ -252,8 +253,8 @@ private:
 void VORDocumentLoader::Reader::ReadDocument(const json& root, const char* type) {
   Object(root, "(document)");
   CheckKeys(root, "",
-            {"format", "type", "uuid", "layout2D", "product", "links", "embedded", "drawing",
-             "geometry"});
+            {"format", "type", "uuid", "minimalVersion", "layout2D", "product", "links", "embedded",
+             "drawing", "geometry"});
   const json* format = Member(root, "format");
   if (!format) Fail("format", "missing (this host reads format 1)");
   if (!format->is_number_integer() && !format->is_number_unsigned())
@@ -268,6 +269,13 @@ void VORDocumentLoader::Reader::ReadDocument(const json& root, const char* type)
   if (declared != type)
     Fail("type", "\"" + declared + "\" does not match the extension, which holds a " + type);
   if (const json* uuid = Member(root, "uuid")) _document->_uuid = Uuid(*uuid, "uuid");
+  _document->_minimalVersion = VersionManagement::GetFirstVersion();
+  if (const json* version = Member(root, "minimalVersion")) {
+    _document->_minimalVersion = String(*version, "minimalVersion");
+    if (!VersionManagement::IsInternalVersion(_document->_minimalVersion))
+      Fail("minimalVersion", "expected a version such as \"BRASKV5R21\", found \"" +
+                                 _document->_minimalVersion.str() + "\"");
+  }
 
   std::string kind = type;
   bool isPart = kind == "VORPart", isProduct = kind == "VORProduct";
@@ -563,6 +571,7 @@ VORDocument* VORDocumentLoader::Read(const VORUnicodeString& realPath, VORPathCa
     throw VORReadError{realPath.str() + ": (file): " + VORFileProblem(realPath, error)};
   auto* document = new VORDocument(kind->type);
   document->_storageName = realPath;
+  document->_fileSnapshot = VORFileSnapshot::Of(realPath, text);
   try {
     VORDocumentModel& model = *document->_model;
     model._specRoot = new VORSpecRoot(document, realPath, kind->type);

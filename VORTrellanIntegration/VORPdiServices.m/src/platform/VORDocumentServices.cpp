@@ -8,6 +8,7 @@
 #include "VORSession.h"
 #include "VORSessionIndex.h"
 #include "VORSystemServices.h"
+#include "VORVersionManagement.h"
 #include "files/VORJsonText.h"
 #include "visualisation/VORDocumentExport.h"
 #include "visualisation/VORGeometryJson.h"
@@ -65,6 +66,8 @@ private:
   json DocumentJson(const VORDocument& document) const {
     json root = {{"format", 1}, {"type", document._type}};
     if (document.HasUuid()) root["uuid"] = document._uuid.UUID_to_chaine().str();
+    // The file is written by the running application.
+    root["minimalVersion"] = VersionManagement::GetCurrentVersion().str();
     if (document.IsLayout2D()) root["layout2D"] = true;
     if (const VORPartGeometry* geometry = document.GetGeometry())
       root["geometry"] = VORWritePartGeometry(*geometry);
@@ -327,6 +330,9 @@ HRESULT VORDocumentServices::SaveAs(VORDocument* document, const VORUnicodeStrin
   }
   document->_saved = true;
   document->_readOnly = false;
+  document->_fileSnapshot = VORFileSnapshot::Of(target, content);
+  if (VORFindDocKind(target) && VORFindDocKind(target)->json)
+    document->_minimalVersion = VersionManagement::GetCurrentVersion();
   document->ResetDirty();
   return S_OK;
 }

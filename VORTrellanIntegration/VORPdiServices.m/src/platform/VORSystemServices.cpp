@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -197,9 +198,26 @@ HRESULT VORFileStat(const VORUnicodeString& path, VORFileStatus* status) {
     status->modified = info.st_mtime;
     status->accessed = info.st_atime;
     status->created = info.st_ctime;
+    status->modifiedNs =
+        static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
     status->isDirectory = S_ISDIR(info.st_mode);
   }
   return S_OK;
+}
+
+HRESULT VORSetFileTimeNs(const VORUnicodeString& path, long long modifiedNs) {
+  if (path.IsEmpty()) return E_FAIL;
+  long long seconds = modifiedNs / 1000000000LL, rest = modifiedNs % 1000000000LL;
+  if (rest < 0) {
+    rest += 1000000000LL;
+    --seconds;
+  }
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT; // access time unchanged
+  times[1].tv_sec = static_cast<time_t>(seconds);
+  times[1].tv_nsec = static_cast<long>(rest);
+  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0 ? S_OK : E_FAIL;
 }
 
 bool VORFileExists(const VORUnicodeString& path) {

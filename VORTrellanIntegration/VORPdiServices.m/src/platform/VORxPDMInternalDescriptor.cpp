@@ -41,6 +41,14 @@ HRESULT VORxPDMInternalDescriptor::CreateFileDescriptor(const VORUnicodeString& 
   return S_OK;
 }
 
+HRESULT VORIFileDescriptor::GetTimeStamp(long long& timestamp) {
+  VORUnicodeString path;
+  VORFileStatus status;
+  if (FAILED(GetFullPath(path)) || FAILED(VORFileStat(path, &status))) return E_FAIL;
+  timestamp = status.modifiedNs;
+  return S_OK;
+}
+
 HRESULT VORxPDMInternalDescriptor::GetFullPath(VORUnicodeString& path) {
   path = _path;
   return S_OK;

@@ -128,7 +128,10 @@ void ReadPlan(const std::string& content, const fs::path& folder, VORPdiFileOper
   try {
     root = json::parse(content);
   } catch (const json::exception& e) {
-    Refuse("(file)", std::string("not JSON: ") + e.what());
+    // The parser's own tag ("[json.exception...] ") says nothing to the user.
+    std::string what = e.what();
+    std::size_t tag = what.find("] ");
+    Refuse("(file)", "not JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)));
   }
   if (!root.is_object()) Refuse("(file)", std::string("must be an object, not ") + JsonKind(root));
   OnlyKeys(root, "", {"format", "files"});

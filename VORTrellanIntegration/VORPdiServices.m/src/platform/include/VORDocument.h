@@ -11,6 +11,7 @@
 #include "VORDocId.h"
 #include "VORLinkType.h"
 #include "VORList.h"
+#include "VOROmbWDocServices.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 #include "VORUuid.h"
@@ -62,6 +63,10 @@ public:
 };
 using VORIUnload_var = VORVar<VORIUnload>;
 
+// The host's catalog test: 0 when type is the catalog document type
+// ("catalog", exactly: late type names are case-sensitive), else 1.
+VOR_EXPORT int VORIsCatalogType(const VORUnicodeString& type);
+
 // A document of the session: storage name, late type, dirty and lock state,
 // links, identifier, and its product or drawing root.
 class VOR_EXPORT VORDocument : public VORIUnload {
@@ -99,6 +104,14 @@ public:
   // document cannot tell its state does); tests.
   void SetDirtyStatusReadFailure(bool fail) { _dirtyStatusReadFails = fail; }
   bool DirtyStatusReadFails() const { return _dirtyStatusReadFails; }
+
+  // The oldest application version able to read the document's file, as the
+  // file records it (VersionManagement::GetFirstVersion() when it records
+  // none); empty for a new document. Saving sets the running version.
+  const VORUnicodeString& GetMinimalVersion() const { return _minimalVersion; }
+  // What the session read from the document's file (or wrote, at the last
+  // save); not taken for a new document.
+  const VORFileSnapshot& GetFileSnapshot() const { return _fileSnapshot; }
 
   // Locks: a document is locked while its lock count is above 0.
   void Lock() { ++_lockCount; }
@@ -187,6 +200,8 @@ private:
   VORListValVORUnicodeString _pointedFiles;
   std::unique_ptr<VORDocumentModel> _model;
   VORCallbackManager_var _callbackManager;
+  VORUnicodeString _minimalVersion;
+  VORFileSnapshot _fileSnapshot;
 };
 
 // Host free functions on documents.

@@ -69,6 +69,9 @@ struct VOR_EXPORT VORFileStatus {
   std::time_t modified = 0;
   std::time_t accessed = 0;
   std::time_t created = 0; // status change time on POSIX
+  // The modification time in nanoseconds since 1970 (a greater value is a
+  // later modification).
+  long long modifiedNs = 0;
   bool isDirectory = false;
 };
 
@@ -82,6 +85,8 @@ VOR_EXPORT HRESULT VORIsFileReadOnly(const VORUnicodeString& path);
 VOR_EXPORT HRESULT VORSetFileReadOnly(const VORUnicodeString& path, bool readOnly);
 // Sets the modification time of a file.
 VOR_EXPORT HRESULT VORSetFileTime(const VORUnicodeString& path, std::time_t modified);
+// Sets the modification time of a file in nanoseconds since 1970.
+VOR_EXPORT HRESULT VORSetFileTimeNs(const VORUnicodeString& path, long long modifiedNs);
 
 // C-style file access used by the readers. Opening for reading accepts
 // regular files only, never blocks (FIFOs are refused) and refuses files over

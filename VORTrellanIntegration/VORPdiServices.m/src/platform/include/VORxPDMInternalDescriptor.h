@@ -17,6 +17,10 @@ public:
   VOR_DECLARE_IID(VORIFileDescriptor)
   // The real path of the described file.
   virtual HRESULT GetFullPath(VORUnicodeString& path) = 0;
+  // The modification time of the file now, in nanoseconds since 1970 (signed
+  // 64-bit; a greater value is a later modification). E_FAIL (out left
+  // alone) when the file is gone.
+  virtual HRESULT GetTimeStamp(long long& timestamp);
 };
 using VORIFileDescriptor_var = VORVar<VORIFileDescriptor>;
 

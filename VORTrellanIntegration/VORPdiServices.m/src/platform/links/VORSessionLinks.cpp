@@ -121,8 +121,7 @@ HRESULT VORSessionLinks::Reroute(VORIDocId* source, VORIDocId* destination) {
   }
   if (FAILED(VORFileStat(to))) {
     for (VORDocument* document : pointing)
-      Report(document, "VORSessionLinks", "RerouteTargetMissing",
-             {document->DisplayName(), fromName, to});
+      Report(document, "VORSessionLinks", "RerouteTargetMissing", {fromName, toName});
     return E_FAIL;
   }
 
@@ -158,7 +157,7 @@ HRESULT VORSessionLinks::Reroute(VORIDocId* source, VORIDocId* destination) {
     VORDocument* reopened = nullptr;
     if (FAILED(VORDocumentServices::Open(document->StorageName(), reopened, 0))) {
       Report(document, "VORSessionLinks", "RerouteTargetUnreadable",
-             {document->DisplayName(), toName, VORDocumentServices::GetLastError()});
+             {toName, VORDocumentServices::GetLastError()});
       failed = true;
     }
   }

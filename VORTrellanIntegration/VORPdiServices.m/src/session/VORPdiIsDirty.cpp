@@ -1,0 +1,193 @@
+#include "VORPdiIsDirty.h"
+
+#include "VORIDBChildrenInt.h"
+#include "VORIDBItemInPDM.h"
+#include "VORIDBItemInt.h"
+#include "VORIDBProperty.h"
+#include "VORPdiItemManager.h"
+#include "VORPdiLinkBehavior.h"
+#include "VORPdiPerfoManager.h"
+#include "VORxPDMInternalDescriptor.h"
+
+namespace {
+
+constexpr const char* kTimers = "VORPdiIsDirty";
+
+HRESULT ReadDirty(VORDocument* document, int& dirty, VOROmbDocDirtyStatus& status, bool forSave) {
+  if (!document) return E_FAIL;
+  dirty = 1;
+  if (FAILED(VORGetDocumentDirtyStatus(*document, status))) return E_FAIL;
+  dirty = forSave ? (status != VOROmbDocNotModified) : (status == VOROmbDocModified);
+  return S_OK;
+}
+
+// The timestamp of a file through its host file descriptor, made by the item
+// manager when it has none. False when the file has no descriptor.
+bool FileTimeStamp(const VORUnicodeString& path, long long& timestamp) {
+  if (path.IsEmpty()) return false;
+  VORIDBItemInt_var descriptorItem;
+  if (FAILED(VORPdiItemManager::GetFileDescriptor(path, descriptorItem, 1)) || !descriptorItem)
+    return false;
+  VORIFileDescriptor_var descriptor(descriptorItem);
+  return descriptor && SUCCEEDED(descriptor->GetTimeStamp(timestamp));
+}
+
+bool IsProductLink(VORIDBChildrenInt* children, int index) {
+  VORUnicodeString behavior;
+  VORPdiGetLinkBehaviorNameFromType(children->GetLinkType(index), behavior);
+  return behavior == "TDM_VOR_PRODUCT_LNK";
+}
+
+// The product document of an item, or null.
+VORDocument* ProductDocument(VORIDBItemInt* item) {
+  VORDocument* document = item ? item->GetDocument() : nullptr;
+  return document && document->IsAKindOf("VORProduct") ? document : nullptr;
+}
+
+// Items released (1), checked in (3) or frozen (4) in the PDM keep their
+// previews.
+bool MayBeListedOutOfDate(VORIDBItemInt* item) {
+  VORIDBItemInPDM_var pdm(item);
+  int state = 0;
+  if (!pdm || FAILED(pdm->GetPDMState(state))) return true;
+  return state != 1 && state != 3 && state != 4;
+}
+
+void AppendItem(VORListValVORBaseUnknown_var& list, VORIDBItemInt* item) {
+  list.Append(VORBaseUnknown_var(item));
+}
+
+} // namespace
+
+HRESULT VORPdiIsDirty(VORDocument* document, int& dirty, VOROmbDocDirtyStatus& status) {
+  return ReadDirty(document, dirty, status, false);
+}
+
+HRESULT VORPdiIsDirtyForSave(VORDocument* document, int& dirty, VOROmbDocDirtyStatus& status) {
+  return ReadDirty(document, dirty, status, true);
+}
+
+short VORPdiIsMappingDirty(VORDocument* document) {
+  if (!document) return 0;
+  VORIDBProperty_var property(document);
+  return property ? property->GetMappingDirty() : 0;
+}
+
+HRESULT VORPdiUnsetMappingDirty(VORDocument* document) {
+  if (!document) return E_FAIL;
+  VORIDBProperty_var property(document);
+  if (!property) return E_FAIL;
+  if (property->GetMappingDirty() != 0) property->ResetMappingDirty();
+  return S_OK;
+}
+
+long long VORPdiGetOldestPreviewTS(VORIDBItemInt* item,
+                                   const VORListValVORUnicodeString& extensions) {
+  if (!item) return 0;
+  VORUnicodeString base = item->GetRealFullName();
+  if (base.IsEmpty()) return 0;
+  long long oldest = 0;
+  for (const VORUnicodeString& extension : extensions) {
+    long long timestamp = 0;
+    if (!FileTimeStamp(base + "." + extension, timestamp)) continue;
+    if (oldest == 0 || timestamp < oldest) oldest = timestamp;
+  }
+  return oldest;
+}
+
+short VORPdiIsPreviewTSDirty(VORDocument* document, const VORListValVORUnicodeString& extensions) {
+  VORPdiPerfoInstance timer(kTimers, "VORPdiIsPreviewTSDirty");
+  if (!document || !document->IsAKindOf("VORProduct")) return 0;
+  VORIDBItemInt_var item(document);
+  if (!item) return 0;
+  long long oldest = VORPdiGetOldestPreviewTS(item.get(), extensions);
+  if (oldest == 0) return 0;
+  VORIDBChildrenInt_var children;
+  if (FAILED(item->GetChildren(children)) || !children) return 0;
+  for (int i = 1; i <= children->Size(); ++i) {
+    VORIDBItemInt_var child;
+    if (FAILED(children->GetChild(i, child)) || !child || !IsProductLink(children.get(), i))
+      continue;
+    long long timestamp = 0;
+    if (FileTimeStamp(child->GetRealFullName(), timestamp) && timestamp > oldest) return 1;
+  }
+  return 0;
+}
+
+short VORPdiCheckPreviewTSDirtyBeforeSave(VORDocument* document,
+                                          const VORListValVORUnicodeString& extensions,
+                                          VORListValVORBaseUnknown_var& outOfDate,
+                                          VORListValVORBaseUnknown_var& upToDate) {
+  VORPdiPerfoInstance timer(kTimers, "VORPdiCheckPreviewTSDirtyBeforeSave");
+  if (!document || !document->IsAKindOf("VORProduct")) return 0;
+  VORIDBItemInt_var item(document);
+  if (!item) return 0;
+  long long oldest = VORPdiGetOldestPreviewTS(item.get(), extensions);
+  if (oldest == 0) return 0;
+  VORIDBChildrenInt_var children;
+  int position = 0;
+  long long newest = 0;
+  short found = VORPdiCompareTSWithChildren(item.get(), extensions, oldest, outOfDate, upToDate,
+                                            children, position, newest);
+  if (found == 1 && MayBeListedOutOfDate(item.get())) AppendItem(outOfDate, item.get());
+  return found;
+}
+
+short VORPdiCompareTSWithChildren(VORIDBItemInt* item, const VORListValVORUnicodeString& extensions,
+                                  long long reference, VORListValVORBaseUnknown_var& outOfDate,
+                                  VORListValVORBaseUnknown_var& upToDate,
+                                  VORIDBChildrenInt_var& children, int& position,
+                                  long long& newest) {
+  VORPdiPerfoInstance timer(kTimers, "VORPdiCompareTSWithChildren");
+  if (!ProductDocument(item)) return 0;
+  VORIDBChildrenInt_var own;
+  if (FAILED(item->GetChildren(own)) || !own) return 0;
+  for (int i = 1; i <= own->Size(); ++i) {
+    VORIDBItemInt_var child;
+    if (FAILED(own->GetChild(i, child)) || !child || !IsProductLink(own.get(), i)) continue;
+    long long timestamp = 0;
+    if (!FileTimeStamp(child->GetRealFullName(), timestamp)) continue;
+    if (timestamp > reference) {
+      newest = timestamp;
+      children = own;
+      position = i;
+      return 1;
+    }
+    VORIDBChildrenInt_var below;
+    int belowPosition = 0;
+    short found = VORPdiCompareTSWithChildren(child.get(), extensions, reference, outOfDate,
+                                              upToDate, below, belowPosition, newest);
+    if (found != 1) {
+      AppendItem(upToDate, child.get());
+      continue;
+    }
+    // The newer file lies below this child: classify the child by its own
+    // previews, then stop.
+    if (outOfDate.Locate(VORBaseUnknown_var(child.get())) != 0) return 1;
+    long long childOldest = VORPdiGetOldestPreviewTS(child.get(), extensions);
+    if (childOldest == 0) return 1;
+    if (newest > childOldest) {
+      if (MayBeListedOutOfDate(child.get())) AppendItem(outOfDate, child.get());
+      return 1;
+    }
+    // Its remaining components, after the one the search stopped at (none
+    // when the search stopped deeper down).
+    bool newer = false;
+    if (below)
+      for (int k = belowPosition + 1; k <= below->Size() && !newer; ++k) {
+        VORIDBItemInt_var next;
+        long long nextTimestamp = 0;
+        if (FAILED(below->GetChild(k, next)) || !next || !IsProductLink(below.get(), k) ||
+            !FileTimeStamp(next->GetRealFullName(), nextTimestamp) || nextTimestamp <= childOldest)
+          continue;
+        newest = nextTimestamp;
+        newer = true;
+      }
+    if (!newer)
+      AppendItem(upToDate, child.get());
+    else if (MayBeListedOutOfDate(child.get()))
+      AppendItem(outOfDate, child.get());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,289 @@
+// A whole PDM file operation on real files: its plan files, the operation
+// from the unload to the saved re-routed documents, and its preview.
+#include "VORApplicationFrame.h"
+#include "VORDocumentServices.h"
+#include "VORFrmEditor.h"
+#include "VORPdiFileAttributesServices.h"
+#include "VORPdiFileOperation.h"
+#include "VORPdiUnloadDocuments.h"
+#include "VORSession.h"
+#include "VORTestFixture.h"
+#include "VORWorkspace.h"
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// ---- plan files ------------------------------------------------------------------
+
+struct PlanFileCase {
+  const char* name;
+  std::string plan;
+  std::string error; // empty: the plan is accepted
+};
+
+class PlanFileTest : public VORTest, public ::testing::WithParamInterface<PlanFileCase> {};
+
+TEST_P(PlanFileTest, RefusesWhatIsMalformedOrLeavesItsFolder) {
+  const PlanFileCase& c = GetParam();
+  VORWorkspace ws(Workspace() / "ws");
+  ws.Part("p");
+  ws.Part("rev/p2");
+  ws.WriteText("rev/p2.vorproduct", "{}");
+  ws.Part("../outside");
+  fs::create_symlink(Workspace() / "outside.vorpart", Workspace() / "ws" / "link.vorpart");
+  std::string planPath = ws.WriteText("plan.json", c.plan);
+
+  VORPdiFileOperationPlan plan;
+  std::string error;
+  HRESULT hr = VORPdiReadFileOperationPlan(planPath, plan, error);
+  if (c.error.empty()) {
+    EXPECT_EQ(hr, S_OK) << error;
+    return;
+  }
+  EXPECT_EQ(hr, E_FAIL);
+  EXPECT_EQ(error.substr(0, planPath.size() + 2 + c.error.size()), planPath + ": " + c.error);
+  EXPECT_TRUE(plan.entries.empty());
+}
+
+const PlanFileCase kPlanFileCases[] = {
+    {"Accepted",
+     R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 1, "access": 2,
+         "revision": "rev/p2.vorpart"}]})",
+     ""},
+    {"NotJson", "{", "(file): not JSON: parse error at line 1, column 2"},
+    {"AnotherFormat", R"({"format": 2, "files": []})", "format: must be 1"},
+    {"UnknownField", R"({"format": 1, "files": [], "extra": 0})", "extra: unknown field"},
+    {"FilesNotAnArray", R"({"format": 1, "files": {}})", "files: must be an array, not an object"},
+    {"MissingPath", R"({"format": 1, "files": [{"uuid": "", "move": 0, "access": 0}]})",
+     "files[0].path: missing"},
+    {"MoveOutOfRange",
+     R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 5, "access": 0}]})",
+     "files[0].move: 5 is not between 0 and 3"},
+    {"AccessNotAnInteger",
+     R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 0, "access": "1"}]})",
+     "files[0].access: must be an integer, not a string"},
+    {"ReplacedWithoutRevision",
+     R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 1, "access": 0}]})",
+     "files[0].revision: missing"},
+    {"RevisionWithoutReplacement",
+     R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 0, "access": 0,
+         "revision": "rev/p2.vorpart"}]})",
+     "files[0].revision: only for move 1"},
+    {"RevisionOfAnotherType",
+     R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 1, "access": 0,
+         "revision": "rev/p2.vorproduct"}]})",
+     "files[0].revision: a .vorpart file cannot be replaced by a .vorproduct file"},
+    {"UnknownEntryField",
+     R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 0, "access": 0,
+         "mode": 1}]})",
+     "files[0].mode: unknown field"},
+    {"SamePathTwice",
+     R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 0, "access": 1},
+                              {"path": "./rev/../p.vorpart", "uuid": "", "move": 0, "access": 2}]})",
+     "files[1].path: names the file of files[0].path again"},
+};
+
+std::string PlanFileCaseName(const ::testing::TestParamInfo<PlanFileCase>& info) {
+  return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Plans, PlanFileTest, ::testing::ValuesIn(kPlanFileCases),
+                         PlanFileCaseName);
+
+// Every way out of the plan's folder is refused before anything happens.
+TEST_F(VORTest, PlanPathsStayInsideThePlansFolder) {
+  VORWorkspace ws(Workspace() / "ws");
+  ws.Part("p");
+  ws.Part("../outside");
+  fs::create_symlink(Workspace() / "outside.vorpart", Workspace() / "ws" / "link.vorpart");
+  fs::create_symlink(Workspace(), Workspace() / "ws" / "up");
+  const std::string outside = (Workspace() / "outside.vorpart").string();
+  for (const std::string& path :
+       {std::string("../outside.vorpart"), outside, std::string("link.vorpart"),
+        std::string("up/outside.vorpart"), std::string("sub/../../outside.vorpart"),
+        std::string("."), std::string("/")}) {
+    SCOPED_TRACE(path);
+    nlohmann::json plan = {{"format", 1},
+                           {"files", {{{"path", path}, {"uuid", ""}, {"move", 2}, {"access", 0}}}}};
+    std::string planPath = ws.WriteText("plan.json", plan.dump());
+    VORPdiFileOperationPlan read;
+    std::string error;
+    EXPECT_EQ(VORPdiReadFileOperationPlan(planPath, read, error), E_FAIL);
+    EXPECT_NE(error.find("files[0].path: \"" + path + "\""), std::string::npos) << error;
+    EXPECT_NE(error.find("leads out of the plan's folder"), std::string::npos) << error;
+  }
+  // The same file named from inside and by its absolute path is accepted.
+  nlohmann::json plan = {
+      {"format", 1},
+      {"files", {{{"path", ws.Path("p.vorpart")}, {"uuid", ""}, {"move", 0}, {"access", 1}}}}};
+  std::string planPath = ws.WriteText("plan.json", plan.dump());
+  VORPdiFileOperationPlan read;
+  std::string error;
+  ASSERT_EQ(VORPdiReadFileOperationPlan(planPath, read, error), S_OK) << error;
+  EXPECT_EQ(read.entries.at(0).path, ws.Path("p.vorpart"));
+}
+
+// ---- the whole operation -------------------------------------------------------------
+
+// A product that places a part twice and a drawing of the part; the part's
+// new revision waits in rev/ and goes beside it as p-b.vorpart.
+class FileOperationTest : public VORTest {
+protected:
+  void SetUp() override {
+    VORTest::SetUp();
+    ws = std::make_unique<VORWorkspace>(Workspace());
+    ws->Part("p");
+    ws->Product("top",
+                {VORWorkspace::Instance("P.1", "p.vorpart"),
+                 VORWorkspace::Instance("P.2", "p.vorpart", VORWorkspace::Translation(10, 0, 0))});
+    ws->Drawing("p", {VORWorkspace::Sheet("S", {VORWorkspace::View("V", {"p.vorpart"})})});
+    ws->Part("rev/p-b");
+    top = ws->Open("top.vorproduct");
+    drawing = ws->Open("p.vordrawing");
+    entry.path = ws->Path("p.vorpart");
+    entry.move = 1;
+    entry.revision = ws->Path("rev/p-b.vorpart");
+    entry.destination = ws->Path("p-b.vorpart");
+    plan.entries = {entry};
+  }
+
+  // The references a saved document file holds, in order.
+  std::vector<std::string> References(const std::string& file) {
+    nlohmann::json doc = nlohmann::json::parse(ReadText(Workspace() / file));
+    std::vector<std::string> references;
+    if (doc.contains("product"))
+      for (const auto& instance : doc["product"]["instances"])
+        references.push_back(instance["reference"]);
+    if (doc.contains("drawing"))
+      for (const auto& sheet : doc["drawing"]["sheets"])
+        for (const auto& view : sheet["views"])
+          for (const auto& document : view["documents"])
+            references.push_back(document);
+    return references;
+  }
+
+  std::unique_ptr<VORWorkspace> ws;
+  VORDocument* top = nullptr;
+  VORDocument* drawing = nullptr;
+  VORPdiFileOperationEntry entry;
+  VORPdiFileOperationPlan plan;
+};
+
+TEST_F(FileOperationTest, TheFilesOnDiskPointAtTheNewRevision) {
+  VORApplicationFrame::CreateFrame();
+  VORDocument* part = nullptr;
+  ASSERT_EQ(VORDocumentServices::GetDocumentInSession(entry.path, part), S_OK);
+  VORFrmLayout::GetCurrentLayout()->OpenEditor(part);
+
+  VORPdiFileOperationReport report;
+  ASSERT_EQ(VORPdiRunFileOperation(plan, VORPdiFileOperationOptions(), report), S_OK);
+
+  EXPECT_EQ(ReadText(Workspace() / "p-b.vorpart"), ReadText(Workspace() / "rev/p-b.vorpart"));
+  EXPECT_EQ(References("top.vorproduct"), (std::vector<std::string>{"p-b.vorpart", "p-b.vorpart"}));
+  EXPECT_EQ(References("p.vordrawing"), (std::vector<std::string>{"p-b.vorpart"}));
+  EXPECT_EQ(report.unloaded, (std::vector<VORUnicodeString>{entry.path}));
+  ASSERT_EQ(report.rerouted.size(), 2u);
+  for (const VORPdiReroutedDocument& rerouted : report.rerouted) {
+    EXPECT_TRUE(rerouted.rerouted) << rerouted.document.str();
+    EXPECT_TRUE(rerouted.saved) << rerouted.document.str();
+    EXPECT_EQ(rerouted.dirtyAfter, rerouted.dirtyBefore) << rerouted.document.str();
+  }
+  EXPECT_EQ(report.editorsClosed, (std::vector<VORUnicodeString>{entry.path}));
+  EXPECT_EQ(report.editorsReopened, (std::vector<VORUnicodeString>{entry.destination}));
+  EXPECT_EQ(top->GetDirtyStatus(), VOROmbDocNotModified) << "saved";
+}
+
+TEST_F(FileOperationTest, AModifiedUserOutsideThePlanBlocksTheBunchAndNoFileChanges) {
+  ws->Product("other", {VORWorkspace::Instance("P.1", "p.vorpart")});
+  VORDocument* other = ws->Open("other.vorproduct");
+  VORDocument* part = nullptr;
+  ASSERT_EQ(VORDocumentServices::GetDocumentInSession(entry.path, part), S_OK);
+  part->SetDirty(); // the user edited the part in the context of other
+  other->SetDirty();
+  const std::string before = ReadText(Workspace() / "top.vorproduct");
+
+  VORPdiFileOperationOptions options;
+  options.bunch = 1;
+  VORPdiFileOperationReport report;
+  EXPECT_EQ(VORPdiRunFileOperation(plan, options, report), E_FAIL);
+
+  EXPECT_EQ(report.storeResult, E_FAIL);
+  EXPECT_FALSE(report.filesChanged);
+  EXPECT_TRUE(report.unloaded.empty());
+  EXPECT_FALSE(fs::exists(Workspace() / "p-b.vorpart"));
+  EXPECT_EQ(ReadText(Workspace() / "top.vorproduct"), before);
+  EXPECT_FALSE(part->IsNull());
+  ASSERT_EQ(report.bunchDocuments.size(), 2u);
+  EXPECT_EQ(report.bunchDocuments[0], entry.path);
+  EXPECT_EQ(report.bunchStatuses[1],
+            VORPdiUnloadDocuments::StatusNotUnloadable | VORPdiUnloadDocuments::StatusModified);
+  EXPECT_EQ(report.bunchDocuments[1], other->StorageName());
+  EXPECT_EQ(report.bunchStatuses[2], VORPdiUnloadDocuments::StatusModified);
+  EXPECT_EQ(report.errorPaths, (VORListValVORUnicodeString{entry.path}));
+  EXPECT_EQ(report.errorReasons, (VORRawCollint{1}));
+  EXPECT_EQ(report.errorCases, (VORRawCollint{2}));
+}
+
+TEST_F(FileOperationTest, ThePreviewChangesNeitherTheSessionNorTheDisk) {
+  VORDocument* part = nullptr;
+  ASSERT_EQ(VORDocumentServices::GetDocumentInSession(entry.path, part), S_OK);
+  part->SetDirty();
+  top->SetDirty();
+  const int documents = VORSession::GetPtrSession()->GetDocumentCount();
+  const std::string before = ReadText(Workspace() / "top.vorproduct");
+  VORPdiFileOperationPlan withAccess = plan;
+  VORPdiFileOperationEntry readOnly;
+  readOnly.path = ws->Path("top.vorproduct");
+  readOnly.access = 1;
+  withAccess.entries.push_back(readOnly);
+
+  VORPdiFileOperationOptions options;
+  options.bunch = 1;
+  VORPdiFileOperationPreview preview;
+  ASSERT_EQ(VORPdiPreviewFileOperation(withAccess, options, preview), S_OK);
+
+  EXPECT_FALSE(preview.bunchUnloadable) << "the modified product holds the part";
+  ASSERT_EQ(preview.replaced.size(), 1u);
+  EXPECT_EQ(preview.replaced[0].status,
+            VORPdiUnloadDocuments::StatusNotUnloadable | VORPdiUnloadDocuments::StatusModified);
+  ASSERT_EQ(preview.holders.size(), 1u);
+  EXPECT_EQ(preview.holders[0].document, ws->Path("top.vorproduct"));
+  EXPECT_EQ(preview.reroutes.size(), 2u);
+  ASSERT_EQ(preview.accessRights.size(), 1u);
+  EXPECT_EQ(preview.fileChanges.size(), 2u);
+  EXPECT_EQ(VORSession::GetPtrSession()->GetDocumentCount(), documents);
+  EXPECT_EQ(top->GetDirtyStatus(), VOROmbDocModified);
+  EXPECT_EQ(ReadText(Workspace() / "top.vorproduct"), before);
+  EXPECT_FALSE(fs::exists(Workspace() / "p-b.vorpart"));
+  EXPECT_EQ(VORPdiFileAttributesServices::IsReadOnly(ws->Path("top.vorproduct")), 0);
+}
+
+// A failed file change leaves that file as it was; the others are made.
+TEST_F(FileOperationTest, AFileChangeIsMadeCompletelyOrNotAtAll) {
+  VORPdiFileOperationEntry leaving;
+  leaving.path = ws->Path("gone.vorpart"); // never existed
+  leaving.move = 2;
+  plan.entries.push_back(leaving);
+  VORPdiFileOperationReport report;
+  EXPECT_EQ(VORPdiRunFileOperation(plan, VORPdiFileOperationOptions(), report), E_FAIL);
+  ASSERT_EQ(report.fileChanges.size(), 2u);
+  EXPECT_TRUE(report.fileChanges[0].done);
+  EXPECT_FALSE(report.fileChanges[1].done);
+  EXPECT_NE(report.fileChanges[1].error.find("does not exist"), std::string::npos);
+  EXPECT_EQ(References("top.vorproduct"), (std::vector<std::string>{"p-b.vorpart", "p-b.vorpart"}));
+}
+
+} // namespace

@@ -1,0 +1,22 @@
+// What every command's output shares: text safe to print, and the JSON
+// envelope.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <iosfwd>
+#include <string>
+
+// A name or message for text output: control characters (newline, tab, NUL,
+// ...) written as \n, \t, \x00 so that one item stays on one line.
+std::string EscapeControl(const std::string& text);
+
+// The envelope of a command's JSON output: an object whose first key is
+// "format" (1). The command adds its own fields after it.
+nlohmann::ordered_json JsonEnvelope();
+
+// A JSON value as text, indented by 2; bytes that are not UTF-8 (a file name
+// in another encoding) are written as U+FFFD instead of failing.
+std::string JsonText(const nlohmann::ordered_json& value);
+// Writes JsonText(value) and a line feed.
+void WriteJson(std::ostream& out, const nlohmann::ordered_json& value);
