@@ -9,6 +9,7 @@
 #include "Replace.h"
 #include "Revise.h"
 #include "Save.h"
+#include "Status.h"
 #include "TreeCommand.h"
 #include "UndoCheckout.h"
 #include "Unloadable.h"
@@ -28,6 +29,7 @@ int RunCommand(const Options& options) {
   if (options.command == "preview") return RunPreview(options);
   if (options.command == "save") return RunSave(options);
   if (options.command == "replace") return RunReplace(options);
+  if (options.command == "status") return RunStatus(options);
   std::cerr << "vorpdi: unknown command '" << options.command << "'\n";
   return kExitUsage;
 }

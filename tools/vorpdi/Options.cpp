@@ -7,7 +7,8 @@ namespace {
 
 bool IsCommand(const std::string& word) {
   return word == "tree" || word == "items" || word == "unloadable" || word == "bom" ||
-         word == "preview" || word == "save" || word == "replace" || IsPdmCommand(word);
+         word == "preview" || word == "save" || word == "replace" || word == "status" ||
+         IsPdmCommand(word);
 }
 
 // A document file, as opposed to a report file named after --perf.
@@ -124,6 +125,24 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         return false;
       }
       options.depth = depth;
+    } else if (arg == "--preview-ext" && options.command == "status") {
+      if (!next(value)) return false;
+      options.previewExtensions.clear();
+      std::size_t start = 0;
+      while (start <= value.size()) {
+        std::size_t comma = value.find(',', start);
+        if (comma == std::string::npos) comma = value.size();
+        std::string extension = value.substr(start, comma - start);
+        if (extension.empty() || extension.find_first_of("/\\.") != std::string::npos) {
+          error = "--preview-ext: expected extensions separated by commas (png,cgr), got '" +
+                  value + "'";
+          return false;
+        }
+        options.previewExtensions.push_back(extension);
+        start = comma + 1;
+      }
+    } else if (arg == "--wait" && options.command == "status") {
+      options.wait = true;
     } else if (arg == "--propagate") {
       options.propagate = true;
     } else if (arg == "--flatten") {
@@ -356,10 +375,13 @@ std::string HelpText(const std::string& command) {
            "  --format FORMAT   the format (letters and digits)\n"
            "  --descriptor      work on each file's descriptor, as for a file the PDM side\n"
            "                    knows only by its path\n"
-           "  --vault FILE, --reffiles DIR, --perf [FILE]\n";
-  const char* vaultOptions =
+           "  --vault FILE, --reffiles DIR, --perf [FILE], --modified FILE, --locked FILE\n" +
+           std::string(kSessionStateNote);
+  const std::string vaultOptions =
       "options: --vault DIR (required: the vault folder; a vault file X.json is imported\n"
-      "         into the folder X beside it), --format text|json, --reffiles DIR, --perf [FILE]\n";
+      "         into the folder X beside it), --format text|json, --reffiles DIR, --perf [FILE],\n"
+      "         --modified FILE, --locked FILE\n" +
+      std::string(kSessionStateNote);
   if (command == "checkin")
     return std::string("usage: vorpdi checkin --vault DIR [options] FILE...\n"
                        "\n"
@@ -399,6 +421,35 @@ std::string HelpText(const std::string& command) {
                        "UUID or a workspace file.\n"
                        "\n") +
            vaultOptions;
+  if (command == "status")
+    return "usage: vorpdi status [--format text|json] [--preview-ext png,cgr,...] [--modified "
+           "FILE]...\n"
+           "                     [--locked FILE]... [--wait] FILE...\n"
+           "\n"
+           "For every document of the session (the files given and what they loaded): its dirty\n"
+           "status (0 not modified, 1 modified by synchronisation, 2 dirty through links, 3\n"
+           "modified) with both answers (dirty: status 3; dirty for save: any status but 0), its\n"
+           "mapping-dirty flag, its synchronisation with the disk (0 not checked, 1 in step, 2\n"
+           "changed on disk, 3 file missing), the minimal version needed to read it (internal\n"
+           "and release name) and, for products, whether the preview files beside it (the file\n"
+           "name + \".\" + each extension) are older than the files of its components: the\n"
+           "direct components, then the whole structure with the products found out of date and\n"
+           "up to date. The report window's messages (synchronisation problems) follow on\n"
+           "stderr, as the host shows them at idle time.\n"
+           "\n"
+           "options:\n"
+           "  --format text|json      output format (default text)\n"
+           "  --preview-ext LIST      preview extensions, separated by commas (default png,cgr)\n"
+           "  --modified FILE         FILE carries unsaved edits (repeatable)\n"
+           "  --locked FILE           FILE is locked by an editor (repeatable)\n"
+           "  --wait                  once the session is set up, print \"vorpdi status: session\n"
+           "                          open\" on stderr and wait for a line on stdin before the\n"
+           "                          checks, so that files can change behind the open session\n"
+           "  --vault FILE, --reffiles DIR, --perf [FILE]  as for tree\n"
+           "\n"
+           "exit codes: 0 the checks ran (problems found are not failures), 1 a document cannot\n"
+           "be opened or a check met an internal error, 2 usage error\n" +
+           std::string(kSessionStateNote);
   if (command == "replace")
     return "usage: vorpdi replace PLAN.json [--dry-run] [--bunch] [--force] [options] FILE...\n"
            "\n"
@@ -432,6 +483,7 @@ std::string HelpText(const std::string& command) {
          "  bom         the bill of materials of a product (text, CycloneDX, CSV)\n"
          "  preview     writes previews and exports of documents (pictures, PDF, CGM, ...)\n"
          "  save        save documents in the order of their links (renames, dry run)\n"
+         "  status      dirty status, versions, disk synchronisation and previews\n"
          "  replace     a PDM file operation from a plan: unload, change files, re-route\n"
          "  checkin     check files into the vault (--vault DIR) as new revisions\n"
          "  checkout    check items out of the vault\n"

@@ -38,6 +38,9 @@ struct Options {
   bool force = false;        // replace: unload them even when not unloadable
   std::string previewFormat; // preview: the format of the files to write
   bool descriptor = false;   // preview: through each file's descriptor
+  // status: the preview extensions; wait for a line on stdin before checking.
+  std::vector<std::string> previewExtensions{"png", "cgr"};
+  bool wait = false;
 };
 
 // Exit codes.
