@@ -90,7 +90,7 @@ HRESULT VOREncodeCgm(const VORSheetPicture& picture, const VORUnicodeString& opt
   p.clear();
   Cgm::Int(p, 1);
   Cgm::Int(p, -1);
-  Cgm::Int(p, 1);
+  Cgm::Int(p, 0);
   cgm.Element(1, 11, p); // METAFILE ELEMENT LIST: the drawing set
   p.clear();
   Cgm::String(p, "Helvetica");

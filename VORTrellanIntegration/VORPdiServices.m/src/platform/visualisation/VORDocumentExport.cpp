@@ -2,6 +2,7 @@
 
 #include "../printing/VORPrintWriters.h"
 #include "VORDrawing.h"
+#include "VORPublishSettings.h"
 #include "VORVisuFiles.h"
 #include "VORVisualisation.h"
 
@@ -28,14 +29,28 @@ HRESULT VORExportDocument(VORDocument* document, const VORUnicodeString& format,
     }
     return image ? image->Encode(raster, bytes) : E_FAIL;
   }
-  if (lower == "pdf") {
-    if (shapes) return VOREncodeScenePdf(VORScene::Of(document), document->DisplayName(), bytes);
-    if (VORDrwDrawing* drawing = document->GetDrawing()) {
-      std::vector<VORSheetPicture> pages;
-      for (VORDrwSheet* sheet : drawing->Sheets())
-        pages.push_back(VORMakeSheetPicture(sheet));
-      return pages.empty() ? E_FAIL : VOREncodePdf(pages, true, bytes);
+  if (lower == "pdf" && shapes)
+    return VOREncodeScenePdf(VORScene::Of(document), document->DisplayName(), bytes);
+  VORDrwDrawing* drawing = document->GetDrawing();
+  if (drawing && (lower == "pdf" || lower == "cgm")) {
+    // Publishing a drawing needs the publishing right while rights management is on.
+    if (VOROmbDRMAccessServices::IsDRMActive()) {
+      int granted = 0;
+      if (FAILED(VOROmbDRMAccessServices::CheckDRMRightOnAssembly(document, 128, granted)) ||
+          !granted)
+        return E_ACCESSDENIED;
     }
+    if (drawing->Sheets().empty()) return E_FAIL;
+    if (lower == "cgm") {
+      VORDrwSheet* current = drawing->Sheets().front();
+      for (VORDrwSheet* sheet : drawing->Sheets())
+        if (sheet->IsMarkedCurrent()) current = sheet;
+      return VOREncodeCgm(VORMakeSheetPicture(current), "V3", bytes);
+    }
+    std::vector<VORSheetPicture> pages;
+    for (VORDrwSheet* sheet : drawing->Sheets())
+      pages.push_back(VORMakeSheetPicture(sheet));
+    return VOREncodePdf(pages, true, bytes);
   }
   return E_NOTIMPL;
 }

@@ -9,7 +9,8 @@
 
 // The bytes of the document in format: visualisation files ("cgr", "hcg",
 // "hsf", "wrl", "3dmap") of parts and products, pictures ("png", "jpg", "bmp",
-// "tif") and "pdf" (a drawing's sheets, one page each; a part's or product's
-// picture). E_NOTIMPL for anything else.
+// "tif"), "pdf" (a drawing's sheets, one page each; a part's or product's
+// picture) and "cgm" (a drawing's current sheet). E_ACCESSDENIED for a drawing
+// whose publishing right is refused; E_NOTIMPL for anything else.
 HRESULT VORExportDocument(VORDocument* document, const VORUnicodeString& format,
                           std::string& bytes);

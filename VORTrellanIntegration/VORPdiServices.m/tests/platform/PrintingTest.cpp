@@ -1,0 +1,127 @@
+// The printing framework: sheets printed to PDF and CGM files, multi-page
+// prints, and rights management.
+#include "VORDrawing.h"
+#include "VORPrintFileReader.h"
+#include "VORPrinting.h"
+#include "VORPublishSettings.h"
+#include "VORSystemServices.h"
+#include "VORTestFixture.h"
+#include "VORWorkspace.h"
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr double kPt = 72.0 / 25.4;
+
+class PrintingTest : public VORTest {
+protected:
+  void SetUp() override {
+    VORTest::SetUp();
+    _ws = std::make_unique<VORWorkspace>(Workspace());
+    _ws->Part("block", {{"geometry", {{"shapes", {{{"shape", "box"}, {"size", {10, 20, 30}}}}}}}});
+    nlohmann::json a3 =
+        VORWorkspace::Sheet("Main", {VORWorkspace::View("Front", {"block.vorpart"})});
+    a3["size"] = "A3";
+    nlohmann::json custom = VORWorkspace::Sheet("Wide");
+    custom["size"] = {500, 100};
+    _ws->Drawing("plan", {a3, custom});
+    VORDocument* plan = _ws->Open("plan.vordrawing");
+    ASSERT_TRUE(plan);
+    _sheets = plan->GetDrawing()->Sheets();
+  }
+  std::string Read(const std::string& name) {
+    std::string bytes;
+    EXPECT_EQ(VORReadFile(_ws->Path(name), bytes), S_OK) << name;
+    return bytes;
+  }
+  std::unique_ptr<VORWorkspace> _ws;
+  std::vector<VORDrwSheet*> _sheets;
+};
+
+TEST_F(PrintingTest, ASheetPrintsToAPdfPageOfTheFormsSize) {
+  VORPrintFileDevice device(_ws->Path("one.pdf"), "PDF");
+  VORPrintParameters parameters;
+  parameters.GetCurrentForm().SetSize(420, 297);
+  ASSERT_EQ(device.Print(_sheets[0], parameters), 1) << device.LastError().str();
+  auto pages = VORPdfPageSizes(Read("one.pdf"));
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_NEAR(pages[0].first, 420 * kPt, 0.01);
+  EXPECT_NEAR(pages[0].second, 297 * kPt, 0.01);
+}
+
+TEST_F(PrintingTest, AMultiPageImageGivesOnePagePerSheetAtItsOwnSize) {
+  VORPrintFileDevice device(_ws->Path("all.pdf"), "PDF");
+  VORPrintParameters parameters;
+  parameters.SetImageFormatUse(1);
+  VORVar<VORPrintMultiPageImage> pages(new VORPrintMultiPageImage);
+  pages->AddImage(_sheets[1], parameters);
+  pages->AddImage(_sheets[0], parameters);
+  ASSERT_EQ(device.Print(pages.get(), parameters), 1) << device.LastError().str();
+  auto sizes = VORPdfPageSizes(Read("all.pdf"));
+  ASSERT_EQ(sizes.size(), 2u);
+  EXPECT_NEAR(sizes[0].first, 500 * kPt, 0.01);
+  EXPECT_NEAR(sizes[0].second, 100 * kPt, 0.01);
+  EXPECT_NEAR(sizes[1].first, 420 * kPt, 0.01);
+}
+
+TEST_F(PrintingTest, ACgmHoldsOneMetafileOfOnePicture) {
+  struct Case {
+    const char* options;
+    int version;
+  };
+  for (const Case& c : {Case{"V3", 3}, Case{"BRASK V4", 4}}) {
+    VORPrintFileDevice device;
+    device.SetFile(VORPrintStream(_ws->Path("main.cgm"), "CGM", c.options));
+    VORPrintParameters parameters;
+    parameters.GetCurrentForm().SetSize(420, 297);
+    ASSERT_EQ(device.Print(_sheets[0], parameters), 1) << device.LastError().str();
+    std::vector<VORCgmElement> elements;
+    ASSERT_TRUE(VORReadCgm(Read("main.cgm"), elements));
+    ASSERT_GE(elements.size(), 6u);
+    EXPECT_EQ(elements.front().cls, 0);
+    EXPECT_EQ(elements.front().id, 1); // BEGIN METAFILE
+    EXPECT_EQ(elements.back().cls, 0);
+    EXPECT_EQ(elements.back().id, 2); // END METAFILE
+    int pictures = 0, polylines = 0, texts = 0;
+    for (const VORCgmElement& e : elements) {
+      pictures += e.cls == 0 && e.id == 3;
+      polylines += e.cls == 4 && e.id == 1;
+      if (e.cls == 4 && e.id == 4) {
+        ++texts;
+        if (e.params.find("Main") != std::string::npos) texts += 100;
+      }
+      if (e.cls == 1 && e.id == 1) {
+        EXPECT_EQ(e.params, std::string({0, char(c.version)}));
+      }
+      if (e.cls == 2 && e.id == 6) { // VDC EXTENT: the paper in tenths of millimetres
+        EXPECT_EQ(e.params, std::string({0, 0, 0, 0, char(4200 >> 8), char(4200 & 0xff),
+                                         char(2970 >> 8), char(2970 & 0xff)}));
+      }
+    }
+    EXPECT_EQ(pictures, 1);
+    // Frame, title block and the view's outline; the sheet's and the view's names.
+    EXPECT_GE(polylines, 3);
+    EXPECT_EQ(texts, 102);
+  }
+}
+
+TEST_F(PrintingTest, NothingIsWrittenWithoutAStreamOrAuthorisation) {
+  VORPrintParameters parameters;
+  VORPrintFileDevice none;
+  EXPECT_EQ(none.Print(_sheets[0], parameters), 0);
+  VORPrintFileDevice unknown(_ws->Path("x.svg"), "SVG");
+  EXPECT_EQ(unknown.Print(_sheets[0], parameters), 0);
+  VORPrintFileDevice device(_ws->Path("x.pdf"), "PDF");
+  EXPECT_EQ(device.Print(nullptr, parameters), 0);
+  VOROmbDRMAccessServices::SetActive(true);
+  EXPECT_EQ(device.Print(_sheets[0], parameters), 0);
+  EXPECT_EQ(device.LastError(), "publishing is not authorised");
+  EXPECT_FALSE(VORFileExists(_ws->Path("x.pdf")));
+  VORPrintDRMStatusManager::AuthorizePublishing();
+  EXPECT_EQ(device.Print(_sheets[0], parameters), 1);
+  EXPECT_FALSE(VORFileExists(_ws->Path("x.svg")));
+}
+
+} // namespace

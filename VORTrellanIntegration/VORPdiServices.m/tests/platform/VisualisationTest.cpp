@@ -1,0 +1,278 @@
+// Part shapes in document files, scenes of products, pictures and their
+// raster files, visualisation files and their cache.
+#include "VORDocEnvManager.h"
+#include "VORDocumentServices.h"
+#include "VORGeometry.h"
+#include "VORPixelImage.h"
+#include "VORSystemServices.h"
+#include "VORTestFixture.h"
+#include "VORVisuCache.h"
+#include "VORVisuFiles.h"
+#include "VORVisualisation.h"
+#include "VORWorkspace.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using json = nlohmann::json;
+
+class VisualisationTest : public VORTest {
+protected:
+  VORWorkspace& Ws() {
+    if (!_ws) _ws = std::make_unique<VORWorkspace>(Workspace());
+    return *_ws;
+  }
+  // A part of one box of that size, coloured.
+  void BoxPart(const std::string& name, double x, double y, double z,
+               const std::string& color = "#3366cc") {
+    Ws().Part(name, {{"geometry",
+                      {{"color", color}, {"shapes", {{{"shape", "box"}, {"size", {x, y, z}}}}}}}});
+  }
+  std::unique_ptr<VORWorkspace> _ws;
+};
+
+TEST_F(VisualisationTest, BadShapesFailTheOpenNamingTheField) {
+  struct Case {
+    const char* name;
+    json content;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"shape",
+       {{"geometry", {{"shapes", {{{"shape", "torus"}}}}}}},
+       "geometry.shapes[0].shape: expected \"box\", \"cylinder\", \"cone\" or \"sphere\""},
+      {"size",
+       {{"geometry", {{"shapes", {{{"shape", "box"}, {"size", {1, -2, 3}}}}}}}},
+       "geometry.shapes[0].size[1]: must be positive"},
+      {"missing",
+       {{"geometry", {{"shapes", {{{"shape", "sphere"}}}}}}},
+       "geometry.shapes[0].radius: missing"},
+      {"field",
+       {{"geometry", {{"shapes", {{{"shape", "sphere"}, {"radius", 2}, {"height", 3}}}}}}},
+       "geometry.shapes[0].height: not a field of a sphere"},
+      {"axis",
+       {{"geometry",
+         {{"shapes", {{{"shape", "cylinder"}, {"radius", 2}, {"height", 3}, {"axis", "w"}}}}}}},
+       "geometry.shapes[0].axis: expected \"x\", \"y\" or \"z\""},
+      {"color", {{"geometry", {{"color", "blue"}}}}, "geometry.color: expected a colour"},
+      {"unknown", {{"geometry", {{"material", "steel"}}}}, "geometry.material: unknown field"},
+  };
+  for (const Case& c : cases) {
+    Ws().Part(c.name, c.content);
+    VORDocument* document = nullptr;
+    EXPECT_EQ(Ws().TryOpen(std::string(c.name) + ".vorpart", document), E_FAIL) << c.name;
+    EXPECT_NE(VORDocumentServices::GetLastError().str().find(c.error), std::string::npos)
+        << c.name << ": " << VORDocumentServices::GetLastError().str();
+  }
+  Ws().Product("top", {}, {{"geometry", {{"shapes", json::array()}}}});
+  VORDocument* document = nullptr;
+  EXPECT_EQ(Ws().TryOpen("top.vorproduct", document), E_FAIL);
+  EXPECT_NE(VORDocumentServices::GetLastError().str().find("geometry: only parts have shapes"),
+            std::string::npos);
+}
+
+TEST_F(VisualisationTest, ASaveKeepsTheShapes) {
+  Ws().Part("pin", {{"geometry",
+                     {{"color", "#112233"},
+                      {"shapes",
+                       {{{"shape", "cylinder"}, {"radius", 2}, {"height", 9}, {"axis", "x"}},
+                        {{"shape", "cone"},
+                         {"radius", 3},
+                         {"height", 4},
+                         {"topRadius", 0},
+                         {"at", {1, 2, 3}},
+                         {"color", "#ff0000"}}}}}}});
+  VORDocument* pin = Ws().Open("pin.vorpart");
+  ASSERT_TRUE(pin && pin->GetGeometry());
+  const VORPartGeometry before = *pin->GetGeometry();
+  ASSERT_EQ(VORDocumentServices::SaveAs(pin, Ws().Path("copy.vorpart"), "VORPart", 1), S_OK);
+  VORDocument* copy = Ws().Open("copy.vorpart");
+  ASSERT_TRUE(copy && copy->GetGeometry());
+  EXPECT_EQ(copy->GetGeometry()->shapes, before.shapes);
+  EXPECT_EQ(copy->GetGeometry()->color, before.color);
+  EXPECT_EQ(before.shapes[1].axis, 2);
+  EXPECT_EQ(before.shapes[1].color.r, 0xff);
+}
+
+TEST_F(VisualisationTest, AProductShowsItsPartsAtTheirComposedPlacements) {
+  BoxPart("block", 10, 20, 30);
+  BoxPart("spare", 1, 1, 1);
+  Ws().Product("sub", {VORWorkspace::Instance("B.1", "block.vorpart",
+                                              VORWorkspace::Translation(100, 0, 0))});
+  json kept = VORWorkspace::Instance("S.1", "spare.vorpart", VORWorkspace::Translation(0, 0, -50));
+  kept["unloaded"] = "path";
+  json ghost = VORWorkspace::Instance("G.1", "block.vorpart");
+  ghost["active"] = false;
+  Ws().Product(
+      "top", {VORWorkspace::Instance("Sub.1", "sub.vorproduct", VORWorkspace::Translation(0, 5, 0)),
+              kept, ghost});
+  VORDocument* top = Ws().Open("top.vorproduct");
+  ASSERT_TRUE(top);
+  VORScene scene = VORScene::Of(top);
+  // The ghost shows nothing; the part kept unloaded is read from its file.
+  ASSERT_EQ(scene.Shapes().size(), 2u);
+  EXPECT_EQ(scene.Shapes()[0].placement.Coefficients()[9], 100);
+  EXPECT_EQ(scene.Shapes()[0].placement.Coefficients()[10], 5);
+  EXPECT_EQ(scene.Shapes()[1].placement.Coefficients()[11], -50);
+  EXPECT_EQ(scene.Shapes()[0].file, Ws().Path("block.vorpart"));
+  std::array<double, 3> low{}, high{};
+  ASSERT_TRUE(scene.Bounds(low, high));
+  EXPECT_DOUBLE_EQ(high[0], 105);
+  EXPECT_DOUBLE_EQ(low[2], -50.5);
+  EXPECT_DOUBLE_EQ(high[2], 15);
+  // The same scene from the file alone.
+  EXPECT_EQ(VORScene::OfFile(Ws().Path("top.vorproduct")).Shapes().size(), 2u);
+}
+
+TEST_F(VisualisationTest, PicturesWriteAndReadBackInEveryRasterFormat) {
+  BoxPart("block", 10, 20, 30);
+  VORDocument* block = Ws().Open("block.vorpart");
+  ASSERT_TRUE(block);
+  VORPixelImage_var image = VORPixelImage_var::Adopt(nullptr);
+  image = VORRenderScene(VORScene::Of(block), 756, 506);
+  ASSERT_TRUE(image);
+  EXPECT_GT(image->CountColors(), 20);
+  struct Case {
+    const char* format;
+    const char* magic;
+    bool lossless;
+  };
+  for (const Case& c : {Case{"PNG", "\x89PNG", true}, Case{"JPEG", "\xff\xd8\xff", false},
+                        Case{"BMP", "BM", true}, Case{"TIFF", "II*", true}}) {
+    std::string path = Ws().Path(std::string("block.") + c.format);
+    ASSERT_EQ(image->WriteToFile(c.format, VORString(path)), S_OK) << c.format;
+    std::string bytes;
+    ASSERT_EQ(VORReadFile(path, bytes), S_OK);
+    EXPECT_EQ(bytes.compare(0, std::strlen(c.magic), c.magic), 0) << c.format;
+    VORPixelImage* read = nullptr;
+    ASSERT_EQ(VORPixelImage::Load(path, read), S_OK) << c.format;
+    VORPixelImage_var held = VORPixelImage_var::Adopt(read);
+    EXPECT_EQ(read->Width(), 756);
+    EXPECT_EQ(read->Height(), 506);
+    if (c.lossless) {
+      EXPECT_EQ(read->Pixels(), image->Pixels()) << c.format;
+    } else {
+      long long difference = 0;
+      for (std::size_t i = 0; i < image->Pixels().size(); ++i)
+        difference += std::abs(int(image->Pixels()[i]) - int(read->Pixels()[i]));
+      EXPECT_LT(double(difference) / double(image->Pixels().size()), 4.0);
+    }
+  }
+  // An unknown format writes nothing; a place that cannot take the file fails.
+  EXPECT_EQ(image->WriteToFile("GIF", VORString(Ws().Path("block.gif"))), E_INVALIDARG);
+  EXPECT_FALSE(VORFileExists(Ws().Path("block.gif")));
+  std::filesystem::create_directory(Ws().Path("taken.png"));
+  EXPECT_EQ(image->WriteToFile("PNG", VORString(Ws().Path("taken.png"))), E_FAIL);
+}
+
+TEST_F(VisualisationTest, ThePictureShowsTheShapeInItsColour) {
+  BoxPart("red", 10, 10, 10, "#ff0000");
+  VORDocument* red = Ws().Open("red.vorpart");
+  ASSERT_TRUE(red);
+  VORPixelImage_var image = VORRenderScene(VORScene::Of(red), 200, 100);
+  ASSERT_TRUE(image);
+  // The centre of the picture is the box: red shades, no green or blue.
+  const unsigned char* centre = image->Pixels().data() + (50 * 200 + 100) * 3;
+  EXPECT_GT(centre[0], 60);
+  EXPECT_EQ(centre[1], 0);
+  EXPECT_EQ(centre[2], 0);
+  // A rasterised representation is the same picture.
+  VORI3DGeoVisu_var visu(red);
+  ASSERT_TRUE(visu);
+  VOR3DRep_var rep = visu->GiveRep();
+  VORPrint3DRepImage print(rep.get(), 200, 100);
+  VORPixelImage* rasterized = nullptr;
+  ASSERT_EQ(print.Rasterize(rasterized), S_OK);
+  VORPixelImage_var held = VORPixelImage_var::Adopt(rasterized);
+  EXPECT_EQ(rasterized->Pixels(), image->Pixels());
+  EXPECT_EQ(VORPrint3DRepImage(nullptr, 10, 10).GetSupport(), nullptr);
+}
+
+TEST_F(VisualisationTest, VisualisationFilesHoldEveryShape) {
+  Ws().Part("pin", {{"geometry",
+                     {{"shapes",
+                       {{{"shape", "box"}, {"size", {1, 2, 3}}},
+                        {{"shape", "sphere"}, {"radius", 4}, {"at", {0, 0, 10}}}}}}}});
+  VORDocument* pin = Ws().Open("pin.vorpart");
+  ASSERT_TRUE(pin);
+  VORScene scene = VORScene::Of(pin);
+  auto count = [](const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+      ++n;
+    return n;
+  };
+  std::string bytes;
+  ASSERT_EQ(VOREncodeVisualisation(scene, "pin", "wrl", bytes), S_OK);
+  EXPECT_EQ(bytes.rfind("#VRML V2.0 utf8\n", 0), 0u);
+  EXPECT_EQ(count(bytes, "Shape {"), 2);
+  ASSERT_EQ(VOREncodeVisualisation(scene, "pin", "hcg", bytes), S_OK);
+  EXPECT_EQ(
+      bytes.rfind(
+          "HCG 1\nsource pin\nshapes 2\nbox #a0a8b4 1 0 0 0 1 0 0 0 1 0 0 0 0 0 0 1 2 3 z\n", 0),
+      0u);
+  EXPECT_EQ(bytes.substr(bytes.size() - 4), "end\n");
+  ASSERT_EQ(VOREncodeVisualisation(scene, "pin", "hsf", bytes), S_OK);
+  ASSERT_GE(bytes.size(), 12u);
+  EXPECT_EQ(bytes.substr(0, 4), "HSF1");
+  std::uint32_t faces = 0;
+  std::memcpy(&faces, bytes.data() + 8, 4);
+  EXPECT_EQ(faces, scene.Tessellate(32).size());
+  ASSERT_EQ(VOREncodeVisualisation(scene, "pin", "cgr", bytes), S_OK);
+  EXPECT_EQ(json::parse(bytes)["shapes"].size(), 2u);
+  ASSERT_EQ(VOREncodeVisualisation(scene, "pin", "3dmap", bytes), S_OK);
+  EXPECT_EQ(json::parse(bytes)["bounds"], json::parse("[[-4,-4,-1.5],[4,4,14]]"));
+  EXPECT_EQ(VOREncodeVisualisation(scene, "pin", "step", bytes), E_NOTIMPL);
+}
+
+TEST_F(VisualisationTest, TheCacheAnswersCurrentFilesWhileActive) {
+  BoxPart("block", 1, 2, 3);
+  const std::string part = Ws().Path("block.vorpart");
+  VORCacheSetting::SetCacheFolder(Ws().Path("cache"));
+  const VORUnicodeString cached = VORCacheSetting::CachePath(part, "cgr");
+  ASSERT_FALSE(cached.IsEmpty());
+  std::filesystem::create_directories(Ws().Path("cache"));
+  ASSERT_EQ(VORWriteFileAtomic(cached, "cached"), S_OK);
+  VORUnicodeString file;
+  long long size = 0;
+  EXPECT_EQ(OpenToReadInCache(part, "cgr", file, size), E_FAIL); // inactive
+  VORCacheSetting::SetActivationMode(1);
+  ASSERT_EQ(OpenToReadInCache(part, "cgr", file, size), S_OK);
+  EXPECT_EQ(file, cached);
+  EXPECT_EQ(size, 6);
+  EXPECT_EQ(OpenToReadInCache(part, "hsf", file, size), E_FAIL);
+  // Through the document's identifier.
+  VORDocument* block = Ws().Open("block.vorpart");
+  ASSERT_TRUE(block);
+  EXPECT_EQ(VORPrdRepServices::SeekInCache(block->GetDocId(), "cgr", file), S_OK);
+  EXPECT_EQ(file, cached);
+  // A file older than its document is no longer current.
+  VORSetFileTime(cached, std::time(nullptr) - 100);
+  VORSetFileTime(part, std::time(nullptr));
+  EXPECT_EQ(OpenToReadInCache(part, "cgr", file, size), E_FAIL);
+  EXPECT_TRUE(file.IsEmpty());
+}
+
+TEST_F(VisualisationTest, TheCacheManagerConvertsAndKeepsACopy) {
+  BoxPart("block", 1, 2, 3);
+  const std::string part = Ws().Path("block.vorpart");
+  VORCacheSetting::SetCacheFolder(Ws().Path("cache"));
+  VORCacheSetting::SetActivationMode(1);
+  VORIDocEnvironment_var file = VORDocEnvManager::GetEnvironment("File");
+  VORICacheManager_var manager(file.get());
+  ASSERT_TRUE(manager);
+  EXPECT_EQ(manager->ConvertToFormat("wrl", "VORProduct", part, Ws().Path("x.wrl")), E_INVALIDARG);
+  ASSERT_EQ(manager->ConvertToFormat("wrl", "VORPart", part, Ws().Path("x.wrl")), S_OK);
+  std::string written, kept;
+  ASSERT_EQ(VORReadFile(Ws().Path("x.wrl"), written), S_OK);
+  ASSERT_EQ(VORReadFile(VORCacheSetting::CachePath(part, "wrl"), kept), S_OK);
+  EXPECT_EQ(written, kept);
+  // The conversion opened the document.
+  VORDocument* document = nullptr;
+  EXPECT_EQ(VORDocumentServices::GetDocumentInSession(part, document), S_OK);
+}
+
+} // namespace

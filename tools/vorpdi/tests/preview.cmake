@@ -1,0 +1,18 @@
+# vorpdi preview, run on a copy of the bundled example (previews are written
+# next to the documents).
+function(vorpdi_preview name)
+  add_test(NAME vorpdi.preview_${name}
+           COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:vorpdi> -DEXAMPLE=${example}
+                   -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}/preview-${name} -DCASE=${name}
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/preview/check.cmake)
+endfunction()
+
+vorpdi_preview(png)
+vorpdi_preview(descriptor)
+vorpdi_preview(pdf_sheets)
+vorpdi_preview(layout)
+vorpdi_preview(unsafe_format)
+vorpdi_preview(failure)
+
+vorpdi_expect(preview_needs_format 2 "^vorpdi: preview: --format FORMAT is required"
+              preview ${example}/bolt.vorpart)
