@@ -9,6 +9,7 @@
 #include "VORPdiDlgService.h"
 #include "VORPdiEditorServices.h"
 #include "VORPdiEngineOperations.h"
+#include "VORPdiReportWindowManager.h"
 #include "VORPdiServicesLoad.h"
 #include "VORPrdInsertion.h"
 #include "VORProduct.h"
@@ -212,6 +213,7 @@ void VORPdiInsertComponent::InsertPickedDocuments() {
     }
     kept.Append(identifier);
   }
+  DisplayReporter("");
   if (kept.Size() > 0) {
     VORPdiAddSelectedComponentsFromDocIds(kept, _fathers, nullptr);
     VORPdiEmptyUndo();

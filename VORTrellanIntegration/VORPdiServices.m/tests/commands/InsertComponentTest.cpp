@@ -179,7 +179,7 @@ TEST_F(InsertComponentTest, TheStateChartRunsEndToEnd) {
        "Crank.1",
        false,
        {"copies/bolt.vorpart"},
-       {"Insert_Component"},
+       {"Insert_Component", "Reporting"},
        {"Piston.1"},
        0,
        allStates,
@@ -235,15 +235,17 @@ TEST_F(InsertComponentTest, DialogsCarryTheirTextsAndTheConflictIsAProductError)
   VORDocChooserScript::PushPicks({ws->Path("copies/bolt.vorpart"), ws->Path("notes.txt")});
   VORStateCommand_var command = RunCommand("Crank.1");
   const auto& dialogs = VORDialogs::Recorded();
-  ASSERT_EQ(dialogs.size(), 2u);
+  ASSERT_EQ(dialogs.size(), 3u);
   EXPECT_EQ(dialogs[0].kind, "DocChooser");
   EXPECT_EQ(dialogs[0].title, "Insert Component");
   EXPECT_EQ(dialogs[0].parentName, "MainWindow");
   EXPECT_EQ(dialogs[0].style, 0x3001200u);
-  EXPECT_EQ(dialogs[1].name, "ErrorInsertComponent");
-  EXPECT_EQ(dialogs[1].style, 0xa100200u);
-  EXPECT_EQ(dialogs[1].title, "Insert Component");
-  EXPECT_NE(dialogs[1].text.Search("is not valid for the \"Insert Component...\" command."), -1);
+  // The session's reporter is shown once the picks were looked up.
+  EXPECT_EQ(dialogs[1].name, "Reporting");
+  EXPECT_EQ(dialogs[2].name, "ErrorInsertComponent");
+  EXPECT_EQ(dialogs[2].style, 0xa100200u);
+  EXPECT_EQ(dialogs[2].title, "Insert Component");
+  EXPECT_NE(dialogs[2].text.Search("is not valid for the \"Insert Component...\" command."), -1);
 
   VORIReporter_var reporter = VORReporterServices::GetSessionReporter();
   VORListValVORBaseUnknown_var infos;
