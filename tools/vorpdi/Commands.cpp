@@ -3,12 +3,15 @@
 #include "Bom.h"
 #include "Checkin.h"
 #include "Checkout.h"
+#include "Insert.h"
 #include "Items.h"
 #include "Log.h"
 #include "Preview.h"
 #include "Replace.h"
+#include "ReplaceRev.h"
 #include "Revise.h"
 #include "Save.h"
+#include "Status.h"
 #include "TreeCommand.h"
 #include "UndoCheckout.h"
 #include "Unloadable.h"
@@ -20,14 +23,17 @@ int RunCommand(const Options& options) {
   if (options.command == "items") return RunItems(options);
   if (options.command == "unloadable") return RunUnloadable(options);
   if (options.command == "bom") return RunBom(options);
+  if (options.command == "insert") return RunInsert(options);
   if (options.command == "checkin") return RunCheckin(options);
   if (options.command == "checkout") return RunCheckout(options);
   if (options.command == "undo-checkout") return RunUndoCheckout(options);
   if (options.command == "revise") return RunRevise(options);
   if (options.command == "log") return RunLog(options);
+  if (options.command == "replace-rev") return RunReplaceRev(options);
   if (options.command == "preview") return RunPreview(options);
   if (options.command == "save") return RunSave(options);
   if (options.command == "replace") return RunReplace(options);
+  if (options.command == "status") return RunStatus(options);
   std::cerr << "vorpdi: unknown command '" << options.command << "'\n";
   return kExitUsage;
 }
