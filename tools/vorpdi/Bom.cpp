@@ -1,5 +1,6 @@
 #include "Bom.h"
 
+#include "Output.h"
 #include "Session.h"
 #include "Walk.h"
 
@@ -195,7 +196,7 @@ void WriteCycloneDx(const std::vector<BomComponent>& components, std::ostream& o
       dependsOn.push_back(components[child].ref);
     bom["dependencies"].push_back({{"ref", component.ref}, {"dependsOn", std::move(dependsOn)}});
   }
-  out << bom.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+  WriteJson(out, bom);
 }
 
 // RFC 4180: a field with a comma, a quote or a line break is quoted, quotes doubled.
@@ -223,25 +224,9 @@ void WriteCsv(const std::vector<BomComponent>& components, std::ostream& out) {
     }
 }
 
-// Control characters of names are shown escaped, never raw.
-std::string EscapeForText(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c >= 0x20 && c != 0x7f) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    static const char digits[] = "0123456789abcdef";
-    out += "\\x";
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-
 std::string TextLine(const BomComponent& component) {
-  std::string line = EscapeForText(component.partNumber) + "  " + EscapeForText(component.file) +
-                     "  " + EscapeForText(component.type);
+  std::string line = EscapeControl(component.partNumber) + "  " + EscapeControl(component.file) +
+                     "  " + EscapeControl(component.type);
   if (component.pdmState) line += "  pdm:" + std::to_string(*component.pdmState);
   return line;
 }

@@ -3,12 +3,14 @@
 #include "Bom.h"
 #include "Checkin.h"
 #include "Checkout.h"
+#include "Insert.h"
 #include "Items.h"
 #include "Log.h"
 #include "Preview.h"
 #include "Replace.h"
 #include "Revise.h"
 #include "Save.h"
+#include "Status.h"
 #include "TreeCommand.h"
 #include "UndoCheckout.h"
 #include "Unloadable.h"
@@ -20,6 +22,7 @@ int RunCommand(const Options& options) {
   if (options.command == "items") return RunItems(options);
   if (options.command == "unloadable") return RunUnloadable(options);
   if (options.command == "bom") return RunBom(options);
+  if (options.command == "insert") return RunInsert(options);
   if (options.command == "checkin") return RunCheckin(options);
   if (options.command == "checkout") return RunCheckout(options);
   if (options.command == "undo-checkout") return RunUndoCheckout(options);
@@ -28,6 +31,7 @@ int RunCommand(const Options& options) {
   if (options.command == "preview") return RunPreview(options);
   if (options.command == "save") return RunSave(options);
   if (options.command == "replace") return RunReplace(options);
+  if (options.command == "status") return RunStatus(options);
   std::cerr << "vorpdi: unknown command '" << options.command << "'\n";
   return kExitUsage;
 }

@@ -7,7 +7,8 @@ namespace {
 
 bool IsCommand(const std::string& word) {
   return word == "tree" || word == "items" || word == "unloadable" || word == "bom" ||
-         word == "preview" || word == "save" || word == "replace" || IsPdmCommand(word);
+         word == "preview" || word == "save" || word == "replace" || word == "status" ||
+         word == "insert" || IsPdmCommand(word);
 }
 
 // A document file, as opposed to a report file named after --perf.
@@ -124,6 +125,24 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         return false;
       }
       options.depth = depth;
+    } else if (arg == "--preview-ext" && options.command == "status") {
+      if (!next(value)) return false;
+      options.previewExtensions.clear();
+      std::size_t start = 0;
+      while (start <= value.size()) {
+        std::size_t comma = value.find(',', start);
+        if (comma == std::string::npos) comma = value.size();
+        std::string extension = value.substr(start, comma - start);
+        if (extension.empty() || extension.find_first_of("/\\.") != std::string::npos) {
+          error = "--preview-ext: expected extensions separated by commas (png,cgr), got '" +
+                  value + "'";
+          return false;
+        }
+        options.previewExtensions.push_back(extension);
+        start = comma + 1;
+      }
+    } else if (arg == "--wait" && options.command == "status") {
+      options.wait = true;
     } else if (arg == "--propagate") {
       options.propagate = true;
     } else if (arg == "--flatten") {
@@ -154,6 +173,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       if (!next(options.vault)) return false;
     } else if (arg == "--reffiles") {
       if (!next(options.reffiles)) return false;
+    } else if (arg == "--into" && options.command == "insert") {
+      if (!next(options.into)) return false;
+    } else if (arg == "--save" && options.command == "insert") {
+      options.save = true;
     } else if (arg == "--select") {
       if (!next(value)) return false;
       options.select.push_back(value);
@@ -180,8 +203,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     } else if (options.command.empty()) {
       if (!IsCommand(arg)) {
         error = "unknown command '" + arg +
-                "' (expected tree, items, unloadable, bom, preview, save, replace, checkin, "
-                "checkout, undo-checkout, revise, replace-rev or log)";
+                "' (expected tree, items, unloadable, bom, preview, save, status, replace, "
+                "insert, checkin, checkout, undo-checkout, revise, replace-rev or log)";
         return false;
       }
       options.command = arg;
@@ -196,6 +219,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   }
   if (options.files.empty()) {
     error = options.command + ": no document file given";
+    return false;
+  }
+  if (options.command == "insert" && options.into.empty()) {
+    error = "insert: --into PRODUCT_FILE[:COMPONENT] is required";
     return false;
   }
   if (options.command == "preview" && options.previewFormat.empty()) {
@@ -343,6 +370,18 @@ std::string HelpText(const std::string& command) {
            "                               multiplied through the sub-assemblies\n"
            "  --vault FILE, --reffiles DIR, --perf [FILE], --modified FILE, --locked FILE\n" +
            std::string(kSessionStateNote);
+  if (command == "insert")
+    return "usage: vorpdi insert --into PRODUCT_FILE[:COMPONENT] [--save] [options] FILE...\n"
+           "\n"
+           "Inserts each FILE as a new component under the root product of PRODUCT_FILE (or\n"
+           "under its component COMPONENT), the way the Insert Component command does, and\n"
+           "prints the new instances and every dialog the insertion showed. Part and product\n"
+           "documents are placed as they are; the other accepted types (STEP, IGES, STL, ...)\n"
+           "through a component of the product linked to the file. With --save the product\n"
+           "document is saved (atomically) afterwards. Exit 1 when a file could not be\n"
+           "inserted; the message gives the dialog's text as the reason.\n"
+           "\n"
+           "options: --format text|json, --save, --vault FILE, --reffiles DIR, --perf [FILE]\n";
   if (command == "preview")
     return "usage: vorpdi preview --format FORMAT [--descriptor] [options] FILE...\n"
            "\n"
@@ -358,10 +397,13 @@ std::string HelpText(const std::string& command) {
            "  --format FORMAT   the format (letters and digits)\n"
            "  --descriptor      work on each file's descriptor, as for a file the PDM side\n"
            "                    knows only by its path\n"
-           "  --vault FILE, --reffiles DIR, --perf [FILE]\n";
-  const char* vaultOptions =
+           "  --vault FILE, --reffiles DIR, --perf [FILE], --modified FILE, --locked FILE\n" +
+           std::string(kSessionStateNote);
+  const std::string vaultOptions =
       "options: --vault DIR (required: the vault folder; a vault file X.json is imported\n"
-      "         into the folder X beside it), --format text|json, --reffiles DIR, --perf [FILE]\n";
+      "         into the folder X beside it), --format text|json, --reffiles DIR, --perf [FILE],\n"
+      "         --modified FILE, --locked FILE\n" +
+      std::string(kSessionStateNote);
   if (command == "checkin")
     return std::string("usage: vorpdi checkin --vault DIR [options] FILE...\n"
                        "\n"
@@ -401,6 +443,35 @@ std::string HelpText(const std::string& command) {
                        "UUID or a workspace file.\n"
                        "\n") +
            vaultOptions;
+  if (command == "status")
+    return "usage: vorpdi status [--format text|json] [--preview-ext png,cgr,...] [--modified "
+           "FILE]...\n"
+           "                     [--locked FILE]... [--wait] FILE...\n"
+           "\n"
+           "For every document of the session (the files given and what they loaded): its dirty\n"
+           "status (0 not modified, 1 modified by synchronisation, 2 dirty through links, 3\n"
+           "modified) with both answers (dirty: status 3; dirty for save: any status but 0), its\n"
+           "mapping-dirty flag, its synchronisation with the disk (0 not checked, 1 in step, 2\n"
+           "changed on disk, 3 file missing), the minimal version needed to read it (internal\n"
+           "and release name) and, for products, whether the preview files beside it (the file\n"
+           "name + \".\" + each extension) are older than the files of its components: the\n"
+           "direct components, then the whole structure with the products found out of date and\n"
+           "up to date. The report window's messages (synchronisation problems) follow on\n"
+           "stderr, as the host shows them at idle time.\n"
+           "\n"
+           "options:\n"
+           "  --format text|json      output format (default text)\n"
+           "  --preview-ext LIST      preview extensions, separated by commas (default png,cgr)\n"
+           "  --modified FILE         FILE carries unsaved edits (repeatable)\n"
+           "  --locked FILE           FILE is locked by an editor (repeatable)\n"
+           "  --wait                  once the session is set up, print \"vorpdi status: session\n"
+           "                          open\" on stderr and wait for a line on stdin before the\n"
+           "                          checks, so that files can change behind the open session\n"
+           "  --vault FILE, --reffiles DIR, --perf [FILE]  as for tree\n"
+           "\n"
+           "exit codes: 0 the checks ran (problems found are not failures), 1 a document cannot\n"
+           "be opened or a check met an internal error, 2 usage error\n" +
+           std::string(kSessionStateNote);
   if (command == "replace")
     return "usage: vorpdi replace PLAN.json [--dry-run] [--bunch] [--force] [options] FILE...\n"
            "\n"
@@ -434,7 +505,9 @@ std::string HelpText(const std::string& command) {
          "  bom         the bill of materials of a product (text, CycloneDX, CSV)\n"
          "  preview     writes previews and exports of documents (pictures, PDF, CGM, ...)\n"
          "  save        save documents in the order of their links (renames, dry run)\n"
+         "  status      dirty status, versions, disk synchronisation and previews\n"
          "  replace     a PDM file operation from a plan: unload, change files, re-route\n"
+         "  insert      inserts files as new components of a product\n"
          "  checkin     check files into the vault (--vault DIR) as new revisions\n"
          "  checkout    check items out of the vault\n"
          "  undo-checkout  drop check-outs, latest revisions back in the workspace\n"

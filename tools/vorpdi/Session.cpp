@@ -2,10 +2,13 @@
 
 #include "Output.h"
 
+#include "VORApplication.h"
 #include "VORCallOnExit.h"
+#include "VORDialogs.h"
 #include "VORDocument.h"
 #include "VORDocumentServices.h"
 #include "VOREDBItemIntAdapter.h"
+#include "VORFmuReporterDialogBox.h"
 #include "VORLoadHooks.h"
 #include "VORLumEngine.h"
 #include "VORPdiClassBehaviors.h"
@@ -14,6 +17,7 @@
 #include "VORPdiPerfoManager.h"
 #include "VORPdiServicesLoad.h"
 #include "VORPdmVault.h"
+#include "VORReporter.h"
 #include "VORSession.h"
 #include "VORSystemServices.h"
 #include "VORVault.h"
@@ -32,6 +36,8 @@ bool ResolveItem(const std::string& path, VORIDBItemInt_var& item, std::string& 
 ToolSession::~ToolSession() {
   if (_measuring) VORPdiPerfoManager::Stop();
   if (!_loaded) return;
+  // A command that stopped early still shows what was reported.
+  BecomeIdle();
   // The application exits: its exit functions run before the library goes.
   VORRunExitFunctions();
   VORVault::SetCurrent(nullptr);
@@ -192,7 +198,44 @@ void ToolSession::Fail(const std::string& error) const {
             << EscapeControl(error) << "\n";
 }
 
+namespace {
+
+// One dialog on stderr: "[name] title", then its text indented.
+void PrintDialog(const VORString& name, const VORUnicodeString& title,
+                 const VORUnicodeString& text) {
+  std::cerr << "[" << EscapeControl(name.str()) << "] " << EscapeControl(title.str()) << "\n";
+  const std::string& body = text.str();
+  std::size_t start = 0;
+  while (start < body.size()) {
+    std::size_t end = body.find('\n', start);
+    if (end == std::string::npos) end = body.size();
+    std::cerr << "  " << EscapeControl(body.substr(start, end - start)) << "\n";
+    start = end + 1;
+  }
+}
+
+} // namespace
+
+void ToolSession::BecomeIdle() {
+  if (!_loaded || _idle) return;
+  _idle = true;
+  // The host shows its deferred report now.
+  VORApplication::MainApplication()->BecomeIdle();
+  for (const VORDialogRecord& record : VORDialogs::Recorded())
+    PrintDialog(record.name, record.title, record.text);
+  VORDialogs::ClearRecorded();
+  // Without user interface the report stays in the reporter: the tool shows
+  // it the way the report dialog would.
+  VORIReporter_var reporter = VORReporterServices::GetSessionReporter();
+  if (reporter && reporter->GetMessageCount() > 0) {
+    PrintDialog("Reporting", VORFmuReporterDialogBox::DefaultTitle(),
+                VORFmuReporterDialogBox::FormatMessages(reporter.get()));
+    reporter->Reset();
+  }
+}
+
 bool ToolSession::Finish() {
+  BecomeIdle();
   if (!_measuring) return true;
   _measuring = false;
   VORPdiPerfoManager::Stop();

@@ -40,8 +40,15 @@ public:
   // model, and the start of measuring when --perf was given (after the files are open, so that the
   // report measures the job). On failure the error is on stderr, after "vorpdi <command>: ".
   bool Start(const Options& options);
-  // Stops measuring and prints or appends the report; false (error on stderr)
-  // when the report could not be written.
+  // The command's work is done: the application becomes idle once (the host
+  // shows its deferred report dialog then), and every dialog recorded during
+  // the command is printed on stderr as "[name] title" with its text
+  // indented. Messages still in the session reporter (no user interface to
+  // show them) are printed the same way as the report dialog "[Reporting]".
+  // Runs once; Finish and the destructor call it.
+  void BecomeIdle();
+  // BecomeIdle, then stops measuring and prints or appends the report; false
+  // (error on stderr) when the report could not be written.
   bool Finish();
   // Writes an error of the job on stderr, after "vorpdi <command>: ".
   void Fail(const std::string& error) const;
@@ -52,6 +59,7 @@ private:
   bool _vault = false;
   bool _loaded = false;
   bool _measuring = false;
+  bool _idle = false;
   std::vector<VORDocument*> _documents;
   std::vector<std::string> _paths; // real paths, in the order given
 };

@@ -7,10 +7,8 @@ vorpdi_golden(items_select_json expected/items-select.json
 vorpdi_golden(items_select_sheet expected/items-select-sheet.txt
               items --select Sheet.2/Detail assembly.vordrawing)
 
-add_test(NAME vorpdi.items_select_unknown_path
-         COMMAND vorpdi items --select Crankshaft.1/Nope.1 ${example}/assembly.vorproduct)
-set_tests_properties(vorpdi.items_select_unknown_path PROPERTIES
-                     PASS_REGULAR_EXPRESSION "--select Crankshaft.1/Nope.1: no instance \"Nope.1\" under \"Crankshaft.1\"")
-add_test(NAME vorpdi.items_select_other_command
-         COMMAND vorpdi tree --select Bolt.1 ${example}/assembly.vorproduct)
-set_tests_properties(vorpdi.items_select_other_command PROPERTIES WILL_FAIL ON)
+vorpdi_expect(items_select_unknown_path 1
+              "^vorpdi items: --select Crankshaft.1/Nope.1: no instance \"Nope.1\" under \"Crankshaft.1\""
+              items --select Crankshaft.1/Nope.1 ${example}/assembly.vorproduct)
+vorpdi_expect(items_select_other_command 2 "^vorpdi: --select is an option of the items command"
+              tree --select Bolt.1 ${example}/assembly.vorproduct)

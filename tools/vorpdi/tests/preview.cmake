@@ -14,5 +14,5 @@ vorpdi_preview(layout)
 vorpdi_preview(unsafe_format)
 vorpdi_preview(failure)
 
-add_test(NAME vorpdi.preview_needs_format COMMAND vorpdi preview ${example}/bolt.vorpart)
-set_tests_properties(vorpdi.preview_needs_format PROPERTIES WILL_FAIL ON)
+vorpdi_expect(preview_needs_format 2 "^vorpdi: preview: --format FORMAT is required"
+              preview ${example}/bolt.vorpart)

@@ -59,7 +59,7 @@ foreach(case
                    "-DMESSAGE=${message}" "-DARGS=save;--dry-run;${args};assembly.vorproduct"
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/expect-failure.cmake)
 endforeach()
-add_test(NAME vorpdi.save_rename_usage COMMAND vorpdi save --rename bolt.vorpart ${example}/assembly.vorproduct)
-set_tests_properties(vorpdi.save_rename_usage PROPERTIES WILL_FAIL ON)
-add_test(NAME vorpdi.save_option_of_other_command COMMAND vorpdi tree --dry-run ${example}/assembly.vorproduct)
-set_tests_properties(vorpdi.save_option_of_other_command PROPERTIES WILL_FAIL ON)
+vorpdi_expect(save_rename_usage 2 "^vorpdi: --rename: expected OLD=NEW"
+              save --rename bolt.vorpart ${example}/assembly.vorproduct)
+vorpdi_expect(save_option_of_other_command 2 "^vorpdi: --dry-run is an option of the save command"
+              tree --dry-run ${example}/assembly.vorproduct)

@@ -70,3 +70,9 @@ vorpdi_expect(tree_missing_reference 1
 # With JSON on stdout the performance report goes to stderr.
 vorpdi_expect(tree_json_perf 0 "VORPdi" tree --format json --perf bolt.vorpart
               CHECKS -DJSON_KEY=format -DJSON_VALUE=1)
+
+# vorpdi-gen writes a workspace that vorpdi walks; a bad count is a usage error.
+add_test(NAME vorpdi.generated_workspace
+         COMMAND ${CMAKE_COMMAND} -DGEN=$<TARGET_FILE:vorpdi-gen> -DTOOL=$<TARGET_FILE:vorpdi>
+                 -DOUT=${CMAKE_CURRENT_BINARY_DIR}/generated
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/generated-workspace.cmake)

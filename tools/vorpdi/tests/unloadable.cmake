@@ -12,12 +12,9 @@ vorpdi_golden(unloadable_edited_and_locked expected/unloadable-edited-and-locked
               assembly.vorproduct crankshaft.vorproduct piston.vorpart bolt.vorpart)
 
 # A file that is not in the session is refused before anything runs.
-add_test(NAME vorpdi.modified_not_in_session
-         COMMAND vorpdi unloadable --modified ${example}/no-such.vorpart
-                 ${example}/crankshaft.vorproduct)
-set_tests_properties(vorpdi.modified_not_in_session PROPERTIES
-                     PASS_REGULAR_EXPRESSION "no-such.vorpart: --modified: not a document of the session")
-add_test(NAME vorpdi.locked_not_in_session
-         COMMAND vorpdi tree --locked ${example}/housing.vorpart ${example}/crankshaft.vorproduct)
-set_tests_properties(vorpdi.locked_not_in_session PROPERTIES
-                     PASS_REGULAR_EXPRESSION "housing.vorpart: --locked: not a document of the session")
+vorpdi_expect(modified_not_in_session 1
+              "^vorpdi unloadable: .*no-such.vorpart: --modified: not a document of the session"
+              unloadable --modified ${example}/no-such.vorpart ${example}/crankshaft.vorproduct)
+vorpdi_expect(locked_not_in_session 1
+              "^vorpdi tree: .*housing.vorpart: --locked: not a document of the session"
+              tree --locked ${example}/housing.vorpart ${example}/crankshaft.vorproduct)

@@ -69,6 +69,13 @@ int DisplayLength(const char* name) {
   return length - p + 8;
 }
 
+// A name column entry padded with spaces to width characters (not bytes: a
+// name in another script takes more bytes than columns).
+std::string Padded(const std::string& text, int width) {
+  int length = VORUnicodeString(text.c_str()).GetLengthInChar();
+  return length >= width ? text : text + std::string(static_cast<size_t>(width - length), ' ');
+}
+
 // "op|file|phase" shows as six spaces, "file [phase]".
 std::string DisplayName(const char* name) {
   std::string text(name);
@@ -112,10 +119,9 @@ public:
   }
 
   void TextRow(Variant v, const std::string& text) {
-    static const char* const ends[] = {"s|        |        |      |        |      |        |",
-                                       "s|        |        |        |        |", "s|        |"};
-    std::string format = "| %-" + std::to_string(_width) + ends[static_cast<int>(v)];
-    Line(Format(format.c_str(), text.c_str()));
+    static const char* const ends[] = {"|        |        |      |        |      |        |",
+                                       "|        |        |        |        |", "|        |"};
+    Line("| " + Padded(text, _width) + ends[static_cast<int>(v)]);
   }
 
   void TimerRow(Variant v, const Row& row) {
@@ -123,24 +129,22 @@ public:
     long memory = 0;
     row.timer->GetResults(cpu, ela, starts, stops, memory);
     std::string name = DisplayName(row.name);
-    std::string lead = "| %-" + std::to_string(_width);
+    std::string lead = "| " + Padded(name, _width);
     switch (v) {
     case Variant::A: {
       float cpuPercent = static_cast<float>(cpu) * 100.0f / static_cast<float>(_totalCpu);
       float elaPercent = static_cast<float>(ela) * 100.0f / static_cast<float>(_totalEla);
-      std::string format = lead + "s|%8lu|%8lu|%5.1f%c|%8lu|%5.1f%c|%+8ld|";
-      Line(Format(format.c_str(), name.c_str(), starts, cpu, static_cast<double>(cpuPercent), '%',
-                  ela, static_cast<double>(elaPercent), '%', memory));
+      Line(lead + Format("|%8lu|%8lu|%5.1f%c|%8lu|%5.1f%c|%+8ld|", starts, cpu,
+                         static_cast<double>(cpuPercent), '%', ela,
+                         static_cast<double>(elaPercent), '%', memory));
       break;
     }
     case Variant::B: {
-      std::string format = lead + "s|%8lu|%8lu|%8lu|%+8ld|";
-      Line(Format(format.c_str(), name.c_str(), starts, cpu, ela, memory));
+      Line(lead + Format("|%8lu|%8lu|%8lu|%+8ld|", starts, cpu, ela, memory));
       break;
     }
     case Variant::C: {
-      std::string format = lead + "s|%8lu|";
-      Line(Format(format.c_str(), name.c_str(), starts));
+      Line(lead + Format("|%8lu|", starts));
       break;
     }
     }

@@ -36,6 +36,10 @@ const VORDocKind kKinds[] = {
 
 } // namespace
 
+int VORIsCatalogType(const VORUnicodeString& type) {
+  return type == "catalog" ? 0 : 1;
+}
+
 const VORDocKind* VORFindDocKind(const VORUnicodeString& path) {
   VORUnicodeString extension = VORGetFileExtension(path).ToLower();
   if (extension.IsEmpty()) return nullptr;

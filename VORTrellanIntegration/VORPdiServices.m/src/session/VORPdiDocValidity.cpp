@@ -86,11 +86,6 @@ void ForgetSwitches() {
 }
 VORPdiServicesHook hook(60, "document validity switches", &ForgetSwitches, &ForgetSwitches);
 
-// The host's catalog test: 0 for a catalog type.
-int IsCatalogType(const VORUnicodeString& type) {
-  return type.EqualsNoCase("catalog") ? 0 : 1;
-}
-
 // The local folder of the visualisation cache, empty when the host has none.
 VORUnicodeString CacheLocalPath() {
   VORUnicodeString path;
@@ -103,7 +98,7 @@ VORUnicodeString CacheLocalPath() {
 HRESULT VORPdiIsDocValidForTrellan(const VORUnicodeString& path, const VORUnicodeString& type) {
   VORPdiPerfoInstance timer("Misc", "VORPdiIsDocValidForTrellan");
   if (type == "starter") return E_FAIL;
-  if (IsCatalogType(type) == 0) return E_FAIL;
+  if (VORIsCatalogType(type) == 0) return E_FAIL;
   if (type == "VORSpecClip") return E_FAIL;
   if (type.IsEmpty()) return E_FAIL;
 

@@ -62,8 +62,7 @@ HRESULT VORPdiFullPathServices::GetPhysicalPath(const VORDocument* document,
 // ---- Path comparison ------------------------------------------------------------
 
 int VORPdiHostCompare(const VORUnicodeString& a, const VORUnicodeString& b) {
-  if (a == b) return 1;
-  return a.EqualsNoCase(b) ? 2 : 0;
+  return a.Compare(b);
 }
 
 unsigned char VORPdiPathCompareService::VORPdiComparePath(const VORUnicodeString& a,

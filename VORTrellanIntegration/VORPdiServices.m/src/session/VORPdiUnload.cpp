@@ -23,7 +23,7 @@ HRESULT VORPdiRunHostUnload(const VORHashTabVORDocument& documents) {
 }
 
 bool VORPdiIsCatalogType(VORDocument* document) {
-  return document && document->GetType().Compare("catalog") == 0;
+  return document && VORIsCatalogType(document->GetType()) == 0;
 }
 
 HRESULT VORPdiUnload(VORDocument* document, int& status, int& editorClosed, int force) {

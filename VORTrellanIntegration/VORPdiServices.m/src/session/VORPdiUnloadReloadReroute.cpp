@@ -75,7 +75,7 @@ bool ScanReporter(std::vector<ScannedError>& errors, VORIReporter_var& reporter)
     VORUnicodeString text = error->GetNLSMessage();
     bool isKnown = false;
     for (const VORUnicodeString& candidate : known)
-      if (text.Compare(candidate) == 0) isKnown = true;
+      if (text.Compare(candidate) != 0) isKnown = true;
     errors.push_back({isKnown});
   }
   return true;

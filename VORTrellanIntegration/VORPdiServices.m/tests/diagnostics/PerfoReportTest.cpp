@@ -373,6 +373,25 @@ TEST_F(PerfoReportTest, TimersCreatedTogetherPrintInNameOrder) {
       << text;
 }
 
+// Columns are counted in characters: a name in another script lines up with
+// the rest of its table.
+TEST_F(PerfoReportTest, NamesInOtherScriptsArePaddedByCharacters) {
+  ASSERT_EQ(VORPdiPerfoManager::Start(), S_OK);
+  for (const char* name : {"Größe prüfen", "測定", "plain"})
+    VORPdiPerfoManager::GetPerfoTimer("Cat", name);
+  ASSERT_EQ(VORPdiPerfoManager::Stop(), S_OK);
+  VORPdiPerfoManager::DisplayResults(nullptr, 0, 0, 0);
+  std::istringstream lines(VORPdiPerfoManager::GetResultText().str());
+  std::string line;
+  int rows = 0;
+  while (std::getline(lines, line)) {
+    if (line.empty() || (line[0] != '|' && line[0] != '+')) continue;
+    EXPECT_EQ(VORUnicodeString(line.c_str()).GetLengthInChar(), 2 + 23 + 10) << line;
+    ++rows;
+  }
+  EXPECT_GT(rows, 5);
+}
+
 TEST_F(PerfoReportTest, ReportFileIsAppendedToTheGivenPath) {
   std::filesystem::path file = Workspace() / "perfo.txt";
   ASSERT_EQ(VORPdiPerfoManager::Start(), S_OK);

@@ -28,6 +28,11 @@ TEST(VORUnicodeStringTest, HostOperations) {
   EXPECT_EQ(s.SubString(2, 4), "Part");
   EXPECT_EQ(s.SubString(100), "");
   EXPECT_TRUE(VORUnicodeString("ABC").EqualsNoCase("abc"));
+  // The host comparison: 1 the same text, 2 the same up to case, 0 else.
+  EXPECT_EQ(VORUnicodeString("Abc").Compare("Abc"), 1);
+  EXPECT_EQ(VORUnicodeString("Abc").Compare("aBC"), 2);
+  EXPECT_EQ(VORUnicodeString("Abc").Compare("Abd"), 0);
+  EXPECT_EQ(VORUnicodeString("Abc").Compare("Ab"), 0);
   EXPECT_EQ(VORUnicodeString("MiXeD").ToLower(), "mixed");
   VORUnicodeString r("a-b-c");
   EXPECT_EQ(r.ReplaceAll("-", "--"), 2);

@@ -24,7 +24,7 @@ TEST_F(DocValidityTest, TypesThatThePdmLeavesAlone) {
   };
   const Case cases[] = {{"starter", E_FAIL}, {"catalog", E_FAIL}, {"VORSpecClip", E_FAIL},
                         {"", E_FAIL},        {"VORPart", S_OK},   {"Starter", S_OK},
-                        {"cgr", S_OK}};
+                        {"Catalog", S_OK},   {"cgr", S_OK}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     EXPECT_EQ(VORPdiIsDocValidForTrellan(Path("a.file"), c.type), c.expected);

@@ -63,6 +63,10 @@ public:
 };
 using VORIUnload_var = VORVar<VORIUnload>;
 
+// The host's catalog test: 0 when type is the catalog document type
+// ("catalog", exactly: late type names are case-sensitive), else 1.
+VOR_EXPORT int VORIsCatalogType(const VORUnicodeString& type);
+
 // A document of the session: storage name, late type, dirty and lock state,
 // links, identifier, and its product or drawing root.
 class VOR_EXPORT VORDocument : public VORIUnload {

@@ -46,8 +46,14 @@ public:
   VORUnicodeString ToLower() const;
   // Strips spaces (only ' ') from both ends.
   VORUnicodeString StripSpaces() const;
-  // <0, 0, >0 as strcmp; CompareNoCase ignores ASCII case.
-  int Compare(const VORUnicodeString& other) const { return _s.compare(other._s); }
+  // The host's string comparison: 0 no match, 1 the same text, 2 the same
+  // text up to ASCII letter case. Every comparison the library makes "by the
+  // host comparison" is this one.
+  int Compare(const VORUnicodeString& other) const {
+    if (_s == other._s) return 1;
+    return CompareNoCase(other) == 0 ? 2 : 0;
+  }
+  // <0, 0, >0 as strcmp, ignoring ASCII case.
   int CompareNoCase(const VORUnicodeString& other) const;
   bool EqualsNoCase(const VORUnicodeString& other) const { return CompareNoCase(other) == 0; }
 

@@ -1,0 +1,42 @@
+# vorpdi status on a small workspace that the test writes itself (status/run.sh):
+# top.vorproduct places sub.vorproduct (which places deep.vorpart) and
+# near.vorpart, and links to ctx.vorpart; previews top.vorproduct.png and
+# sub.vorproduct.png are 100 s and 50 s newer than every document.
+#
+# Each case: a name, the expected file, the shell commands run before vorpdi
+# starts, those run once its session is open (vorpdi then waits for them), and
+# the arguments.
+function(vorpdi_status_golden name expected before after)
+  add_test(NAME vorpdi.${name}
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/status/run.sh $<TARGET_FILE:vorpdi>
+                   ${CMAKE_CURRENT_SOURCE_DIR}/${expected}
+                   ${CMAKE_CURRENT_BINARY_DIR}/status/${name} "${before}" "${after}" ${ARGN})
+endfunction()
+
+set(all top.vorproduct old.vorpart)
+# Nothing changed: every document in step, previews up to date, the recorded
+# version of old.vorpart.
+vorpdi_status_golden(status_in_step expected/status-in-step.txt "" "" status ${all})
+# A part two levels down newer than both previews: the direct check passes, the
+# whole structure lists the sub-product and the top product.
+vorpdi_status_golden(status_deep_part_touched expected/status-deep-part-touched.txt
+                     "touch -d @1700000200 deep.vorpart" "" status ${all})
+# A direct component newer than the top preview only.
+vorpdi_status_golden(status_direct_part_touched expected/status-direct-part-touched.txt
+                     "touch -d @1700000080 near.vorpart" "" status ${all})
+# Edits: the part is modified, the products above it dirty through links, and
+# all three need the running version.
+vorpdi_status_golden(status_edited expected/status-edited.txt ""
+                     "" status --modified deep.vorpart ${all})
+# Behind the open session: a part deleted, a product rewritten, a part
+# touched; three messages in the report at idle time.
+vorpdi_status_golden(status_changed_on_disk expected/status-changed-on-disk.json ""
+                     "rm near.vorpart; printf '{\"format\": 1, \"type\": \"VORProduct\"}' > sub.vorproduct; touch -d @1700000300 deep.vorpart"
+                     status --format json ${all})
+# Only .cgr previews: none exists.
+vorpdi_status_golden(status_other_previews expected/status-other-previews.txt
+                     "touch -d @1700000200 deep.vorpart" "" status --preview-ext cgr,jpg
+                     top.vorproduct)
+# A folder in place of a file cannot be compared: an internal error, exit 1.
+vorpdi_status_golden(status_internal_error expected/status-internal-error.txt ""
+                     "rm deep.vorpart; mkdir deep.vorpart" status top.vorproduct)
