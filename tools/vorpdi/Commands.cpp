@@ -3,6 +3,7 @@
 #include "Bom.h"
 #include "Checkin.h"
 #include "Checkout.h"
+#include "Insert.h"
 #include "Items.h"
 #include "Log.h"
 #include "Preview.h"
@@ -21,6 +22,7 @@ int RunCommand(const Options& options) {
   if (options.command == "items") return RunItems(options);
   if (options.command == "unloadable") return RunUnloadable(options);
   if (options.command == "bom") return RunBom(options);
+  if (options.command == "insert") return RunInsert(options);
   if (options.command == "checkin") return RunCheckin(options);
   if (options.command == "checkout") return RunCheckout(options);
   if (options.command == "undo-checkout") return RunUndoCheckout(options);

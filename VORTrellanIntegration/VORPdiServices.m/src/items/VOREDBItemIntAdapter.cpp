@@ -308,9 +308,8 @@ VORSession* VORPdiGetSession() {
 }
 
 namespace {
-// Real paths of storage names asked inside one children-load generation (empty:
-// no real path). A structure walk asks for the path of every document several
-// times.
+// Real paths asked inside one children-load scope (empty: no real path): of
+// storage names and of the files that links point at.
 VORPdiScopeMemo<VORUnicodeString, VORUnicodeString>& PhysicalPaths() {
   static VORPdiScopeMemo<VORUnicodeString, VORUnicodeString> memo;
   return memo;
@@ -327,15 +326,16 @@ VORUnicodeString RealPathOf(const VORUnicodeString& storageName) {
   return real;
 }
 
-VORUnicodeString RealPathInScope(const VORUnicodeString& storageName) {
-  return PhysicalPaths().Get(storageName, RealPathOf);
-}
 } // namespace
+
+VORUnicodeString VORPdiRealPathInScope(const VORUnicodeString& path) {
+  return PhysicalPaths().Get(path, RealPathOf);
+}
 
 HRESULT VORPdjGetPhysicalPath(const VORDocument* document, VORUnicodeString& path) {
   VORPdiPerfoInstance timer("Misc", "VORPdjGetPhysicalPath");
   if (!document) return E_FAIL;
-  VORUnicodeString real = RealPathInScope(document->StorageName());
+  VORUnicodeString real = VORPdiRealPathInScope(document->StorageName());
   if (real.IsEmpty()) return E_FAIL;
   path = real;
   return S_OK;

@@ -36,3 +36,9 @@ private:
   unsigned long long _serial = 0;
   std::unordered_map<Key, Value> _values;
 };
+
+// The real path of a path, as VORGetRealPath gives it (empty when it has
+// none), resolved once per children-load scope: a walk resolves the path of
+// every document and of every file that a link points at, the same files
+// again and again.
+VORUnicodeString VORPdiRealPathInScope(const VORUnicodeString& path);

@@ -277,6 +277,9 @@ HRESULT VORPdjDiscSaveManager::BuildGraphOfLinks() {
   TraceScope scope("BuildGraphOfLinks");
   // stamp[p] == i while the pointed list of i is built and holds p.
   std::vector<int> stamp(lDocs.Size() + 1, 0);
+  // Whether a document may be managed by the PDM does not change during the
+  // walk: each is judged once, however many documents point at it.
+  std::unordered_map<const VORDocument*, bool> valid;
   for (int i = 1; i <= lDocs.Size(); ++i) {
     while (_lPointedDocs.Size() < i)
       _lPointedDocs.Append(VORRawCollint());
@@ -287,7 +290,9 @@ HRESULT VORPdjDiscSaveManager::BuildGraphOfLinks() {
       stamp[p] = i;
     for (VORDocument* target : document->IsPointingAt()) {
       if (!target || target == document || target->IsNull()) continue;
-      if (FAILED(VORPdiIsDocValidForTrellan(target))) continue;
+      auto judged = valid.try_emplace(target, false);
+      if (judged.second) judged.first->second = SUCCEEDED(VORPdiIsDocValidForTrellan(target));
+      if (!judged.first->second) continue;
       auto found = _positions.find(target);
       int position = found != _positions.end()
                          ? found->second

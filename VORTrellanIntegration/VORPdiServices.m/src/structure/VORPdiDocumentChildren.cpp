@@ -116,8 +116,8 @@ struct PointedFile {
 
 PointedFile ExaminePointedFile(const VORUnicodeString& name) {
   PointedFile file;
-  VORUnicodeString realPath;
-  if (FAILED(VORGetRealPath(name, realPath)) || realPath.IsEmpty()) return file;
+  VORUnicodeString realPath = VORPdiRealPathInScope(name);
+  if (realPath.IsEmpty()) return file;
   if (FAILED(VORPdiIsDocValidForTrellan(realPath))) return file;
   file.valid = true;
   file.type = GetFileExtensionName(realPath);

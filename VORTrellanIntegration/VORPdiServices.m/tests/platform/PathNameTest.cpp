@@ -1,6 +1,11 @@
 #include "VORSystemServices.h"
+#include "VORTestFixture.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -29,6 +34,40 @@ TEST(PathNameTest, FileNameIsTheLastPartOfTheSplit) {
     EXPECT_EQ(fileName.str(), c.fileName) << c.path;
     EXPECT_EQ(VORGetFileName(c.path).str(), c.fileName) << c.path;
   }
+}
+
+} // namespace
+
+namespace {
+
+class RealPathTest : public VORTest {};
+
+// An existing path resolves as the system's realpath resolves it: links
+// followed, "." and ".." taken physically, no trailing separator.
+TEST_F(RealPathTest, ExistingPathsResolveAsTheSystemResolvesThem) {
+  namespace fs = std::filesystem;
+  fs::path root = Workspace();
+  fs::create_directories(root / "real" / "inner");
+  std::ofstream(root / "real" / "part.vorpart") << "{}";
+  fs::create_symlink(root / "real", root / "linked");
+  fs::create_symlink(root / "real" / "part.vorpart", root / "part-link.vorpart");
+  const char* cases[] = {"real/part.vorpart",  "real/inner/../part.vorpart", "./real/./inner",
+                         "linked/part.vorpart", "linked/inner/..",           "part-link.vorpart",
+                         "real/inner/",         "."};
+  for (const char* relative : cases) {
+    SCOPED_TRACE(relative);
+    std::string path = (root / relative).string();
+    char* expected = ::realpath(path.c_str(), nullptr);
+    ASSERT_NE(expected, nullptr);
+    VORUnicodeString real;
+    EXPECT_EQ(VORGetRealPath(path, real, 0), S_OK);
+    EXPECT_EQ(real.str(), expected);
+    std::free(expected);
+  }
+  // Backslashes count as separators.
+  VORUnicodeString real;
+  ASSERT_EQ(VORGetRealPath((root / "real").string() + "\\part.vorpart", real, 0), S_OK);
+  EXPECT_EQ(real.str(), fs::canonical(root / "real" / "part.vorpart").string());
 }
 
 } // namespace
