@@ -394,6 +394,8 @@ std::string HelpText(const std::string& command) {
            "Formats: png, jpg, bmp, tif (756 x 506 pictures), cgr, hcg, hsf, wrl, 3dmap\n"
            "(visualisation files), cgm, pdf (drawings: CGM of the current sheet, a PDF per\n"
            "sheet), VORPSLayout (the layout of a product) and the formats the host saves to.\n"
+           "Drawings go through the host's save (one PDF of every sheet) unless the environment\n"
+           "sets BRASK_FENWICK_CGM_WVAB=NO; docs/previews.md has the details.\n"
            "\n"
            "options:\n"
            "  --format FORMAT   the format (letters and digits)\n"
