@@ -385,7 +385,9 @@ std::string HelpText(const std::string& command) {
            "document is saved (atomically) afterwards. Exit 1 when a file could not be\n"
            "inserted; the message gives the dialog's text as the reason.\n"
            "\n"
-           "options: --format text|json, --save, --vault FILE, --reffiles DIR, --perf [FILE]\n";
+           "options: --format text|json, --save, --vault FILE, --reffiles DIR, --perf [FILE],\n"
+           "         --modified FILE, --locked FILE\n" +
+           std::string(kSessionStateNote);
   if (command == "preview")
     return "usage: vorpdi preview --format FORMAT [--descriptor] [options] FILE...\n"
            "\n"
