@@ -8,6 +8,7 @@
 #include "Log.h"
 #include "Preview.h"
 #include "Replace.h"
+#include "ReplaceRev.h"
 #include "Revise.h"
 #include "Save.h"
 #include "Status.h"
@@ -28,6 +29,7 @@ int RunCommand(const Options& options) {
   if (options.command == "undo-checkout") return RunUndoCheckout(options);
   if (options.command == "revise") return RunRevise(options);
   if (options.command == "log") return RunLog(options);
+  if (options.command == "replace-rev") return RunReplaceRev(options);
   if (options.command == "preview") return RunPreview(options);
   if (options.command == "save") return RunSave(options);
   if (options.command == "replace") return RunReplace(options);

@@ -250,6 +250,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     error = options.command + ": expected exactly one document file";
     return false;
   }
+  if (options.command == "replace-rev" && options.files.size() < 2) {
+    error = "replace-rev: expected ITEM REV [PRODUCT...] (the part's file and a revision number)";
+    return false;
+  }
   if (options.command == "log" && options.files.size() != 1) {
     error = "log: expected exactly one item (a part number, a UUID or a file)";
     return false;
@@ -381,7 +385,9 @@ std::string HelpText(const std::string& command) {
            "document is saved (atomically) afterwards. Exit 1 when a file could not be\n"
            "inserted; the message gives the dialog's text as the reason.\n"
            "\n"
-           "options: --format text|json, --save, --vault FILE, --reffiles DIR, --perf [FILE]\n";
+           "options: --format text|json, --save, --vault FILE, --reffiles DIR, --perf [FILE],\n"
+           "         --modified FILE, --locked FILE\n" +
+           std::string(kSessionStateNote);
   if (command == "preview")
     return "usage: vorpdi preview --format FORMAT [--descriptor] [options] FILE...\n"
            "\n"
@@ -390,6 +396,8 @@ std::string HelpText(const std::string& command) {
            "Formats: png, jpg, bmp, tif (756 x 506 pictures), cgr, hcg, hsf, wrl, 3dmap\n"
            "(visualisation files), cgm, pdf (drawings: CGM of the current sheet, a PDF per\n"
            "sheet), VORPSLayout (the layout of a product) and the formats the host saves to.\n"
+           "Drawings go through the host's save (one PDF of every sheet) unless the environment\n"
+           "sets BRASK_FENWICK_CGM_WVAB=NO; docs/previews.md has the details.\n"
            "\n"
            "options:\n"
            "  --format FORMAT   the format (letters and digits)\n"
@@ -433,6 +441,18 @@ std::string HelpText(const std::string& command) {
                        "Opens a new revision of released items: they are checked out again and\n"
                        "their next check-in makes the next revision.\n"
                        "\n") +
+           vaultOptions;
+  if (command == "replace-rev")
+    return std::string(
+               "usage: vorpdi replace-rev --vault DIR [options] ITEM REV [PRODUCT...]\n"
+               "\n"
+               "Replaces the part of file ITEM by its revision REV in the products that\n"
+               "place it: the revision is copied beside the file (piston.vorpart, revision\n"
+               "1: piston-rev1.vorpart, read-only), the loaded documents that point at ITEM\n"
+               "are re-routed to it through the unload/reload plan, and saved. The products\n"
+               "must be checked out. PRODUCT...: more files to open (the products, when\n"
+               "ITEM does not load them itself).\n"
+               "\n") +
            vaultOptions;
   if (command == "log")
     return std::string("usage: vorpdi log --vault DIR [options] ITEM\n"
@@ -510,6 +530,7 @@ std::string HelpText(const std::string& command) {
          "  checkout    check items out of the vault\n"
          "  undo-checkout  drop check-outs, latest revisions back in the workspace\n"
          "  revise      open a new revision of released items\n"
+         "  replace-rev replace a part by another revision of it in its products\n"
          "  log         the revision history of an item\n"
          "\n"
          "  vorpdi COMMAND --help   help of a command\n"

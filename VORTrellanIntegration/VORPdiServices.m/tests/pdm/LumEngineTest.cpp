@@ -104,6 +104,7 @@ TEST_F(LumEngineTest, RefusalsChangeNothingAndSayWhy) {
          VORSetEnv("VOR_USER", "bob");
          if (SUCCEEDED(hr)) hr = t.CheckOut("housing.vorpart");
          VORSetEnv("VOR_USER", "alice");
+         VORWriteFileAtomic(t.Ws("housing.vorpart"), Read(t.Ws("housing.vorpart")) + " ");
          return hr;
        },
        [](LumEngineTest& t) { return t.CheckIn("housing.vorpart"); }, "checked out by bob"},
