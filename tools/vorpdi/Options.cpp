@@ -385,7 +385,9 @@ std::string HelpText(const std::string& command) {
            "document is saved (atomically) afterwards. Exit 1 when a file could not be\n"
            "inserted; the message gives the dialog's text as the reason.\n"
            "\n"
-           "options: --format text|json, --save, --vault FILE, --reffiles DIR, --perf [FILE]\n";
+           "options: --format text|json, --save, --vault FILE, --reffiles DIR, --perf [FILE],\n"
+           "         --modified FILE, --locked FILE\n" +
+           std::string(kSessionStateNote);
   if (command == "preview")
     return "usage: vorpdi preview --format FORMAT [--descriptor] [options] FILE...\n"
            "\n"
@@ -394,6 +396,8 @@ std::string HelpText(const std::string& command) {
            "Formats: png, jpg, bmp, tif (756 x 506 pictures), cgr, hcg, hsf, wrl, 3dmap\n"
            "(visualisation files), cgm, pdf (drawings: CGM of the current sheet, a PDF per\n"
            "sheet), VORPSLayout (the layout of a product) and the formats the host saves to.\n"
+           "Drawings go through the host's save (one PDF of every sheet) unless the environment\n"
+           "sets BRASK_FENWICK_CGM_WVAB=NO; docs/previews.md has the details.\n"
            "\n"
            "options:\n"
            "  --format FORMAT   the format (letters and digits)\n"
