@@ -1,4 +1,5 @@
 #include "Log.h"
+#include "Output.h"
 
 #include "Pdm.h"
 #include "Session.h"
@@ -88,6 +89,6 @@ int RunLog(const Options& options) {
                 << (shown.empty() ? "" : "  previews: " + shown) << "\n";
     out["revisions"].push_back(std::move(json));
   }
-  if (options.format == OutputFormat::Json) std::cout << out.dump(2) << "\n";
+  if (options.format == OutputFormat::Json) WriteJson(std::cout, out);
   return session.Finish() ? kExitOk : kExitFailed;
 }

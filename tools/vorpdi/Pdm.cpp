@@ -1,4 +1,5 @@
 #include "Pdm.h"
+#include "Output.h"
 
 #include "VORLumEngine.h"
 #include "VORProgressTaskUI.h"
@@ -92,7 +93,7 @@ int RunPdmOperation(ToolSession& session, const Options& options, const PdmCall&
   }
   if (json) {
     out["ok"] = ok;
-    std::cout << out.dump(2) << "\n";
+    WriteJson(std::cout, out);
     if (!ok)
       std::cerr << "vorpdi " << options.command << ": "
                 << out["operations"].back()["error"].get<std::string>() << "\n";
