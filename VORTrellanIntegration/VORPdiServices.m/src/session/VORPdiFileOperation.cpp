@@ -16,6 +16,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -74,11 +75,14 @@ int IntegerField(const json& entry, const std::string& field, const char* key, i
   const json& value = entry[key];
   if (!value.is_number_integer())
     Refuse(field + "." + key, std::string("must be an integer, not ") + JsonKind(value));
-  long long number = value.get<long long>();
-  if (number < low || number > high)
-    Refuse(field + "." + key, std::to_string(number) + " is not between " + std::to_string(low) +
-                                  " and " + std::to_string(high));
-  return static_cast<int>(number);
+  // An unsigned number past the range of long long must not wrap round.
+  bool inRange = value.is_number_unsigned()
+                     ? value.get<unsigned long long>() <= static_cast<unsigned long long>(high)
+                     : value.get<long long>() >= low && value.get<long long>() <= high;
+  if (!inRange)
+    Refuse(field + "." + key, value.dump() + " is not between " + std::to_string(low) + " and " +
+                                  std::to_string(high));
+  return static_cast<int>(value.get<long long>());
 }
 
 std::string StringField(const json& entry, const std::string& field, const char* key,
@@ -116,6 +120,88 @@ fs::path Resolve(const fs::path& folder, const std::string& text, const std::str
   return real;
 }
 
+// Plans are flat: an object of entries, each an object of plain values.
+constexpr int kMaxPlanDepth = 64;
+
+// The field a parse position lies in ("files[2].path"), from the frames of
+// the objects and arrays open there.
+struct Frame {
+  bool object = false;
+  std::set<std::string> keys;
+  std::string key;
+  std::size_t index = 0;
+};
+
+std::string FieldOf(const std::vector<Frame>& frames) {
+  std::string field;
+  for (const Frame& frame : frames) {
+    if (frame.object)
+      field += (field.empty() ? "" : ".") + frame.key;
+    else
+      field += "[" + std::to_string(frame.index) + "]";
+  }
+  return field;
+}
+
+// Parses the plan's JSON. A key given twice in one object is refused rather
+// than "the last one wins", and so is nesting no plan needs.
+json ParseStrictly(const std::string& content) {
+  std::vector<Frame> frames;
+  auto completed = [&frames]() {
+    if (!frames.empty() && !frames.back().object) ++frames.back().index;
+  };
+  json::parser_callback_t callback = [&](int depth, json::parse_event_t event, json& parsed) {
+    switch (event) {
+    case json::parse_event_t::object_start:
+    case json::parse_event_t::array_start:
+      if (depth >= kMaxPlanDepth)
+        Refuse("(file)", "nested deeper than " + std::to_string(kMaxPlanDepth) + " levels");
+      frames.push_back(Frame{event == json::parse_event_t::object_start, {}, {}, 0});
+      break;
+    case json::parse_event_t::key: {
+      Frame& frame = frames.back();
+      frame.key = parsed.get<std::string>();
+      if (!frame.keys.insert(frame.key).second) Refuse(FieldOf(frames), "duplicate field");
+      break;
+    }
+    case json::parse_event_t::object_end:
+    case json::parse_event_t::array_end:
+      frames.pop_back();
+      completed();
+      break;
+    case json::parse_event_t::value:
+      completed();
+      break;
+    }
+    return true;
+  };
+  return json::parse(content, callback);
+}
+
+// What a plan file is on disk: the same file under two names (symbolic or
+// hard links) has one identity. A missing file is known by its path.
+struct FileFacts {
+  bool exists = false;
+  std::string identity;
+  std::string kindProblem; // "is a folder", "is not a regular file"
+  nlink_t links = 1;
+};
+
+FileFacts FactsOf(const fs::path& real) {
+  FileFacts facts;
+  facts.identity = "path:" + real.string();
+  struct stat info {};
+  if (::lstat(real.c_str(), &info) != 0) return facts;
+  facts.exists = true;
+  facts.identity = "file:" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  facts.links = info.st_nlink;
+  if (S_ISDIR(info.st_mode))
+    facts.kindProblem = "is a folder";
+  else if (!S_ISREG(info.st_mode))
+    facts.kindProblem = "is not a regular file";
+  return facts;
+}
+
 std::string LowerExtension(const fs::path& path) {
   std::string extension = path.extension().string();
   for (char& c : extension)
@@ -126,7 +212,7 @@ std::string LowerExtension(const fs::path& path) {
 void ReadPlan(const std::string& content, const fs::path& folder, VORPdiFileOperationPlan& plan) {
   json root;
   try {
-    root = json::parse(content);
+    root = ParseStrictly(content);
   } catch (const json::exception& e) {
     // The parser's own tag ("[json.exception...] ") says nothing to the user.
     std::string what = e.what();
@@ -136,50 +222,73 @@ void ReadPlan(const std::string& content, const fs::path& folder, VORPdiFileOper
   if (!root.is_object()) Refuse("(file)", std::string("must be an object, not ") + JsonKind(root));
   OnlyKeys(root, "", {"format", "files"});
   if (!root.contains("format")) Refuse("format", "missing");
-  if (!root["format"].is_number_integer() || root["format"].get<long long>() != 1)
-    Refuse("format", "must be 1");
+  if (!root["format"].is_number_integer() || root["format"] != 1) Refuse("format", "must be 1");
   if (!root.contains("files")) Refuse("files", "missing");
   const json& files = root["files"];
   if (!files.is_array()) Refuse("files", std::string("must be an array, not ") + JsonKind(files));
 
-  std::map<std::string, std::string> seen; // real path -> field
+  std::map<std::string, std::string> seen; // file identity -> field
+  // Each file is named once, as a path or a destination.
+  auto claim = [&seen](const FileFacts& facts, const std::string& field) {
+    auto [previous, added] = seen.emplace(facts.identity, field);
+    if (!added) Refuse(field, "names the file of " + previous->second + " again");
+  };
   for (std::size_t i = 0; i < files.size(); ++i) {
     std::string field = "files[" + std::to_string(i) + "]";
     const json& entry = files[i];
     if (!entry.is_object()) Refuse(field, std::string("must be an object, not ") + JsonKind(entry));
     OnlyKeys(entry, field, {"path", "uuid", "move", "access", "revision", "destination"});
     VORPdiFileOperationEntry read;
-    fs::path path = Resolve(folder, StringField(entry, field, "path", false), field + ".path");
+    std::string pathText = StringField(entry, field, "path", false);
+    fs::path path = Resolve(folder, pathText, field + ".path");
     read.path = path.string();
     read.uuid = StringField(entry, field, "uuid", true);
     read.move = IntegerField(entry, field, "move", 0, 3);
     read.access = IntegerField(entry, field, "access", 0, 2);
-    auto [previous, added] = seen.emplace(path.string(), field + ".path");
-    if (!added) Refuse(field + ".path", "names the file of " + previous->second + " again");
+    FileFacts pathFacts = FactsOf(path);
+    if (!pathFacts.kindProblem.empty())
+      Refuse(field + ".path", Quoted(pathText) + " " + pathFacts.kindProblem);
+    claim(pathFacts, field + ".path");
+    // Every name of a file shares its mode: changing it in place through a
+    // hard link changes it under names outside the plan's folder too. (A new
+    // revision is a new file, with one name.)
+    if (read.access != VORPdiUnloadReloadManager::AccessNone && pathFacts.links > 1 &&
+        read.move == VORPdiUnloadReloadManager::MoveNone)
+      Refuse(field + ".access", Quoted(pathText) + " has " + std::to_string(pathFacts.links) +
+                                    " hard links; its access rights cannot change under one name");
 
     if (read.move != VORPdiUnloadReloadManager::MoveReplaced) {
       if (entry.contains("revision")) Refuse(field + ".revision", "only for move 1");
       if (entry.contains("destination")) Refuse(field + ".destination", "only for move 1");
     } else {
-      fs::path revision =
-          Resolve(folder, StringField(entry, field, "revision", false), field + ".revision");
-      std::error_code ec;
-      if (!fs::is_regular_file(revision, ec))
+      std::string revisionText = StringField(entry, field, "revision", false);
+      fs::path revision = Resolve(folder, revisionText, field + ".revision");
+      FileFacts revisionFacts = FactsOf(revision);
+      if (!revisionFacts.exists)
         Refuse(field + ".revision", Quoted(revision.string()) + " is not an existing file");
+      if (!revisionFacts.kindProblem.empty())
+        Refuse(field + ".revision", Quoted(revisionText) + " " + revisionFacts.kindProblem);
       if (LowerExtension(revision) != LowerExtension(path))
         Refuse(field + ".revision", "a " + path.extension().string() +
                                         " file cannot be replaced by a " +
                                         revision.extension().string() + " file");
       read.revision = revision.string();
       if (entry.contains("destination")) {
-        fs::path destination = Resolve(folder, StringField(entry, field, "destination", false),
-                                       field + ".destination");
+        std::string destinationText = StringField(entry, field, "destination", false);
+        fs::path destination = Resolve(folder, destinationText, field + ".destination");
+        FileFacts destinationFacts = FactsOf(destination);
+        if (!destinationFacts.kindProblem.empty())
+          Refuse(field + ".destination",
+                 Quoted(destinationText) + " " + destinationFacts.kindProblem);
         if (LowerExtension(destination) != LowerExtension(path))
           Refuse(field + ".destination", "a " + path.extension().string() +
                                              " file cannot move to a " +
                                              destination.extension().string() + " file");
         if (destination == revision) Refuse(field + ".destination", "is the revision file itself");
-        if (destination != path) read.destination = destination.string();
+        if (destination != path) {
+          claim(destinationFacts, field + ".destination");
+          read.destination = destination.string();
+        }
       }
     }
     plan.entries.push_back(std::move(read));

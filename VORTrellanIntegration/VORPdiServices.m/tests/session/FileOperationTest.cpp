@@ -14,6 +14,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -40,10 +41,16 @@ TEST_P(PlanFileTest, RefusesWhatIsMalformedOrLeavesItsFolder) {
   const PlanFileCase& c = GetParam();
   VORWorkspace ws(Workspace() / "ws");
   ws.Part("p");
+  ws.Part("r");
+  ws.Part("h");
   ws.Part("rev/p2");
   ws.WriteText("rev/p2.vorproduct", "{}");
   ws.Part("../outside");
   fs::create_symlink(Workspace() / "outside.vorpart", Workspace() / "ws" / "link.vorpart");
+  fs::create_symlink("p.vorpart", Workspace() / "ws" / "alias.vorpart");
+  fs::create_hard_link(Workspace() / "ws" / "h.vorpart", Workspace() / "ws" / "hard.vorpart");
+  fs::create_directory(Workspace() / "ws" / "dir.vorpart");
+  ASSERT_EQ(::mkfifo((Workspace() / "ws" / "fifo.vorpart").c_str(), 0600), 0);
   std::string planPath = ws.WriteText("plan.json", c.plan);
 
   VORPdiFileOperationPlan plan;
@@ -94,6 +101,60 @@ const PlanFileCase kPlanFileCases[] = {
      R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 0, "access": 1},
                               {"path": "./rev/../p.vorpart", "uuid": "", "move": 0, "access": 2}]})",
      "files[1].path: names the file of files[0].path again"},
+    {"SameFileThroughASymbolicLink",
+     R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 0, "access": 1},
+                              {"path": "alias.vorpart", "uuid": "", "move": 0, "access": 2}]})",
+     "files[1].path: names the file of files[0].path again"},
+    {"SameFileThroughAHardLink",
+     R"({"format": 1, "files": [{"path": "h.vorpart", "uuid": "", "move": 2, "access": 0},
+                              {"path": "hard.vorpart", "uuid": "", "move": 2, "access": 0}]})",
+     "files[1].path: names the file of files[0].path again"},
+    {"DestinationIsAnotherEntrysFile",
+     R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 1, "access": 0,
+                                 "revision": "rev/p2.vorpart", "destination": "q.vorpart"},
+                              {"path": "q.vorpart", "uuid": "", "move": 2, "access": 0}]})",
+     "files[1].path: names the file of files[0].destination again"},
+    {"TwoRevisionsToOneDestination",
+     R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 1, "access": 0,
+                                 "revision": "rev/p2.vorpart", "destination": "q.vorpart"},
+                              {"path": "r.vorpart", "uuid": "", "move": 1, "access": 0,
+                                 "revision": "rev/p2.vorpart", "destination": "./q.vorpart"}]})",
+     "files[1].destination: names the file of files[0].destination again"},
+    {"PathIsAFolder",
+     R"({"format": 1, "files": [{"path": "dir.vorpart", "uuid": "", "move": 2, "access": 0}]})",
+     "files[0].path: \"dir.vorpart\" is a folder"},
+    {"PathIsAFifo",
+     R"({"format": 1, "files": [{"path": "fifo.vorpart", "uuid": "", "move": 0, "access": 1}]})",
+     "files[0].path: \"fifo.vorpart\" is not a regular file"},
+    {"DestinationIsAFolder",
+     R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 1, "access": 0,
+                                 "revision": "rev/p2.vorpart", "destination": "dir.vorpart"}]})",
+     "files[0].destination: \"dir.vorpart\" is a folder"},
+    {"RevisionIsAFifo",
+     R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 1, "access": 0,
+                                 "revision": "fifo.vorpart"}]})",
+     "files[0].revision: \"fifo.vorpart\" is not a regular file"},
+    // Its mode is the mode of every other name of the file, wherever it is.
+    {"AccessOfAHardLinkedFile",
+     R"({"format": 1, "files": [{"path": "hard.vorpart", "uuid": "", "move": 0, "access": 1}]})",
+     "files[0].access: \"hard.vorpart\" has 2 hard links"},
+    {"DuplicateKey", R"({"format": 1, "files": [], "format": 1})", "format: duplicate field"},
+    {"DuplicateEntryKey",
+     R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 0, "access": 0,
+                                 "path": "outside.vorpart"}]})",
+     "files[0].path: duplicate field"},
+    {"MoveBeyondEveryInteger",
+     R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 18446744073709551615,
+                                 "access": 0}]})",
+     "files[0].move: 18446744073709551615 is not between 0 and 3"},
+    {"FormatBeyondEveryInteger", R"({"format": 18446744073709551617, "files": []})",
+     "format: must be 1"},
+    {"MoveAsAFraction",
+     R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 1.0, "access": 0}]})",
+     "files[0].move: must be an integer, not a number"},
+    {"DeepNesting",
+     "{\"format\": 1, \"files\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+     "(file): nested deeper than 64 levels"},
 };
 
 std::string PlanFileCaseName(const ::testing::TestParamInfo<PlanFileCase>& info) {
