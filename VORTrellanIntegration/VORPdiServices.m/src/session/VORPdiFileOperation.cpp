@@ -12,6 +12,8 @@
 #include "VORSession.h"
 #include "VORSystemServices.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -423,7 +425,67 @@ std::vector<EditorSnapshot> Editors() {
   return editors;
 }
 
+// Empty when path is still the file the plan named: not a symbolic link, a
+// regular file when it exists, and reached through no folder that has become
+// a symbolic link since. Else the problem.
+std::string MovedSinceThePlan(const VORUnicodeString& path, bool mustExist) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno != ENOENT) return path.str() + ": cannot be examined: " + std::strerror(errno);
+    if (mustExist) return path.str() + ": does not exist";
+  } else if (S_ISLNK(info.st_mode)) {
+    return path.str() + ": is a symbolic link";
+  } else if (S_ISDIR(info.st_mode)) {
+    return path.str() + ": is a folder";
+  } else if (!S_ISREG(info.st_mode)) {
+    return path.str() + ": is not a regular file";
+  }
+  std::error_code ec;
+  fs::path real = fs::weakly_canonical(path.str(), ec);
+  if (ec || real != fs::path(path.str()).lexically_normal())
+    return path.str() + ": is no longer where the plan found it (a folder on its way has changed)";
+  return "";
+}
+
+bool Inside(const VORUnicodeString& path, const VORUnicodeString& folder) {
+  return IsInside(fs::path(path.str()).lexically_normal(), fs::path(folder.str()));
+}
+
 } // namespace
+
+HRESULT VORPdiCheckFileOperation(const VORPdiFileOperationPlan& plan,
+                                 const VORPdiFileOperationOptions& options, std::string& error) {
+  using M = VORPdiUnloadReloadManager;
+  error.clear();
+  for (const VORPdiFileOperationEntry& entry : plan.entries) {
+    if (options.force || (entry.move != M::MoveLeaving && entry.move != M::MoveLeavingClosed))
+      continue;
+    VORDocument* document = LoadedDocument(entry.path);
+    if (document && DirtyStatusOf(document) != VOROmbDocNotModified) {
+      error = entry.path.str() +
+              ": its document holds unsaved edits that would be lost with the file (save them, "
+              "or force)";
+      return E_FAIL;
+    }
+  }
+  for (const VORPdiFileOperationEntry& entry : plan.entries) {
+    if (entry.move != VORPdiUnloadReloadManager::MoveReplaced || entry.destination.IsEmpty())
+      continue;
+    if (LoadedDocument(entry.destination)) {
+      error = "destination " + entry.destination.str() +
+              ": is the file of a loaded document; the new revision cannot go over it";
+      return E_FAIL;
+    }
+  }
+  if (!plan.folder.IsEmpty())
+    for (const VORPdiReroutedDocument& pointing : PointingDocuments(plan, nullptr))
+      if (pointing.from != pointing.to && !Inside(pointing.document, plan.folder)) {
+        error = pointing.document.str() + ": points at " + pointing.from.str() +
+                " and would be saved, but lies outside the plan's folder";
+        return E_FAIL;
+      }
+  return S_OK;
+}
 
 void VORPdiChangeFilesOfOperation(const VORPdiFileOperationPlan& plan,
                                   VORPdiFileOperationReport& report) {
@@ -432,7 +494,11 @@ void VORPdiChangeFilesOfOperation(const VORPdiFileOperationPlan& plan,
     if (entry.move != M::MoveReplaced) continue;
     VORPdiFileChange change = Change("copy", entry.FinalPath(), entry.revision);
     std::string content;
-    if (FAILED(VORReadFile(entry.revision, content)))
+    std::string moved = MovedSinceThePlan(entry.revision, true);
+    if (moved.empty()) moved = MovedSinceThePlan(entry.FinalPath(), false);
+    if (!moved.empty())
+      change.error = moved;
+    else if (FAILED(VORReadFile(entry.revision, content)))
       change.error = entry.revision.str() + ": cannot be read";
     else if (FAILED(VORWriteFileAtomic(entry.FinalPath(), content)))
       change.error = entry.FinalPath().str() + ": cannot be written";
@@ -444,7 +510,10 @@ void VORPdiChangeFilesOfOperation(const VORPdiFileOperationPlan& plan,
     if (entry.move != M::MoveLeaving && entry.move != M::MoveLeavingClosed) continue;
     VORPdiFileChange change = Change("remove", entry.path);
     std::error_code ec;
-    if (fs::remove(entry.path.str(), ec))
+    std::string moved = MovedSinceThePlan(entry.path, false);
+    if (!moved.empty())
+      change.error = moved;
+    else if (fs::remove(entry.path.str(), ec))
       change.done = true;
     else
       change.error =
@@ -457,6 +526,17 @@ void VORPdiChangeFilesOfOperation(const VORPdiFileOperationPlan& plan,
       continue;
     bool readOnly = entry.access == M::AccessReadOnly;
     VORPdiFileChange change = Change(readOnly ? "read-only" : "writable", entry.FinalPath());
+    std::string moved = MovedSinceThePlan(entry.FinalPath(), false);
+    struct stat info {};
+    if (moved.empty() && entry.move == M::MoveNone && ::stat(entry.path.c_str(), &info) == 0 &&
+        info.st_nlink > 1)
+      moved = entry.path.str() + ": has " + std::to_string(info.st_nlink) +
+              " hard links; its access rights cannot change under one name";
+    if (!moved.empty()) {
+      change.error = moved;
+      report.fileChanges.push_back(change);
+      continue;
+    }
     HRESULT hr = readOnly ? VORPdiFileAttributesServices::SetReadOnly(entry.FinalPath())
                           : VORPdiFileAttributesServices::UnSetReadOnly(entry.FinalPath());
     if (SUCCEEDED(hr))
@@ -473,6 +553,7 @@ HRESULT VORPdiRunFileOperation(const VORPdiFileOperationPlan& plan,
   using M = VORPdiUnloadReloadManager;
   report = VORPdiFileOperationReport();
   if (!VORSession::GetPtrSession()) return E_FAIL;
+  if (FAILED(VORPdiCheckFileOperation(plan, options, report.refused))) return E_FAIL;
 
   VORListValVORUnicodeString paths, uuids, destinations;
   VORRawCollint moves, rights;
@@ -572,6 +653,7 @@ HRESULT VORPdiPreviewFileOperation(const VORPdiFileOperationPlan& plan,
   using M = VORPdiUnloadReloadManager;
   preview = VORPdiFileOperationPreview();
   if (!VORSession::GetPtrSession()) return E_FAIL;
+  if (FAILED(VORPdiCheckFileOperation(plan, options, preview.refused))) return E_FAIL;
 
   VORListPtrVORDocument bunch;
   for (const VORPdiFileOperationEntry& entry : plan.entries) {
