@@ -343,6 +343,24 @@ TEST_F(InsertComponentTest, SavingWritesTheNewInstancesForTheNextSession) {
   EXPECT_NE(Loaded("washer.vorpart"), nullptr);
 }
 
+TEST_F(InsertComponentTest, ANewInstanceIsAPointingLinkLikeAnyOther) {
+  OpenAssembly();
+  VORListValVORBaseUnknown_var fathers;
+  fathers.Append(VORBaseUnknown_var(static_cast<VORIProduct*>(top->GetRootProduct())));
+  ASSERT_EQ(
+      VORPdiAddSelectedComponentsFromDocIds(Identifiers({"washer.vorpart"}), fathers, nullptr),
+      S_OK);
+  VORDocument* washer = Loaded("washer.vorpart");
+  ASSERT_NE(washer, nullptr);
+  EXPECT_EQ(washer->IsPointedBy(1).Locate(top), 1);
+  EXPECT_NE(top->PointedFileNames().Locate(ws->Path("washer.vorpart")), 0);
+  // Unloading the washer turns the new instance into one of an unloaded file.
+  ASSERT_EQ(VORSession::GetPtrSession()->UnloadDocument(washer), S_OK);
+  VORPrdObject* instance = top->GetRootProduct()->GetInstances().back();
+  EXPECT_EQ(instance->GetReference(), nullptr);
+  EXPECT_EQ(instance->GetUnloadedForm(), 1);
+}
+
 TEST_F(InsertComponentTest, TheAcceptedFileTypesAreOneLowerCaseTable) {
   const VORListValVORUnicodeString& types = VORPdiInsertComponentFileTypes();
   EXPECT_EQ(types.Size(), 41);
