@@ -39,6 +39,9 @@ nostep() {
 }
 
 step 1 "needs a vault folder" -- checkin assembly.vorproduct
+step 1 "no such vault folder \(vorpdi checkin makes one\)" -- checkout --vault ../nothing piston.vorpart
+step 1 "no such vault file" -- tree --vault ../nothing.json piston.vorpart
+[ -e ../nothing ] || [ -e ../nothing.json ] && { echo "FAILED: a mistyped vault was made"; failures=$((failures + 1)); }
 step 0 "stored +piston.vorpart +piston revision 1" -- checkin --vault ../vault assembly.vorproduct
 step 0 "checkin: .*stored" -- checkin --vault ../vault assembly.vordrawing
 step 0 "revision 1 .* alice +piston.vorpart" -- log --vault ../vault piston
