@@ -50,6 +50,11 @@ step 1 "check-out refused: the item is checked out" -- checkout --vault ../vault
 step 0 "undo-checkout: 1 checked in" -- undo-checkout --vault ../vault piston.vorpart
 step 1 "undo check-out refused: the item is checked in \(PDM state 1\)" -- undo-checkout --vault ../vault piston.vorpart
 step 1 "new revision refused" -- revise --vault ../vault piston.vorpart
+# Released, an item is not checked out; a new revision checks it out again.
+step 0 "released +housing.vorpart +housing revision 1" -- release --vault ../vault housing.vorpart
+step 1 "check-out refused: the item is released \(PDM state 3\)" -- checkout --vault ../vault housing.vorpart
+step 0 "its next check-in makes revision 2" -- revise --vault ../vault housing.vorpart
+step 0 "housing +VORPart +checked out by alice" -- log --vault ../vault housing
 step 1 "no such item in the vault" -- log --vault ../vault nothing
 step 0 '"stateName": "checked in"' -- log --format json --vault ../vault crankshaft
 # The README's walkthrough: the assembly and its drawing into the vault...
