@@ -1,4 +1,5 @@
 #include "Insert.h"
+#include "Output.h"
 
 #include "Session.h"
 
@@ -143,7 +144,7 @@ int RunInsert(const Options& options) {
       json["dialogs"].push_back(
           {{"name", d.name.str()}, {"title", d.title.str()}, {"text", d.text.str()}});
     json["saved"] = saved;
-    std::cout << json.dump(2) << "\n";
+    WriteJson(std::cout, json);
   } else {
     std::cout << "insert into " << productFile << " under " << fatherName.str() << "\n";
     for (const Inserted& i : inserted)

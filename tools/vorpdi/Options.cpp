@@ -411,13 +411,17 @@ std::string HelpText(const std::string& command) {
       "         --modified FILE, --locked FILE\n" +
       std::string(kSessionStateNote);
   if (command == "checkin")
-    return std::string("usage: vorpdi checkin --vault DIR [options] FILE...\n"
-                       "\n"
-                       "Checks each file in with what it points at: every file that is new to the\n"
-                       "vault, or checked out and changed, becomes the next revision of its item;\n"
-                       "unchanged ones are skipped. Items end checked in, their files read-only.\n"
-                       "Refused as a whole when one of the files may not be checked in.\n"
-                       "\n") +
+    return std::string(
+               "usage: vorpdi checkin --vault DIR [options] FILE...\n"
+               "\n"
+               "Checks each file in with what it points at: the documents with unsaved\n"
+               "changes (see --modified) are saved in the order of their links; every file\n"
+               "that is new to the vault, saved or changed becomes the next revision of its\n"
+               "item, with a PNG preview of each document and a PDF of each drawing sheet\n"
+               "(made again only when out of date); unchanged ones are skipped. Items end\n"
+               "checked in, their files read-only. Refused as a whole when one of the files\n"
+               "may not be checked in (what must be saved must be checked out).\n"
+               "\n") +
            vaultOptions;
   if (command == "checkout")
     return std::string("usage: vorpdi checkout --vault DIR [options] FILE...\n"

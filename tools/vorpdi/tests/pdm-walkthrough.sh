@@ -39,6 +39,9 @@ nostep() {
 }
 
 step 1 "needs a vault folder" -- checkin assembly.vorproduct
+step 1 "no such vault folder \(vorpdi checkin makes one\)" -- checkout --vault ../nothing piston.vorpart
+step 1 "no such vault file" -- tree --vault ../nothing.json piston.vorpart
+[ -e ../nothing ] || [ -e ../nothing.json ] && { echo "FAILED: a mistyped vault was made"; failures=$((failures + 1)); }
 step 0 "stored +piston.vorpart +piston revision 1" -- checkin --vault ../vault assembly.vorproduct
 step 0 "checkin: .*stored" -- checkin --vault ../vault assembly.vordrawing
 step 0 "revision 1 .* alice +piston.vorpart" -- log --vault ../vault piston
@@ -71,6 +74,18 @@ echo " " >> bolt.vorpart
 step 1 "cannot be unloaded, nothing was changed: bolt.vorpart \(not unloadable, locked\)" -- undo-checkout --vault ../vault2 --locked bolt.vorpart bolt.vorpart
 tail -c 2 bolt.vorpart | grep -q " " || { echo "FAILED: bolt.vorpart was changed"; failures=$((failures + 1)); }
 step 0 "undo-checkout: 1 checked in" -- undo-checkout --vault ../vault2 bolt.vorpart
+
+# A fault at the third step that changes the vault: the check-in fails and the
+# index is as before.
+before=$("$vorpdi" log --format json --vault ../vault2 crankshaft 2>&1)
+step 0 "checkout: 1 checked out" -- checkout --vault ../vault2 crankshaft.vorproduct
+out=$(VOR_VAULT_FAULT=3 "$vorpdi" checkin --vault ../vault2 --modified crankshaft.vorproduct crankshaft.vorproduct 2>&1)
+if [ $? != 1 ] || ! grep -q "injected fault" <<<"$out"; then
+  echo "FAILED: a check-in with VOR_VAULT_FAULT=3 did not fail: $out"; failures=$((failures + 1))
+fi
+after=$("$vorpdi" log --format json --vault ../vault2 crankshaft 2>&1)
+[ "$before" = "$(sed 's/"checked out"/"checked in"/; s/"state": 2/"state": 1/; s/"checkedOutBy": "alice"/"checkedOutBy": ""/' <<<"$after")" ] ||
+  { echo "FAILED: the faulty check-in changed the index"; failures=$((failures + 1)); }
 
 # Read-only bits: the owner's write bit (root may write whatever the bits say).
 writable() { [ "$(stat -c %A "$1" | cut -c3)" = w ]; }

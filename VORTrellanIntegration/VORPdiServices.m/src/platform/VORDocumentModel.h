@@ -116,6 +116,9 @@ public:
   // A new component of document named after the file at path, with a
   // reference link to it.
   static VORPrdObject* AddLinkedComponent(VORDocument* document, const VORUnicodeString& path);
+  // The pointed files computed again after a change, and the session's index
+  // of pointing documents with them.
+  void Repoint();
 
   VORDocument* _document;
   VORPrdObject* _root = nullptr;

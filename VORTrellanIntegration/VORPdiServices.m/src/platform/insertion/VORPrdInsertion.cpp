@@ -121,6 +121,15 @@ VORPlatformHook hook(72, "product insertion", &Load, nullptr);
 
 // ---- The document model ------------------------------------------------------------
 
+void VORDocumentModel::Repoint() {
+  // The session finds pointing documents by their targets: out of its index
+  // with the old ones, back in with the new ones.
+  VORSession* session = _document->GetSession();
+  if (session) session->Unindex(_document);
+  ComputePointedFiles(_targets, _document->_pointedFiles);
+  if (session) session->Index(_document);
+}
+
 VORPrdObject* VORDocumentModel::AddInstance(VORPrdObject* father, VORPrdObject* reference) {
   if (!father || !reference) throw VORHostError("AddComponent: no product");
   if (father->GetRole() != VORPrdObject::Role::Reference)
@@ -165,7 +174,7 @@ VORPrdObject* VORDocumentModel::AddInstance(VORPrdObject* father, VORPrdObject* 
   }
   father->_instances.push_back(instance);
   model._instances.push_back(instance);
-  model.ComputePointedFiles(model._targets, document->_pointedFiles);
+  model.Repoint();
   document->SetDirty();
   return instance;
 }
@@ -187,7 +196,7 @@ VORPrdObject* VORDocumentModel::AddLinkedComponent(VORDocument* document,
   link.target = path;
   link.owner = component;
   model._links.push_back(link);
-  model.ComputePointedFiles(model._targets, document->_pointedFiles);
+  model.Repoint();
   document->SetDirty();
   return component;
 }
