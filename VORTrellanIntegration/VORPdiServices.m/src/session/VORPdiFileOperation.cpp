@@ -3,6 +3,7 @@
 #include "VORDocument.h"
 #include "VORDocumentServices.h"
 #include "VORFrmEditor.h"
+#include "VORJsonChecks.h"
 #include "VORPdiEditorServices.h"
 #include "VORPdiFileAttributesServices.h"
 #include "VORPdiIsModifiedDocUnloadable.h"
@@ -77,14 +78,14 @@ int IntegerField(const json& entry, const std::string& field, const char* key, i
   const json& value = entry[key];
   if (!value.is_number_integer())
     Refuse(field + "." + key, std::string("must be an integer, not ") + JsonKind(value));
-  // An unsigned number past the range of long long must not wrap round.
-  bool inRange = value.is_number_unsigned()
-                     ? value.get<unsigned long long>() <= static_cast<unsigned long long>(high)
-                     : value.get<long long>() >= low && value.get<long long>() <= high;
-  if (!inRange)
+  // A number past the signed range is written as the file gives it, not as -1.
+  long long number = value.is_number_unsigned() && value.get<unsigned long long>() > 0x7fffffffULL
+                         ? static_cast<long long>(high) + 1
+                         : value.get<long long>();
+  if (number < low || number > high)
     Refuse(field + "." + key, value.dump() + " is not between " + std::to_string(low) + " and " +
                                   std::to_string(high));
-  return static_cast<int>(value.get<long long>());
+  return static_cast<int>(number);
 }
 
 std::string StringField(const json& entry, const std::string& field, const char* key,
@@ -125,56 +126,12 @@ fs::path Resolve(const fs::path& folder, const std::string& text, const std::str
 // Plans are flat: an object of entries, each an object of plain values.
 constexpr int kMaxPlanDepth = 64;
 
-// The field a parse position lies in ("files[2].path"), from the frames of
-// the objects and arrays open there.
-struct Frame {
-  bool object = false;
-  std::set<std::string> keys;
-  std::string key;
-  std::size_t index = 0;
-};
-
-std::string FieldOf(const std::vector<Frame>& frames) {
-  std::string field;
-  for (const Frame& frame : frames) {
-    if (frame.object)
-      field += (field.empty() ? "" : ".") + frame.key;
-    else
-      field += "[" + std::to_string(frame.index) + "]";
-  }
-  return field;
-}
-
-// Parses the plan's JSON. A key given twice in one object is refused rather
-// than "the last one wins", and so is nesting no plan needs.
+// Parses the plan's JSON, refusing nesting that no plan needs.
 json ParseStrictly(const std::string& content) {
-  std::vector<Frame> frames;
-  auto completed = [&frames]() {
-    if (!frames.empty() && !frames.back().object) ++frames.back().index;
-  };
-  json::parser_callback_t callback = [&](int depth, json::parse_event_t event, json& parsed) {
-    switch (event) {
-    case json::parse_event_t::object_start:
-    case json::parse_event_t::array_start:
-      if (depth >= kMaxPlanDepth)
-        Refuse("(file)", "nested deeper than " + std::to_string(kMaxPlanDepth) + " levels");
-      frames.push_back(Frame{event == json::parse_event_t::object_start, {}, {}, 0});
-      break;
-    case json::parse_event_t::key: {
-      Frame& frame = frames.back();
-      frame.key = parsed.get<std::string>();
-      if (!frame.keys.insert(frame.key).second) Refuse(FieldOf(frames), "duplicate field");
-      break;
-    }
-    case json::parse_event_t::object_end:
-    case json::parse_event_t::array_end:
-      frames.pop_back();
-      completed();
-      break;
-    case json::parse_event_t::value:
-      completed();
-      break;
-    }
+  json::parser_callback_t callback = [](int depth, json::parse_event_t event, json&) {
+    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+        depth >= kMaxPlanDepth)
+      Refuse("(file)", "nested deeper than " + std::to_string(kMaxPlanDepth) + " levels");
     return true;
   };
   return json::parse(content, callback);
@@ -222,6 +179,8 @@ void ReadPlan(const std::string& content, const fs::path& folder, VORPdiFileOper
     Refuse("(file)", "not JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)));
   }
   if (!root.is_object()) Refuse("(file)", std::string("must be an object, not ") + JsonKind(root));
+  std::string duplicate;
+  if (VORFindDuplicateJsonKey(content, duplicate)) Refuse(duplicate, "duplicate field");
   OnlyKeys(root, "", {"format", "files"});
   if (!root.contains("format")) Refuse("format", "missing");
   if (!root["format"].is_number_integer() || root["format"] != 1) Refuse("format", "must be 1");
