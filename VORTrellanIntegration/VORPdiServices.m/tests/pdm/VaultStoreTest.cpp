@@ -155,6 +155,56 @@ TEST_F(VaultStoreTest, SecondWriterWaitsForTheFirst) {
   other->Index().Rollback();
 }
 
+// A history is handed over newest first, one revision at a time, and a
+// number past int in a forged index never reads as a meaningful state or
+// revision.
+TEST_F(VaultStoreTest, RevisionsStreamNewestFirstAndForgedNumbersReadAsNone) {
+  OpenVault();
+  VORIVaultIndex& index = Vault().Index();
+  ASSERT_EQ(index.Begin(), S_OK);
+  VORVaultItem item;
+  item.partNumber = "PRT-1";
+  item.fileType = "VORPart";
+  ASSERT_EQ(index.SaveItem(item), S_OK) << index.LastError();
+  for (int n = 1; n <= 3000; ++n) {
+    VORVaultRevision r;
+    r.itemId = item.id;
+    r.number = n;
+    r.fileName = "a.vorpart";
+    r.hash = std::string(64, 'a');
+    ASSERT_EQ(index.AddRevision(r), S_OK) << index.LastError();
+  }
+  ASSERT_EQ(index.Commit(), S_OK) << index.LastError();
+  int expected = 3000;
+  int seen = 0;
+  EXPECT_EQ(index.EachRevision(item.id,
+                               [&](const VORVaultRevision& r) -> HRESULT {
+                                 EXPECT_EQ(r.number, expected--);
+                                 return ++seen == 10 ? E_INVALIDARG : S_OK;
+                               }),
+            E_INVALIDARG);
+  EXPECT_EQ(seen, 10);
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((Workspace() / "vault" / "index.sqlite").c_str(), &db), SQLITE_OK);
+  sqlite3_busy_timeout(db, 5000);
+  // 2^32 + 1 and 2^32 + 3 wrap round to 1 (checked in) and 3 as int.
+  ASSERT_EQ(sqlite3_exec(db,
+                         "UPDATE items SET state = 4294967297; "
+                         "UPDATE revisions SET number = 4294967299 WHERE number = 1",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  VORVaultItem read;
+  ASSERT_EQ(index.FindItemById(item.id, read), S_OK);
+  EXPECT_LT(read.state, 0);
+  std::vector<VORVaultRevision> revisions;
+  ASSERT_EQ(index.Revisions(item.id, revisions), S_OK);
+  EXPECT_EQ(std::count_if(revisions.begin(), revisions.end(),
+                          [](const VORVaultRevision& r) { return r.number == 3; }),
+            1);
+}
+
 TEST_F(VaultStoreTest, VaultFileIsImportedOnce) {
   std::filesystem::create_directories(Workspace() / "vault");
   WriteFile("ws/a.vorpart",
