@@ -258,6 +258,14 @@ TEST_F(InsertComponentTest, DialogsCarryTheirTextsAndTheConflictIsAProductError)
   ASSERT_EQ(error->GetNLSParameters().size(), 2u);
   EXPECT_NE(error->GetNLSParameters()[0].Search("copies/bolt.vorpart"), -1);
   EXPECT_EQ(error->GetNLSParameters()[1].Search("copies/"), -1);
+
+  // Once the host lets go of the finished command, its three agents wait for
+  // the end of the next event.
+  command = nullptr;
+  VORStateCommands::RunDelayedDestructions();
+  EXPECT_EQ(VORStateCommands::PendingDestructions(), 3);
+  VORStateCommands::RunDelayedDestructions();
+  EXPECT_EQ(VORStateCommands::PendingDestructions(), 0);
 }
 
 TEST_F(InsertComponentTest, EachDocumentGoesUnderEachFatherAndAFailureStopsNoOther) {
