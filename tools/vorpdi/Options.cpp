@@ -52,7 +52,8 @@ bool CheckFormat(const Options& options, std::string& error) {
 
 bool IsPdmCommand(const std::string& command) {
   return command == "checkin" || command == "checkout" || command == "undo-checkout" ||
-         command == "revise" || command == "replace-rev" || command == "log";
+         command == "revise" || command == "release" || command == "replace-rev" ||
+         command == "log";
 }
 
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
@@ -204,7 +205,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       if (!IsCommand(arg)) {
         error = "unknown command '" + arg +
                 "' (expected tree, items, unloadable, bom, preview, save, status, replace, "
-                "insert, checkin, checkout, undo-checkout, revise, replace-rev or log)";
+                "insert, checkin, checkout, undo-checkout, release, revise, replace-rev or log)";
         return false;
       }
       options.command = arg;
@@ -411,13 +412,17 @@ std::string HelpText(const std::string& command) {
       "         --modified FILE, --locked FILE\n" +
       std::string(kSessionStateNote);
   if (command == "checkin")
-    return std::string("usage: vorpdi checkin --vault DIR [options] FILE...\n"
-                       "\n"
-                       "Checks each file in with what it points at: every file that is new to the\n"
-                       "vault, or checked out and changed, becomes the next revision of its item;\n"
-                       "unchanged ones are skipped. Items end checked in, their files read-only.\n"
-                       "Refused as a whole when one of the files may not be checked in.\n"
-                       "\n") +
+    return std::string(
+               "usage: vorpdi checkin --vault DIR [options] FILE...\n"
+               "\n"
+               "Checks each file in with what it points at: the documents with unsaved\n"
+               "changes (see --modified) are saved in the order of their links; every file\n"
+               "that is new to the vault, saved or changed becomes the next revision of its\n"
+               "item, with a PNG preview of each document and a PDF of each drawing sheet\n"
+               "(made again only when out of date); unchanged ones are skipped. Items end\n"
+               "checked in, their files read-only. Refused as a whole when one of the files\n"
+               "may not be checked in (what must be saved must be checked out).\n"
+               "\n") +
            vaultOptions;
   if (command == "checkout")
     return std::string("usage: vorpdi checkout --vault DIR [options] FILE...\n"
@@ -434,6 +439,14 @@ std::string HelpText(const std::string& command) {
                        "Drops the check-out of each file's item and puts its latest revision back\n"
                        "into the workspace; the file becomes read-only again.\n"
                        "\n") +
+           vaultOptions;
+  if (command == "release")
+    return std::string(
+               "usage: vorpdi release --vault DIR [options] FILE...\n"
+               "\n"
+               "Releases checked-in items (PDM state 3): they can no longer be checked out;\n"
+               "vorpdi revise opens a new revision of them.\n"
+               "\n") +
            vaultOptions;
   if (command == "revise")
     return std::string("usage: vorpdi revise --vault DIR [options] FILE...\n"
@@ -529,6 +542,7 @@ std::string HelpText(const std::string& command) {
          "  checkin     check files into the vault (--vault DIR) as new revisions\n"
          "  checkout    check items out of the vault\n"
          "  undo-checkout  drop check-outs, latest revisions back in the workspace\n"
+         "  release     release checked-in items\n"
          "  revise      open a new revision of released items\n"
          "  replace-rev replace a part by another revision of it in its products\n"
          "  log         the revision history of an item\n"

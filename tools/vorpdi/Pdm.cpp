@@ -1,6 +1,8 @@
 #include "Pdm.h"
 #include "Output.h"
 
+#include "Output.h"
+
 #include "VORLumEngine.h"
 #include "VORProgressTaskUI.h"
 
@@ -51,8 +53,7 @@ int RunPdmOperation(ToolSession& session, const Options& options, const PdmCall&
   bool terminal = ::isatty(STDERR_FILENO) == 1;
   VORProgressTask task(terminal ? VORProgressTask::Observer(&DrawProgress)
                                 : VORProgressTask::Observer());
-  nlohmann::ordered_json out;
-  out["format"] = 1;
+  nlohmann::ordered_json out = JsonEnvelope();
   out["command"] = options.command;
   out["operations"] = nlohmann::ordered_json::array();
   std::map<std::string, int> counts;
@@ -79,7 +80,8 @@ int RunPdmOperation(ToolSession& session, const Options& options, const PdmCall&
       if (!json)
         std::cout << "  " << line.action
                   << std::string(line.action.size() < 13 ? 13 - line.action.size() : 1, ' ')
-                  << ShownPath(line.path) << "  " << line.detail << "\n";
+                  << EscapeControl(ShownPath(line.path))
+                  << (line.detail.empty() ? "" : "  " + EscapeControl(line.detail)) << "\n";
     }
     if (FAILED(hr)) {
       std::string why = report.error.empty() ? "the engine failed" : report.error;

@@ -2,6 +2,7 @@
 
 #include "Pdm.h"
 
+#include "VORDocumentServices.h"
 #include "VORPdiEngineOperations.h"
 #include "VORSystemServices.h"
 #include "VORVault.h"
@@ -20,13 +21,20 @@ bool FileOfItem(const std::string& key, std::string& path, std::string& error) {
   }
   std::vector<VORVaultWorkspaceFile> files;
   vault.Index().WorkspaceFiles(files);
+  // Only a document of the session: a path read from the index is never
+  // opened or written on its own.
   int best = -1;
-  for (const VORVaultWorkspaceFile& file : files)
-    if (file.itemId == item.id && file.revision > best && VORFileExists(file.path)) {
+  for (const VORVaultWorkspaceFile& file : files) {
+    VORDocument* document = nullptr;
+    if (file.itemId == item.id && file.revision > best &&
+        SUCCEEDED(VORDocumentServices::GetDocumentInSession(file.path, document)) && document) {
       best = file.revision;
       path = file.path;
     }
-  if (best < 0) error = key + ": no workspace file holds the item " + item.partNumber;
+  }
+  if (best < 0)
+    error = key + ": no document of the session is the item " + item.partNumber +
+            " (give the products that place it)";
   return best >= 0;
 }
 

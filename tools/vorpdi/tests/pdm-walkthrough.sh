@@ -39,6 +39,9 @@ nostep() {
 }
 
 step 1 "needs a vault folder" -- checkin assembly.vorproduct
+step 1 "no such vault folder \(vorpdi checkin makes one\)" -- checkout --vault ../nothing piston.vorpart
+step 1 "no such vault file" -- tree --vault ../nothing.json piston.vorpart
+[ -e ../nothing ] || [ -e ../nothing.json ] && { echo "FAILED: a mistyped vault was made"; failures=$((failures + 1)); }
 step 0 "stored +piston.vorpart +piston revision 1" -- checkin --vault ../vault assembly.vorproduct
 step 0 "checkin: .*stored" -- checkin --vault ../vault assembly.vordrawing
 step 0 "revision 1 .* alice +piston.vorpart" -- log --vault ../vault piston
@@ -47,6 +50,11 @@ step 1 "check-out refused: the item is checked out" -- checkout --vault ../vault
 step 0 "undo-checkout: 1 checked in" -- undo-checkout --vault ../vault piston.vorpart
 step 1 "undo check-out refused: the item is checked in \(PDM state 1\)" -- undo-checkout --vault ../vault piston.vorpart
 step 1 "new revision refused" -- revise --vault ../vault piston.vorpart
+# Released, an item is not checked out; a new revision checks it out again.
+step 0 "released +housing.vorpart +housing revision 1" -- release --vault ../vault housing.vorpart
+step 1 "check-out refused: the item is released \(PDM state 3\)" -- checkout --vault ../vault housing.vorpart
+step 0 "its next check-in makes revision 2" -- revise --vault ../vault housing.vorpart
+step 0 "housing +VORPart +checked out by alice" -- log --vault ../vault housing
 step 1 "no such item in the vault" -- log --vault ../vault nothing
 step 0 '"stateName": "checked in"' -- log --format json --vault ../vault crankshaft
 # The README's walkthrough: the assembly and its drawing into the vault...
@@ -71,6 +79,30 @@ echo " " >> bolt.vorpart
 step 1 "cannot be unloaded, nothing was changed: bolt.vorpart \(not unloadable, locked\)" -- undo-checkout --vault ../vault2 --locked bolt.vorpart bolt.vorpart
 tail -c 2 bolt.vorpart | grep -q " " || { echo "FAILED: bolt.vorpart was changed"; failures=$((failures + 1)); }
 step 0 "undo-checkout: 1 checked in" -- undo-checkout --vault ../vault2 bolt.vorpart
+
+# A fault at the third step that changes the vault: the check-in fails and the
+# index is as before.
+before=$("$vorpdi" log --format json --vault ../vault2 crankshaft 2>&1)
+step 0 "checkout: 1 checked out" -- checkout --vault ../vault2 crankshaft.vorproduct
+out=$(VOR_VAULT_FAULT=3 "$vorpdi" checkin --vault ../vault2 --modified crankshaft.vorproduct crankshaft.vorproduct 2>&1)
+if [ $? != 1 ] || ! grep -q "injected fault" <<<"$out"; then
+  echo "FAILED: a check-in with VOR_VAULT_FAULT=3 did not fail: $out"; failures=$((failures + 1))
+fi
+after=$("$vorpdi" log --format json --vault ../vault2 crankshaft 2>&1)
+[ "$before" = "$(sed 's/"checked out"/"checked in"/; s/"state": 2/"state": 1/; s/"checkedOutBy": "alice"/"checkedOutBy": ""/' <<<"$after")" ] ||
+  { echo "FAILED: the faulty check-in changed the index"; failures=$((failures + 1)); }
+
+# Two runs at once on one new vault: the database makes one wait for the
+# other; the second finds everything stored already.
+mkdir -p ../both && cp -r "$example"/. ../both/
+(cd ../both && "$vorpdi" checkin --vault ../vault3 assembly.vorproduct >../run1.txt 2>&1; echo $? >../run1.rc) &
+(cd ../both && "$vorpdi" checkin --vault ../vault3 assembly.vorproduct >../run2.txt 2>&1; echo $? >../run2.rc) &
+wait
+if [ "$(cat ../run1.rc)$(cat ../run2.rc)" != 00 ]; then
+  echo "FAILED: two check-ins at once:"; cat ../run1.txt ../run2.txt; failures=$((failures + 1))
+fi
+[ "$(cat ../run1.txt ../run2.txt | grep -c '  stored ')" = 8 ] ||
+  { echo "FAILED: two check-ins at once stored other than 8 files"; cat ../run1.txt ../run2.txt; failures=$((failures + 1)); }
 
 # Read-only bits: the owner's write bit (root may write whatever the bits say).
 writable() { [ "$(stat -c %A "$1" | cut -c3)" = w ]; }

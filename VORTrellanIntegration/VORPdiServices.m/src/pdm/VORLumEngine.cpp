@@ -56,9 +56,11 @@ public:
     if (vault->FindItem(key.str(), found) != S_OK) return E_FAIL;
     std::vector<VORVaultWorkspaceFile> files;
     if (FAILED(vault->Index().WorkspaceFiles(files))) return E_FAIL;
+    // The item of a document of the session: a path read from the index is
+    // never opened on its own.
     for (const VORVaultWorkspaceFile& file : files)
-      if (file.itemId == found.id && VORFileExists(file.path))
-        return VORPdiDBItemFromFullPath(file.path, item, 1);
+      if (file.itemId == found.id && LoadedDocument(file.path))
+        return VORPdiDBItemFromFullPath(file.path, item, 0);
     return E_FAIL;
   }
   HRESULT GetPdiDBItemIntFromVORBaseUnknown(const VORBaseUnknown_var& object,

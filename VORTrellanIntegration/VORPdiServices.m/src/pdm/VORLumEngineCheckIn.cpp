@@ -3,6 +3,7 @@
 #include "VORLumEngineOperations.h"
 #include "VORLumEngineSupport.h"
 
+#include "VORPdiIsDirty.h"
 #include "VORPdiPreviewServices.h"
 #include "VORPdjDiscSaveManager.h"
 #include "VORProgressTaskUI.h"
@@ -47,8 +48,10 @@ std::vector<std::string> PreviewFiles(const Target& target, const std::string& f
 }
 
 // Up to date: every file of the preview exists and is not older than the
-// document's file.
-bool PreviewUpToDate(const Target& target, const std::vector<std::string>& files) {
+// document's file, and for a product, the session's timestamp check finds no
+// component file below it newer than its preview.
+bool PreviewUpToDate(const Target& target, const std::string& format,
+                     const std::vector<std::string>& files) {
   if (files.empty()) return false;
   std::error_code ec;
   auto document = fs::last_write_time(target.path, ec);
@@ -57,7 +60,14 @@ bool PreviewUpToDate(const Target& target, const std::vector<std::string>& files
     auto preview = fs::last_write_time(file, ec);
     if (ec || preview < document) return false;
   }
-  return true;
+  if (!target.document || !target.document->IsAKindOf("VORProduct")) return true;
+  VORListValVORUnicodeString extensions;
+  extensions.Append(format);
+  VORListValVORBaseUnknown_var outOfDate, upToDate;
+  if (!VORPdiCheckPreviewTSDirtyBeforeSave(target.document, extensions, outOfDate, upToDate))
+    return true;
+  VORBaseUnknown_var self(VORIDBItemInt_var(target.document));
+  return outOfDate.Locate(self) == 0;
 }
 
 HRESULT MakePreview(const Target& target, const std::string& format) {
@@ -163,7 +173,7 @@ HRESULT StoreRevisions(VORIDBItemInt_var& item, VORIProgressTaskUI* progress, bo
       }
       for (const std::string& format : PreviewFormats(target)) {
         std::vector<std::string> files = PreviewFiles(target, format);
-        if (PreviewUpToDate(target, files)) {
+        if (PreviewUpToDate(target, format, files)) {
           for (const std::string& file : files)
             Line("preview kept", file, "up to date");
         } else {

@@ -258,6 +258,14 @@ TEST_F(InsertComponentTest, DialogsCarryTheirTextsAndTheConflictIsAProductError)
   ASSERT_EQ(error->GetNLSParameters().size(), 2u);
   EXPECT_NE(error->GetNLSParameters()[0].Search("copies/bolt.vorpart"), -1);
   EXPECT_EQ(error->GetNLSParameters()[1].Search("copies/"), -1);
+
+  // Once the host lets go of the finished command, its three agents wait for
+  // the end of the next event.
+  command = nullptr;
+  VORStateCommands::RunDelayedDestructions();
+  EXPECT_EQ(VORStateCommands::PendingDestructions(), 3);
+  VORStateCommands::RunDelayedDestructions();
+  EXPECT_EQ(VORStateCommands::PendingDestructions(), 0);
 }
 
 TEST_F(InsertComponentTest, EachDocumentGoesUnderEachFatherAndAFailureStopsNoOther) {
@@ -341,6 +349,24 @@ TEST_F(InsertComponentTest, SavingWritesTheNewInstancesForTheNextSession) {
     linked = linked || (link.owner == gear && link.target == ws->Path("gear.stp"));
   EXPECT_TRUE(linked);
   EXPECT_NE(Loaded("washer.vorpart"), nullptr);
+}
+
+TEST_F(InsertComponentTest, ANewInstanceIsAPointingLinkLikeAnyOther) {
+  OpenAssembly();
+  VORListValVORBaseUnknown_var fathers;
+  fathers.Append(VORBaseUnknown_var(static_cast<VORIProduct*>(top->GetRootProduct())));
+  ASSERT_EQ(
+      VORPdiAddSelectedComponentsFromDocIds(Identifiers({"washer.vorpart"}), fathers, nullptr),
+      S_OK);
+  VORDocument* washer = Loaded("washer.vorpart");
+  ASSERT_NE(washer, nullptr);
+  EXPECT_EQ(washer->IsPointedBy(1).Locate(top), 1);
+  EXPECT_NE(top->PointedFileNames().Locate(ws->Path("washer.vorpart")), 0);
+  // Unloading the washer turns the new instance into one of an unloaded file.
+  ASSERT_EQ(VORSession::GetPtrSession()->UnloadDocument(washer), S_OK);
+  VORPrdObject* instance = top->GetRootProduct()->GetInstances().back();
+  EXPECT_EQ(instance->GetReference(), nullptr);
+  EXPECT_EQ(instance->GetUnloadedForm(), 1);
 }
 
 TEST_F(InsertComponentTest, TheAcceptedFileTypesAreOneLowerCaseTable) {

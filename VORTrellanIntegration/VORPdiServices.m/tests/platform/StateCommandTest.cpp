@@ -213,8 +213,8 @@ TEST_F(StateCommandTest, FactoriesStartCommandsByName) {
   });
   VORStateCommand* command = VORStateCommands::Start("PickAndConfirm");
   ASSERT_NE(command, nullptr);
-  // The factory's reference was the caller's; the host keeps its own.
-  command->Release();
+  // The host keeps the command while it runs.
+  EXPECT_EQ(command->RefCount(), 1u);
   EXPECT_EQ(VORStateCommands::GetRunningCommand(), command);
   EXPECT_EQ(command->GetHistory(), Steps{"Picking"});
   EXPECT_EQ(VORStateCommands::Start("Unknown"), nullptr);

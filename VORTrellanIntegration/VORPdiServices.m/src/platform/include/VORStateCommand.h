@@ -232,7 +232,7 @@ public:
   static VORCommandFactory FindFactory(const VORString& name);
 
   // Makes the command of that name and starts it. The host holds it until it
-  // is done. Null for an unknown name.
+  // is done (no reference for the caller). Null for an unknown name.
   static VORStateCommand* Start(const VORString& name);
   // Starts a command made by the caller (the host takes a reference).
   static HRESULT Start(VORStateCommand* command);

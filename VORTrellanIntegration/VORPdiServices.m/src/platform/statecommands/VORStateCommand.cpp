@@ -239,7 +239,8 @@ VORCommandFactory VORStateCommands::FindFactory(const VORString& name) {
 VORStateCommand* VORStateCommands::Start(const VORString& name) {
   VORCommandFactory factory = FindFactory(name);
   if (!factory) return nullptr;
-  VORStateCommand_var command(factory());
+  // The factory's reference is ours to take over.
+  VORStateCommand_var command = VORStateCommand_var::Adopt(factory());
   if (!command || FAILED(Start(command.get()))) return nullptr;
   return command.get();
 }
