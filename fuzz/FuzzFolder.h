@@ -14,3 +14,10 @@ inline std::string MakeFuzzFolder(const char* name) {
   if (!::mkdtemp(folder.data())) std::abort();
   return folder;
 }
+
+// The folder of a target that writes its files in one folder for every input:
+// made on the first call, the same afterwards.
+inline const std::string& TargetFolder(const char* name) {
+  static const std::string folder = MakeFuzzFolder(name);
+  return folder;
+}

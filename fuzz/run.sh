@@ -33,10 +33,13 @@ for target in "$build"/fuzz/*_fuzz; do
   mkdir -p "$corpus"
   seeds=""
   if [ -d "$here/corpus/$name" ]; then seeds="$here/corpus/$name"; fi
+  # A dictionary of the format's words, when the target has one.
+  dict=""
+  if [ -f "$here/dict/$name.dict" ]; then dict="-dict=$here/dict/$name.dict"; fi
   echo "== $name for ${seconds}s"
   # shellcheck disable=SC2086
   if ! (cd "$build" && "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 "$corpus" $seeds); then
+        -print_final_stats=1 $dict "$corpus" $seeds); then
     failed="$failed $name"
   fi
 done

@@ -13,6 +13,7 @@
 
 class VORIProduct;
 
+// The previews of documents and files (static members only).
 class VOR_EXPORT VORPdiPreviewServices {
 public:
   // Writes the preview of a loaded document in format: "jpg", "bmp", "tif",

@@ -69,7 +69,9 @@ public:
   // Saves the stacked documents in order (progress may be null) and empties the
   // stack. Each document that cannot be saved goes to failed and the others
   // are still saved; 0 unless a target path could not be determined (then the
-  // code of the last such failure).
+  // code of the last such failure). A document unloaded since it was stacked
+  // fails; the manager lets go of it here, so keep a handle on a document to
+  // read it from the lists afterwards.
   static HRESULT DoSave(VORIProgressTaskUI* progress, VORUnicodeString& progressPrefix,
                         VORListPtrVORDocument& saved, VORListPtrVORDocument& renamed,
                         VORListPtrVORDocument& failed);

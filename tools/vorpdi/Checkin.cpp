@@ -7,6 +7,8 @@
 int RunCheckin(const Options& options) {
   ToolSession session;
   if (!StartPdmSession(session, options)) return kExitFailed;
-  return RunPdmOperation(
-      session, options, [](VORIDBItemInt_var& item) { return VORPdiEngineCheckIn(item, nullptr); });
+  return RunPdmOperation(session, options,
+                         [](VORIDBItemInt_var& item, VORIProgressTaskUI* progress) {
+                           return VORPdiEngineCheckIn(item, progress);
+                         });
 }

@@ -8,7 +8,8 @@ int RunCheckout(const Options& options) {
   ToolSession session;
   if (!StartPdmSession(session, options)) return kExitFailed;
   bool propagate = options.propagate;
-  return RunPdmOperation(session, options, [propagate](VORIDBItemInt_var& item) {
-    return propagate ? VORPdiEngineCheckOutPropagated(item) : VORPdiEngineCheckOut(item);
-  });
+  return RunPdmOperation(
+      session, options, [propagate](VORIDBItemInt_var& item, VORIProgressTaskUI*) {
+        return propagate ? VORPdiEngineCheckOutPropagated(item) : VORPdiEngineCheckOut(item);
+      });
 }

@@ -3,10 +3,12 @@
 #include "Bom.h"
 #include "Checkin.h"
 #include "Checkout.h"
+#include "Insert.h"
 #include "Items.h"
 #include "Log.h"
 #include "Preview.h"
 #include "Replace.h"
+#include "ReplaceRev.h"
 #include "Revise.h"
 #include "Save.h"
 #include "Status.h"
@@ -21,11 +23,13 @@ int RunCommand(const Options& options) {
   if (options.command == "items") return RunItems(options);
   if (options.command == "unloadable") return RunUnloadable(options);
   if (options.command == "bom") return RunBom(options);
+  if (options.command == "insert") return RunInsert(options);
   if (options.command == "checkin") return RunCheckin(options);
   if (options.command == "checkout") return RunCheckout(options);
   if (options.command == "undo-checkout") return RunUndoCheckout(options);
   if (options.command == "revise") return RunRevise(options);
   if (options.command == "log") return RunLog(options);
+  if (options.command == "replace-rev") return RunReplaceRev(options);
   if (options.command == "preview") return RunPreview(options);
   if (options.command == "save") return RunSave(options);
   if (options.command == "replace") return RunReplace(options);

@@ -1,5 +1,7 @@
 #include "Log.h"
+#include "Output.h"
 
+#include "Output.h"
 #include "Pdm.h"
 #include "Session.h"
 
@@ -50,8 +52,7 @@ int RunLog(const Options& options) {
     session.Fail(vault.Index().LastError());
     return kExitFailed;
   }
-  nlohmann::ordered_json out;
-  out["format"] = 1;
+  nlohmann::ordered_json out = JsonEnvelope();
   out["partNumber"] = item.partNumber;
   out["uuid"] = item.uuid;
   out["fileType"] = item.fileType;
@@ -60,7 +61,8 @@ int RunLog(const Options& options) {
   out["checkedOutBy"] = item.checkedOutBy;
   out["revisions"] = nlohmann::ordered_json::array();
   if (options.format == OutputFormat::Text) {
-    std::cout << item.partNumber << "  " << item.fileType << "  " << VORVaultStateName(item.state);
+    std::cout << EscapeControl(item.partNumber) << "  " << item.fileType << "  "
+              << VORVaultStateName(item.state);
     if (!item.checkedOutBy.empty()) std::cout << " by " << item.checkedOutBy;
     if (!item.uuid.empty()) std::cout << "  " << item.uuid;
     std::cout << "\n";
@@ -85,9 +87,9 @@ int RunLog(const Options& options) {
     if (options.format == OutputFormat::Text)
       std::cout << "  revision " << r->number << "  " << Time(r->createdAt) << " UTC  " << r->author
                 << "  " << r->fileName << "  " << r->size << " bytes  " << r->hash.substr(0, 12)
-                << (shown.empty() ? "" : "  previews: " + shown) << "\n";
+                << (shown.empty() ? "" : "  previews: " + EscapeControl(shown)) << "\n";
     out["revisions"].push_back(std::move(json));
   }
-  if (options.format == OutputFormat::Json) std::cout << out.dump(2) << "\n";
+  if (options.format == OutputFormat::Json) WriteJson(std::cout, out);
   return session.Finish() ? kExitOk : kExitFailed;
 }

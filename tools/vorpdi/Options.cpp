@@ -8,7 +8,7 @@ namespace {
 bool IsCommand(const std::string& word) {
   return word == "tree" || word == "items" || word == "unloadable" || word == "bom" ||
          word == "preview" || word == "save" || word == "replace" || word == "status" ||
-         IsPdmCommand(word);
+         word == "insert" || IsPdmCommand(word);
 }
 
 // A document file, as opposed to a report file named after --perf.
@@ -173,6 +173,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       if (!next(options.vault)) return false;
     } else if (arg == "--reffiles") {
       if (!next(options.reffiles)) return false;
+    } else if (arg == "--into" && options.command == "insert") {
+      if (!next(options.into)) return false;
+    } else if (arg == "--save" && options.command == "insert") {
+      options.save = true;
     } else if (arg == "--select") {
       if (!next(value)) return false;
       options.select.push_back(value);
@@ -199,8 +203,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     } else if (options.command.empty()) {
       if (!IsCommand(arg)) {
         error = "unknown command '" + arg +
-                "' (expected tree, items, unloadable, bom, preview, save, replace, checkin, "
-                "checkout, undo-checkout, revise, replace-rev or log)";
+                "' (expected tree, items, unloadable, bom, preview, save, status, replace, "
+                "insert, checkin, checkout, undo-checkout, revise, replace-rev or log)";
         return false;
       }
       options.command = arg;
@@ -215,6 +219,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   }
   if (options.files.empty()) {
     error = options.command + ": no document file given";
+    return false;
+  }
+  if (options.command == "insert" && options.into.empty()) {
+    error = "insert: --into PRODUCT_FILE[:COMPONENT] is required";
     return false;
   }
   if (options.command == "preview" && options.previewFormat.empty()) {
@@ -240,6 +248,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   }
   if ((options.command == "items" || options.command == "bom") && options.files.size() != 1) {
     error = options.command + ": expected exactly one document file";
+    return false;
+  }
+  if (options.command == "replace-rev" && options.files.size() < 2) {
+    error = "replace-rev: expected ITEM REV [PRODUCT...] (the part's file and a revision number)";
     return false;
   }
   if (options.command == "log" && options.files.size() != 1) {
@@ -362,6 +374,20 @@ std::string HelpText(const std::string& command) {
            "                               multiplied through the sub-assemblies\n"
            "  --vault FILE, --reffiles DIR, --perf [FILE], --modified FILE, --locked FILE\n" +
            std::string(kSessionStateNote);
+  if (command == "insert")
+    return "usage: vorpdi insert --into PRODUCT_FILE[:COMPONENT] [--save] [options] FILE...\n"
+           "\n"
+           "Inserts each FILE as a new component under the root product of PRODUCT_FILE (or\n"
+           "under its component COMPONENT), the way the Insert Component command does, and\n"
+           "prints the new instances and every dialog the insertion showed. Part and product\n"
+           "documents are placed as they are; the other accepted types (STEP, IGES, STL, ...)\n"
+           "through a component of the product linked to the file. With --save the product\n"
+           "document is saved (atomically) afterwards. Exit 1 when a file could not be\n"
+           "inserted; the message gives the dialog's text as the reason.\n"
+           "\n"
+           "options: --format text|json, --save, --vault FILE, --reffiles DIR, --perf [FILE],\n"
+           "         --modified FILE, --locked FILE\n" +
+           std::string(kSessionStateNote);
   if (command == "preview")
     return "usage: vorpdi preview --format FORMAT [--descriptor] [options] FILE...\n"
            "\n"
@@ -370,6 +396,8 @@ std::string HelpText(const std::string& command) {
            "Formats: png, jpg, bmp, tif (756 x 506 pictures), cgr, hcg, hsf, wrl, 3dmap\n"
            "(visualisation files), cgm, pdf (drawings: CGM of the current sheet, a PDF per\n"
            "sheet), VORPSLayout (the layout of a product) and the formats the host saves to.\n"
+           "Drawings go through the host's save (one PDF of every sheet) unless the environment\n"
+           "sets BRASK_FENWICK_CGM_WVAB=NO; docs/previews.md has the details.\n"
            "\n"
            "options:\n"
            "  --format FORMAT   the format (letters and digits)\n"
@@ -383,13 +411,17 @@ std::string HelpText(const std::string& command) {
       "         --modified FILE, --locked FILE\n" +
       std::string(kSessionStateNote);
   if (command == "checkin")
-    return std::string("usage: vorpdi checkin --vault DIR [options] FILE...\n"
-                       "\n"
-                       "Checks each file in with what it points at: every file that is new to the\n"
-                       "vault, or checked out and changed, becomes the next revision of its item;\n"
-                       "unchanged ones are skipped. Items end checked in, their files read-only.\n"
-                       "Refused as a whole when one of the files may not be checked in.\n"
-                       "\n") +
+    return std::string(
+               "usage: vorpdi checkin --vault DIR [options] FILE...\n"
+               "\n"
+               "Checks each file in with what it points at: the documents with unsaved\n"
+               "changes (see --modified) are saved in the order of their links; every file\n"
+               "that is new to the vault, saved or changed becomes the next revision of its\n"
+               "item, with a PNG preview of each document and a PDF of each drawing sheet\n"
+               "(made again only when out of date); unchanged ones are skipped. Items end\n"
+               "checked in, their files read-only. Refused as a whole when one of the files\n"
+               "may not be checked in (what must be saved must be checked out).\n"
+               "\n") +
            vaultOptions;
   if (command == "checkout")
     return std::string("usage: vorpdi checkout --vault DIR [options] FILE...\n"
@@ -413,6 +445,18 @@ std::string HelpText(const std::string& command) {
                        "Opens a new revision of released items: they are checked out again and\n"
                        "their next check-in makes the next revision.\n"
                        "\n") +
+           vaultOptions;
+  if (command == "replace-rev")
+    return std::string(
+               "usage: vorpdi replace-rev --vault DIR [options] ITEM REV [PRODUCT...]\n"
+               "\n"
+               "Replaces the part of file ITEM by its revision REV in the products that\n"
+               "place it: the revision is copied beside the file (piston.vorpart, revision\n"
+               "1: piston-rev1.vorpart, read-only), the loaded documents that point at ITEM\n"
+               "are re-routed to it through the unload/reload plan, and saved. The products\n"
+               "must be checked out. PRODUCT...: more files to open (the products, when\n"
+               "ITEM does not load them itself).\n"
+               "\n") +
            vaultOptions;
   if (command == "log")
     return std::string("usage: vorpdi log --vault DIR [options] ITEM\n"
@@ -485,10 +529,12 @@ std::string HelpText(const std::string& command) {
          "  save        save documents in the order of their links (renames, dry run)\n"
          "  status      dirty status, versions, disk synchronisation and previews\n"
          "  replace     a PDM file operation from a plan: unload, change files, re-route\n"
+         "  insert      inserts files as new components of a product\n"
          "  checkin     check files into the vault (--vault DIR) as new revisions\n"
          "  checkout    check items out of the vault\n"
          "  undo-checkout  drop check-outs, latest revisions back in the workspace\n"
          "  revise      open a new revision of released items\n"
+         "  replace-rev replace a part by another revision of it in its products\n"
          "  log         the revision history of an item\n"
          "\n"
          "  vorpdi COMMAND --help   help of a command\n"

@@ -38,6 +38,8 @@ struct Options {
   bool force = false;        // replace: unload them even when not unloadable
   std::string previewFormat; // preview: the format of the files to write
   bool descriptor = false;   // preview: through each file's descriptor
+  std::string into;          // insert: PRODUCT_FILE[:COMPONENT] (files: what to insert)
+  bool save = false;         // insert: save the product afterwards
   // status: the preview extensions; wait for a line on stdin before checking.
   std::vector<std::string> previewExtensions{"png", "cgr"};
   bool wait = false;

@@ -1,6 +1,10 @@
 #include "Pdm.h"
+#include "Output.h"
+
+#include "Output.h"
 
 #include "VORLumEngine.h"
+#include "VORProgressTaskUI.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,34 +31,42 @@ bool StartPdmSession(ToolSession& session, const Options& options) {
 namespace {
 
 // A bar on stderr while the engine works, when stderr is a terminal.
-void DrawProgress(int done, int total) {
-  if (total <= 0) return;
+void DrawProgress(const VORProgressTask& task) {
   constexpr int width = 30;
-  int filled = done * width / total;
-  std::cerr << "\r[" << std::string(filled, '#') << std::string(width - filled, ' ') << "] " << done
-            << "/" << total << std::flush;
-  if (done >= total) std::cerr << "\r\033[K" << std::flush;
+  int filled = static_cast<int>(task.Fraction() * width + 0.5);
+  if (filled > width) filled = width;
+  std::string comment = task.Comment().str();
+  if (comment.size() > 40) comment = comment.substr(0, 40);
+  std::cerr << "\r\033[K[" << std::string(filled, '#') << std::string(width - filled, ' ') << "] "
+            << comment << std::flush;
 }
 
 } // namespace
 
 int RunPdmOperation(ToolSession& session, const Options& options, const PdmCall& call) {
+  return RunPdmOperation(session, options, call, session.Paths());
+}
+
+int RunPdmOperation(ToolSession& session, const Options& options, const PdmCall& call,
+                    const std::vector<std::string>& paths) {
   bool json = options.format == OutputFormat::Json;
-  if (::isatty(STDERR_FILENO) == 1) VORLumEngineSetProgress(&DrawProgress);
-  nlohmann::ordered_json out;
-  out["format"] = 1;
+  bool terminal = ::isatty(STDERR_FILENO) == 1;
+  VORProgressTask task(terminal ? VORProgressTask::Observer(&DrawProgress)
+                                : VORProgressTask::Observer());
+  nlohmann::ordered_json out = JsonEnvelope();
   out["command"] = options.command;
   out["operations"] = nlohmann::ordered_json::array();
   std::map<std::string, int> counts;
   bool ok = true;
-  for (const std::string& path : session.Paths()) {
+  for (const std::string& path : paths) {
     VORIDBItemInt_var item;
     std::string error;
     if (!ResolveItem(path, item, error)) {
       session.Fail(error);
       return kExitFailed;
     }
-    HRESULT hr = call(item);
+    HRESULT hr = call(item, &task);
+    if (terminal) std::cerr << "\r\033[K" << std::flush;
     const VORLumEngineReport& report = VORLumEngineLastReport();
     nlohmann::ordered_json operation;
     operation["file"] = ShownPath(path);
@@ -68,7 +80,8 @@ int RunPdmOperation(ToolSession& session, const Options& options, const PdmCall&
       if (!json)
         std::cout << "  " << line.action
                   << std::string(line.action.size() < 13 ? 13 - line.action.size() : 1, ' ')
-                  << ShownPath(line.path) << "  " << line.detail << "\n";
+                  << EscapeControl(ShownPath(line.path))
+                  << (line.detail.empty() ? "" : "  " + EscapeControl(line.detail)) << "\n";
     }
     if (FAILED(hr)) {
       std::string why = report.error.empty() ? "the engine failed" : report.error;
@@ -80,10 +93,9 @@ int RunPdmOperation(ToolSession& session, const Options& options, const PdmCall&
     }
     out["operations"].push_back(std::move(operation));
   }
-  VORLumEngineSetProgress(nullptr);
   if (json) {
     out["ok"] = ok;
-    std::cout << out.dump(2) << "\n";
+    WriteJson(std::cout, out);
     if (!ok)
       std::cerr << "vorpdi " << options.command << ": "
                 << out["operations"].back()["error"].get<std::string>() << "\n";

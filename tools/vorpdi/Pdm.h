@@ -11,8 +11,12 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
-using PdmCall = std::function<HRESULT(VORIDBItemInt_var& item)>;
+class VORIProgressTaskUI;
+
+// An engine operation on an item; progress shows it on a terminal.
+using PdmCall = std::function<HRESULT(VORIDBItemInt_var& item, VORIProgressTaskUI* progress)>;
 
 // Starts the session; false (error on stderr) without a vault folder.
 bool StartPdmSession(ToolSession& session, const Options& options);
@@ -21,6 +25,9 @@ bool StartPdmSession(ToolSession& session, const Options& options);
 // prints what the engine did; stops at the first failure, which it prints
 // with its reason. Answers the exit code.
 int RunPdmOperation(ToolSession& session, const Options& options, const PdmCall& call);
+// The same on the files given.
+int RunPdmOperation(ToolSession& session, const Options& options, const PdmCall& call,
+                    const std::vector<std::string>& paths);
 
 // A path as the user reads it: relative to the current folder when it lies below it.
 std::string ShownPath(const std::string& path);

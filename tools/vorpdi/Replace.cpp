@@ -1,4 +1,5 @@
 #include "Replace.h"
+#include "Output.h"
 
 #include "Session.h"
 #include "Unloadable.h"
@@ -168,7 +169,7 @@ int PrintPreview(const VORPdiFileOperationPreview& preview, const Options& optio
     out["fileChanges"] = json::array();
     for (const auto& change : preview.fileChanges)
       out["fileChanges"].push_back(ChangeJson(change, name, true));
-    std::cout << out.dump(2) << "\n";
+    WriteJson(std::cout, out);
     return kExitOk;
   }
   std::cout << "dry run: nothing is changed\n";
@@ -262,7 +263,7 @@ int PrintReport(const VORPdiFileOperationReport& report, HRESULT result, const O
           {{"document", name(report.bunchDocuments[i])},
            {"status", StatusNames(report.bunchStatuses[static_cast<int>(i) + 1])}});
     out["reporter"] = report.reporterMessages;
-    std::cout << out.dump(2) << "\n";
+    WriteJson(std::cout, out);
     return SUCCEEDED(result) ? kExitOk : kExitFailed;
   }
   Section("unloaded", unloaded);

@@ -7,6 +7,7 @@
 int RunRevise(const Options& options) {
   ToolSession session;
   if (!StartPdmSession(session, options)) return kExitFailed;
-  return RunPdmOperation(session, options,
-                         [](VORIDBItemInt_var& item) { return VORPdiEngineNewRelease(item); });
+  return RunPdmOperation(session, options, [](VORIDBItemInt_var& item, VORIProgressTaskUI*) {
+    return VORPdiEngineNewRelease(item);
+  });
 }

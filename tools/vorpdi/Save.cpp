@@ -1,4 +1,5 @@
 #include "Save.h"
+#include "Output.h"
 
 #include "Session.h"
 
@@ -157,7 +158,7 @@ void PrintAnalysis(const VORPdjDiscSaveAnalysis& a, bool json) {
     out["order"] = ojson::array();
     for (int p : a.ordered)
       out["order"].push_back(p);
-    std::cout << out.dump(2) << "\n";
+    WriteJson(std::cout, out);
     return;
   }
 
@@ -264,7 +265,7 @@ int RunSave(const Options& options) {
     out["failed"] = ojson::array();
     for (VORDocument* document : failedOnce)
       out["failed"].push_back(oldNames[document]);
-    std::cout << out.dump(2) << "\n";
+    WriteJson(std::cout, out);
   } else {
     auto list = [](const char* title, const std::vector<VORDocument*>& documents, auto name) {
       std::cout << title << ":";

@@ -129,7 +129,18 @@ bool ToolSession::OpenVault(const Options& options, std::string& error) {
               std::filesystem::path(options.vault).stem())
                  .string();
   }
-  // A vault folder: the engine "LUMEngine" works on it.
+  // A vault folder: the engine "LUMEngine" works on it. Only a check-in
+  // makes a new one: a mistyped name elsewhere is an error.
+  if (vaultFile.empty() && !std::filesystem::exists(options.vault, ec)) {
+    if (options.vault.ends_with(".json")) {
+      error = options.vault + ": no such vault file";
+      return false;
+    }
+    if (options.command != "checkin") {
+      error = options.vault + ": no such vault folder (vorpdi checkin makes one)";
+      return false;
+    }
+  }
   std::unique_ptr<VORVault> vault;
   std::string message;
   if (FAILED(VORVault::Open(folder, vault, error, &message))) return false;

@@ -4,6 +4,7 @@
 #include "Session.h"
 
 #include "VORDocument.h"
+#include "VOREDBItemIntAdapter.h"
 #include "VORFmuReporterDialogBox.h"
 #include "VORIDBItemInt.h"
 #include "VORPdiIsDirty.h"
@@ -196,8 +197,14 @@ int RunStatus(const Options& options) {
   std::vector<DocumentStatus> results;
   // A copy: the checks do not change the session, but stay safe if they did.
   VORListPtrVORDocument documents = VORSession::GetPtrSession()->GetListOfDocuments();
-  for (VORDocument* document : documents)
-    if (document && !document->IsNull()) results.push_back(Check(document, extensions));
+  {
+    // One children-load scope: each product's children are computed once for
+    // all the preview searches that pass through it.
+    VOREDBItemIntAdapter::SetChildrenLoadMode(1);
+    for (VORDocument* document : documents)
+      if (document && !document->IsNull()) results.push_back(Check(document, extensions));
+    VOREDBItemIntAdapter::SetChildrenLoadMode(0);
+  }
   bool internalError = false;
   for (const DocumentStatus& s : results)
     if (s.severity < 0) internalError = true;

@@ -7,6 +7,7 @@
 int RunUndoCheckout(const Options& options) {
   ToolSession session;
   if (!StartPdmSession(session, options)) return kExitFailed;
-  return RunPdmOperation(session, options,
-                         [](VORIDBItemInt_var& item) { return VORPdiEngineUndoCheckOut(item); });
+  return RunPdmOperation(session, options, [](VORIDBItemInt_var& item, VORIProgressTaskUI*) {
+    return VORPdiEngineUndoCheckOut(item);
+  });
 }

@@ -39,16 +39,54 @@ nostep() {
 }
 
 step 1 "needs a vault folder" -- checkin assembly.vorproduct
+step 1 "no such vault folder \(vorpdi checkin makes one\)" -- checkout --vault ../nothing piston.vorpart
+step 1 "no such vault file" -- tree --vault ../nothing.json piston.vorpart
+[ -e ../nothing ] || [ -e ../nothing.json ] && { echo "FAILED: a mistyped vault was made"; failures=$((failures + 1)); }
 step 0 "stored +piston.vorpart +piston revision 1" -- checkin --vault ../vault assembly.vorproduct
 step 0 "checkin: .*stored" -- checkin --vault ../vault assembly.vordrawing
 step 0 "revision 1 .* alice +piston.vorpart" -- log --vault ../vault piston
 step 0 "checkout: 1 checked out" -- checkout --vault ../vault piston.vorpart
 step 1 "check-out refused: the item is checked out" -- checkout --vault ../vault piston.vorpart
-step 0 "undo-checkout: 1 kept" -- undo-checkout --vault ../vault piston.vorpart
+step 0 "undo-checkout: 1 checked in" -- undo-checkout --vault ../vault piston.vorpart
 step 1 "undo check-out refused: the item is checked in \(PDM state 1\)" -- undo-checkout --vault ../vault piston.vorpart
 step 1 "new revision refused" -- revise --vault ../vault piston.vorpart
 step 1 "no such item in the vault" -- log --vault ../vault nothing
 step 0 '"stateName": "checked in"' -- log --format json --vault ../vault crankshaft
+# The README's walkthrough: the assembly and its drawing into the vault...
+rm -rf ../vault2
+step 0 "checkin: .*16 preview.*17 stored|checkin: .*stored" -- checkin --vault ../vault2 assembly.vordrawing
+ls assembly.vordrawing_Sheet_1.pdf assembly.vordrawing_Sheet_2.pdf >/dev/null || { echo "FAILED: no PDF per sheet"; failures=$((failures + 1)); }
+# ...a change of the piston needs what points at it checked out...
+step 1 "it must be saved because a file it points at changed: check it out first" -- checkin --vault ../vault2 --modified piston.vorpart assembly.vorproduct
+step 0 "checkout: 4 checked out" -- checkout --vault ../vault2 piston.vorpart crankshaft.vorproduct assembly.vorproduct assembly.vordrawing
+step 0 "stored +piston.vorpart +piston revision 2" -- checkin --vault ../vault2 --modified piston.vorpart assembly.vorproduct assembly.vordrawing
+step 0 "revision 2 .*piston.vorpart.png" -- log --vault ../vault2 piston
+step 0 "^bolt .*\n  revision 1 |bolt  VORPart  checked in" -- log --vault ../vault2 bolt
+# ...and revision 1 of the piston back into the crankshaft, which must be checked out.
+step 1 "replace revision refused: the item is checked in" -- replace-rev --vault ../vault2 piston 1 assembly.vorproduct
+step 0 "checkout: 1 checked out" -- checkout --vault ../vault2 crankshaft.vorproduct
+step 0 "re-routed +crankshaft.vorproduct +piston.vorpart -> piston-rev1.vorpart" -- replace-rev --vault ../vault2 piston 1 assembly.vorproduct
+grep -q '"reference": "piston-rev1.vorpart"' crankshaft.vorproduct || { echo "FAILED: the crankshaft does not place revision 1"; failures=$((failures + 1)); }
+step 0 "stored +crankshaft.vorproduct +crankshaft revision 3" -- checkin --vault ../vault2 assembly.vorproduct
+# A locked document cannot be unloaded: the undo check-out changes nothing.
+step 0 "checkout: 1 checked out" -- checkout --vault ../vault2 bolt.vorpart
+echo " " >> bolt.vorpart
+step 1 "cannot be unloaded, nothing was changed: bolt.vorpart \(not unloadable, locked\)" -- undo-checkout --vault ../vault2 --locked bolt.vorpart bolt.vorpart
+tail -c 2 bolt.vorpart | grep -q " " || { echo "FAILED: bolt.vorpart was changed"; failures=$((failures + 1)); }
+step 0 "undo-checkout: 1 checked in" -- undo-checkout --vault ../vault2 bolt.vorpart
+
+# A fault at the third step that changes the vault: the check-in fails and the
+# index is as before.
+before=$("$vorpdi" log --format json --vault ../vault2 crankshaft 2>&1)
+step 0 "checkout: 1 checked out" -- checkout --vault ../vault2 crankshaft.vorproduct
+out=$(VOR_VAULT_FAULT=3 "$vorpdi" checkin --vault ../vault2 --modified crankshaft.vorproduct crankshaft.vorproduct 2>&1)
+if [ $? != 1 ] || ! grep -q "injected fault" <<<"$out"; then
+  echo "FAILED: a check-in with VOR_VAULT_FAULT=3 did not fail: $out"; failures=$((failures + 1))
+fi
+after=$("$vorpdi" log --format json --vault ../vault2 crankshaft 2>&1)
+[ "$before" = "$(sed 's/"checked out"/"checked in"/; s/"state": 2/"state": 1/; s/"checkedOutBy": "alice"/"checkedOutBy": ""/' <<<"$after")" ] ||
+  { echo "FAILED: the faulty check-in changed the index"; failures=$((failures + 1)); }
+
 # Read-only bits: the owner's write bit (root may write whatever the bits say).
 writable() { [ "$(stat -c %A "$1" | cut -c3)" = w ]; }
 writable piston.vorpart && { echo "FAILED: piston.vorpart is writable while checked in"; failures=$((failures + 1)); }

@@ -45,3 +45,7 @@ add_test(NAME vorpdi.replace_without_documents
                  -DWORKDIR=${CMAKE_CURRENT_SOURCE_DIR}/replace -DEXIT=2
                  "-DMESSAGE=replace: expected the plan file, then the document files to open"
                  "-DARGS=replace;replace.json" -P ${CMAKE_CURRENT_SOURCE_DIR}/expect-failure.cmake)
+# One by one, the edited bracket cannot go: the dry run says so.
+vorpdi_replace(replace_dry_run_refused expected/replace-dry-run-refused.txt 0
+               replace replace.json --dry-run --modified bracket.vorpart --modified fixture.vorproduct
+               top.vorproduct bracket.vordrawing fixture.vorproduct)

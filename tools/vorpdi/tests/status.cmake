@@ -40,3 +40,8 @@ vorpdi_status_golden(status_other_previews expected/status-other-previews.txt
 # A folder in place of a file cannot be compared: an internal error, exit 1.
 vorpdi_status_golden(status_internal_error expected/status-internal-error.txt ""
                      "rm deep.vorpart; mkdir deep.vorpart" status top.vorproduct)
+# Extensions are names only: an empty one or one with a separator is refused.
+add_test(NAME vorpdi.status_bad_preview_ext
+         COMMAND vorpdi status --preview-ext png,../x ${example}/crankshaft.vorproduct)
+set_tests_properties(vorpdi.status_bad_preview_ext PROPERTIES PASS_REGULAR_EXPRESSION
+                     "--preview-ext: expected extensions separated by commas")

@@ -2,6 +2,8 @@
 // any bytes.
 #pragma once
 
+#include "VORExport.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +11,6 @@
 // Appends to keys the key names of every section named section (ASCII case
 // ignored) in content, in file order, each name once (ASCII case ignored, the
 // first spelling kept). content may start with a UTF-8 or UTF-16 byte-order
-// mark; UTF-16 text is read as UTF-8.
-void VORPdiParseIniKeyNames(std::string_view content, std::string_view section,
-                            std::vector<std::string>& keys);
+// mark; UTF-16 text is read as UTF-8. Exported for the fuzz target.
+VOR_EXPORT void VORPdiParseIniKeyNames(std::string_view content, std::string_view section,
+                                       std::vector<std::string>& keys);

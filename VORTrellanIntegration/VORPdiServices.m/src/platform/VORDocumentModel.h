@@ -108,6 +108,18 @@ public:
   void ComputePointedFiles(VORListValVORUnicodeString& targets,
                            VORListValVORUnicodeString& all) const;
 
+  // Insertion (insertion/VORPrdInsertion.cpp). Places reference (the root
+  // product of a loaded document, or a component of father's document) under
+  // father, a reference product of a loaded document; throws VORHostError
+  // when the host refuses.
+  static VORPrdObject* AddInstance(VORPrdObject* father, VORPrdObject* reference);
+  // A new component of document named after the file at path, with a
+  // reference link to it.
+  static VORPrdObject* AddLinkedComponent(VORDocument* document, const VORUnicodeString& path);
+  // The pointed files computed again after a change, and the session's index
+  // of pointing documents with them.
+  void Repoint();
+
   VORDocument* _document;
   VORPrdObject* _root = nullptr;
   std::vector<VORPrdObject*> _components;

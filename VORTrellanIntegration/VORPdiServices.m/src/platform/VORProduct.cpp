@@ -1,6 +1,7 @@
 #include "VORProduct.h"
 
 #include "VORDocumentModel.h"
+#include "VORPrdInsertion.h"
 #include "VORSystemServices.h"
 
 #include <cmath>
@@ -25,6 +26,17 @@ public:
     const auto& instances = _product->GetInstances();
     if (i < 1 || i > static_cast<long>(instances.size())) return E_INVALIDARG;
     product = static_cast<VORIAProduct*>(instances[static_cast<std::size_t>(i - 1)]);
+    return S_OK;
+  }
+  HRESULT AddComponent(VORIAProduct* product, VORIAProduct_var& component) override {
+    component = nullptr;
+    VORPrdObject* placed = product ? dynamic_cast<VORPrdObject*>(product) : nullptr;
+    if (!placed) throw VORHostError("AddComponent: not a product of this host");
+    VORPrdObject* reference =
+        placed->GetRole() == VORPrdObject::Role::Instance ? placed->GetReference() : placed;
+    if (!reference) throw VORHostError("AddComponent: the product to place is not loaded");
+    VORPrdObject* added = VORDocumentModel::AddInstance(_product, reference);
+    component = static_cast<VORIAProduct*>(added);
     return S_OK;
   }
 

@@ -3,6 +3,7 @@
 #include "VORDocument.h"
 #include "VORDocumentServices.h"
 #include "VORFrmEditor.h"
+#include "VORJsonChecks.h"
 #include "VORPdiEditorServices.h"
 #include "VORPdiFileAttributesServices.h"
 #include "VORPdiIsModifiedDocUnloadable.h"
@@ -74,10 +75,13 @@ int IntegerField(const json& entry, const std::string& field, const char* key, i
   const json& value = entry[key];
   if (!value.is_number_integer())
     Refuse(field + "." + key, std::string("must be an integer, not ") + JsonKind(value));
-  long long number = value.get<long long>();
+  // A number past the signed range is written as the file gives it, not as -1.
+  long long number = value.is_number_unsigned() && value.get<unsigned long long>() > 0x7fffffffULL
+                         ? static_cast<long long>(high) + 1
+                         : value.get<long long>();
   if (number < low || number > high)
-    Refuse(field + "." + key, std::to_string(number) + " is not between " + std::to_string(low) +
-                                  " and " + std::to_string(high));
+    Refuse(field + "." + key, value.dump() + " is not between " + std::to_string(low) + " and " +
+                                  std::to_string(high));
   return static_cast<int>(number);
 }
 
@@ -134,6 +138,8 @@ void ReadPlan(const std::string& content, const fs::path& folder, VORPdiFileOper
     Refuse("(file)", "not JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)));
   }
   if (!root.is_object()) Refuse("(file)", std::string("must be an object, not ") + JsonKind(root));
+  std::string duplicate;
+  if (VORFindDuplicateJsonKey(content, duplicate)) Refuse(duplicate, "duplicate field");
   OnlyKeys(root, "", {"format", "files"});
   if (!root.contains("format")) Refuse("format", "missing");
   if (!root["format"].is_number_integer() || root["format"].get<long long>() != 1)

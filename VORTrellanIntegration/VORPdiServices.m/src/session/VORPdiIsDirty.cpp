@@ -53,6 +53,18 @@ bool MayBeListedOutOfDate(VORIDBItemInt* item) {
   return state != 1 && state != 3 && state != 4;
 }
 
+// The item of a product document that has a preview, with its oldest preview
+// timestamp; null for any other document.
+VORIDBItemInt_var ProductWithPreview(VORDocument* document,
+                                     const VORListValVORUnicodeString& extensions,
+                                     long long& oldest) {
+  if (!document || !document->IsAKindOf("VORProduct")) return {};
+  VORIDBItemInt_var item(document);
+  if (!item) return {};
+  oldest = VORPdiGetOldestPreviewTS(item.get(), extensions);
+  return oldest != 0 ? item : VORIDBItemInt_var();
+}
+
 void AppendItem(VORListValVORBaseUnknown_var& list, VORIDBItemInt* item) {
   list.Append(VORBaseUnknown_var(item));
 }
@@ -97,11 +109,9 @@ long long VORPdiGetOldestPreviewTS(VORIDBItemInt* item,
 
 short VORPdiIsPreviewTSDirty(VORDocument* document, const VORListValVORUnicodeString& extensions) {
   VORPdiPerfoInstance timer(kTimers, "VORPdiIsPreviewTSDirty");
-  if (!document || !document->IsAKindOf("VORProduct")) return 0;
-  VORIDBItemInt_var item(document);
+  long long oldest = 0;
+  VORIDBItemInt_var item = ProductWithPreview(document, extensions, oldest);
   if (!item) return 0;
-  long long oldest = VORPdiGetOldestPreviewTS(item.get(), extensions);
-  if (oldest == 0) return 0;
   VORIDBChildrenInt_var children;
   if (FAILED(item->GetChildren(children)) || !children) return 0;
   for (int i = 1; i <= children->Size(); ++i) {
@@ -119,11 +129,9 @@ short VORPdiCheckPreviewTSDirtyBeforeSave(VORDocument* document,
                                           VORListValVORBaseUnknown_var& outOfDate,
                                           VORListValVORBaseUnknown_var& upToDate) {
   VORPdiPerfoInstance timer(kTimers, "VORPdiCheckPreviewTSDirtyBeforeSave");
-  if (!document || !document->IsAKindOf("VORProduct")) return 0;
-  VORIDBItemInt_var item(document);
+  long long oldest = 0;
+  VORIDBItemInt_var item = ProductWithPreview(document, extensions, oldest);
   if (!item) return 0;
-  long long oldest = VORPdiGetOldestPreviewTS(item.get(), extensions);
-  if (oldest == 0) return 0;
   VORIDBChildrenInt_var children;
   int position = 0;
   long long newest = 0;

@@ -1,13 +1,12 @@
 #include "session/VORPdiUnloadReloadHelpers.h"
 
-#include "VORApplicationFrame.h"
 #include "VORCallbackManager.h"
-#include "VORDialogs.h"
 #include "VORDocument.h"
 #include "VOREventSubscriber.h"
-#include "VORMsgCatalog.h"
 #include "VORNotification.h"
 #include "VORPdiEnvVariableServices.h"
+#include "VORPdiIsDirty.h"
+#include "VORPdiReportWindowManager.h"
 #include "VORPdiTraces.h"
 #include "VORReporter.h"
 
@@ -15,39 +14,13 @@
 #include <memory>
 #include <string>
 
-namespace {
-
-const char kCatalog[] = "VORTrellanIntegration";
-
-VORUnicodeString JoinLines(const VORListValVORUnicodeString& lines) {
-  if (lines.Size() == 0) return "\n";
-  VORUnicodeString text;
-  for (const VORUnicodeString& line : lines)
-    text += line + "\n";
-  return text;
-}
-
-} // namespace
-
 void VORPdiUnloadReloadTrace(const VORUnicodeString& text) {
   if (VORTrace* trace = GetTracePdiGR()) trace->TraPutLN(4, text);
 }
 
-void VORPdiShowCriticalMessage(const VORListValVORUnicodeString& lines, const char* prefix) {
-  VORApplicationFrame* frame = VORApplicationFrame::GetFrame();
-  if (!frame) return;
+void VORPdiShowCriticalMessage(VORListValVORUnicodeString& lines, const char* prefix) {
   VORString key(prefix);
-  VORUnicodeString title = VORMsgCatalog::BuildMessage(kCatalog, "CriticalError.Title", nullptr, 0,
-                                                       "Critical abnormal situation");
-  VORUnicodeString intro =
-      VORMsgCatalog::BuildMessage(kCatalog, key + ".Intro.Text", nullptr, 0, "Warning!\n");
-  VORUnicodeString closing = VORMsgCatalog::BuildMessage(
-      kCatalog, key + ".Msg.Text", nullptr, 0,
-      "The operation in progress has probably failed. You should cancel it if possible.\n You "
-      "had better disconnect Trellan and exit BRASK!");
-  auto* dialog = new VORDlgNotify(frame->GetMainWindow(), "Critical Error on Unload", 0x10100200);
-  dialog->DisplayBlocked(intro + JoinLines(lines) + closing, title);
-  dialog->RequestDelayedDestruction();
+  DisplayCriticalMessage(lines, key);
 }
 
 HRESULT VORPdiResetSessionReporter() {
@@ -57,12 +30,12 @@ HRESULT VORPdiResetSessionReporter() {
 }
 
 bool VORPdiIsDirtyForReroute(VORDocument* document) {
-  if (!document) return false;
+  int dirty = 0;
   VOROmbDocDirtyStatus status = VOROmbDocNotModified;
-  if (FAILED(VORGetDocumentDirtyStatus(*document, status))) return false;
-  if (VORPdiEnvVariableServices::RollBackDirtyStatusForReroute() != 0)
-    return status != VOROmbDocNotModified;
-  return status == VOROmbDocModified;
+  HRESULT hr = VORPdiEnvVariableServices::RollBackDirtyStatusForReroute() != 0
+                   ? VORPdiIsDirtyForSave(document, dirty, status)
+                   : VORPdiIsDirty(document, dirty, status);
+  return SUCCEEDED(hr) && dirty != 0;
 }
 
 void VORPdiRegisterEventClass(const char* name) {

@@ -13,9 +13,8 @@ void VORPdiUnloadReloadTrace(const VORUnicodeString& text);
 // Keeps a document alive while the manager's document lists name it.
 void VORPdiUnloadReloadKeep(VORDocument* document);
 
-// The blocking critical message with one list of lines under the key prefix
-// (prefix + ".Intro.Text" and ".Msg.Text" of the integration's catalog).
-void VORPdiShowCriticalMessage(const VORListValVORUnicodeString& lines, const char* prefix);
+// The report window's critical message with one list of lines.
+void VORPdiShowCriticalMessage(VORListValVORUnicodeString& lines, const char* prefix);
 // Empties the session's reporter. Its result; 0x80004005 without one.
 HRESULT VORPdiResetSessionReporter();
 // True when the document counts as dirty for the re-route: dirty status 3,

@@ -78,9 +78,38 @@ std::string Positions(const char* title, const VORRawCollint& positions) {
 // ---- lifetime ----------------------------------------------------------------
 
 VORPdjDiscSaveManager::VORPdjDiscSaveManager() = default;
-VORPdjDiscSaveManager::VORPdjDiscSaveManager(const VORPdjDiscSaveManager& other) = default;
-VORPdjDiscSaveManager&
-VORPdjDiscSaveManager::operator=(const VORPdjDiscSaveManager& other) = default;
+// The lists hold a reference on each document: a document unloaded after it
+// was stacked stays an object that answers IsNull (and fails its save)
+// instead of vanishing under the manager.
+VORPdjDiscSaveManager::VORPdjDiscSaveManager(const VORPdjDiscSaveManager& other) {
+  *this = other;
+}
+
+VORPdjDiscSaveManager& VORPdjDiscSaveManager::operator=(const VORPdjDiscSaveManager& other) {
+  if (this == &other) return *this;
+  RemoveAll();
+  _analysed = other._analysed;
+  _stackedCount = other._stackedCount;
+  lDocs = other.lDocs;
+  for (VORDocument* document : lDocs)
+    document->AddRef();
+  _lNewFileNames = other._lNewFileNames;
+  _lSaveModes = other._lSaveModes;
+  _lLabels = other._lLabels;
+  _lPathKinds = other._lPathKinds;
+  _lPointedDocs = other._lPointedDocs;
+  _lPreSave = other._lPreSave;
+  _lDone = other._lDone;
+  _lOrdered = other._lOrdered;
+  _lRemovedFrom = other._lRemovedFrom;
+  _lRemovedTo = other._lRemovedTo;
+  _positions = other._positions;
+  _isDone = other._isDone;
+  _isOrdered = other._isOrdered;
+  _pathIndex = other._pathIndex;
+  _kinds = other._kinds;
+  return *this;
+}
 
 VORPdjDiscSaveManager::~VORPdjDiscSaveManager() {
   RemoveAll();
@@ -155,6 +184,7 @@ HRESULT VORPdjDiscSaveManager::StackedAnalysis(VORPdjDiscSaveAnalysis& analysis)
 int VORPdjDiscSaveManager::Append(VORDocument* document, int mode,
                                   const VORUnicodeString& newFileName,
                                   const VORUnicodeString& label, int pathKind) {
+  document->AddRef();
   lDocs.Append(document);
   _lSaveModes.Append(mode);
   _lNewFileNames.Append(newFileName);
@@ -277,6 +307,9 @@ HRESULT VORPdjDiscSaveManager::BuildGraphOfLinks() {
   TraceScope scope("BuildGraphOfLinks");
   // stamp[p] == i while the pointed list of i is built and holds p.
   std::vector<int> stamp(lDocs.Size() + 1, 0);
+  // Whether a document may be managed by the PDM does not change during the
+  // walk: each is judged once, however many documents point at it.
+  std::unordered_map<const VORDocument*, bool> valid;
   for (int i = 1; i <= lDocs.Size(); ++i) {
     while (_lPointedDocs.Size() < i)
       _lPointedDocs.Append(VORRawCollint());
@@ -287,7 +320,9 @@ HRESULT VORPdjDiscSaveManager::BuildGraphOfLinks() {
       stamp[p] = i;
     for (VORDocument* target : document->IsPointingAt()) {
       if (!target || target == document || target->IsNull()) continue;
-      if (FAILED(VORPdiIsDocValidForTrellan(target))) continue;
+      auto judged = valid.try_emplace(target, false);
+      if (judged.second) judged.first->second = SUCCEEDED(VORPdiIsDocValidForTrellan(target));
+      if (!judged.first->second) continue;
       auto found = _positions.find(target);
       int position = found != _positions.end()
                          ? found->second
@@ -607,7 +642,8 @@ HRESULT VORPdjDiscSaveManager::DoSaveImpl(VORIProgressTaskUI* progress,
 void VORPdjDiscSaveManager::RemoveAll() {
   _analysed = 0;
   _stackedCount = 0;
-  lDocs.RemoveAll();
+  VORListPtrVORDocument held;
+  std::swap(held, lDocs);
   _lNewFileNames.RemoveAll();
   _lSaveModes.RemoveAll();
   _lLabels.RemoveAll();
@@ -625,6 +661,8 @@ void VORPdjDiscSaveManager::RemoveAll() {
   _kinds.clear();
   _path.clear();
   _next.clear();
+  for (VORDocument* document : held)
+    document->Release();
 }
 
 void VORPdjDiscSaveManager::DumpInternalLists(const char* title, bool pointed) {

@@ -2,6 +2,9 @@
 // bundled example.
 #include "VaultTestSupport.h"
 
+#include <ctime>
+#include <map>
+
 namespace {
 
 class LumEngineTest : public VaultTest {
@@ -104,6 +107,7 @@ TEST_F(LumEngineTest, RefusalsChangeNothingAndSayWhy) {
          VORSetEnv("VOR_USER", "bob");
          if (SUCCEEDED(hr)) hr = t.CheckOut("housing.vorpart");
          VORSetEnv("VOR_USER", "alice");
+         VORWriteFileAtomic(t.Ws("housing.vorpart"), Read(t.Ws("housing.vorpart")) + " ");
          return hr;
        },
        [](LumEngineTest& t) { return t.CheckIn("housing.vorpart"); }, "checked out by bob"},
@@ -145,6 +149,31 @@ TEST_F(LumEngineTest, ReleaseThenNewRevision) {
   EXPECT_EQ(ItemOf("housing.vorpart").state, VORVaultStateCheckedOut);
   ASSERT_EQ(VORWriteFileAtomic(Ws("housing.vorpart"), Read(Ws("housing.vorpart")) + " "), S_OK);
   ASSERT_EQ(CheckIn("housing.vorpart"), S_OK) << VORLumEngineLastReport().error;
+  EXPECT_EQ(LatestRevision("housing.vorpart"), 2);
+}
+
+// A product's picture is made again when a file below it is newer than the
+// picture, even when the product's own file is older; a part's picture that
+// is newer than its file is kept.
+TEST_F(LumEngineTest, PreviewsAreMadeAgainOnlyWhenOutOfDate) {
+  ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
+  ASSERT_EQ(CheckOut("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
+  ASSERT_EQ(CheckOut("housing.vorpart"), S_OK) << VORLumEngineLastReport().error;
+  std::time_t t = std::time(nullptr) - 1000;
+  for (const char* name : {"assembly.vorproduct", "housing.vorpart"})
+    ASSERT_EQ(VORWriteFileAtomic(Ws(name), Read(Ws(name)) + " "), S_OK);
+  VORSetFileTime(Ws("assembly.vorproduct"), t);
+  VORSetFileTime(Ws("assembly.vorproduct.png"), t + 10);
+  VORSetFileTime(Ws("housing.vorpart"), t + 20);
+  ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
+  std::map<std::string, std::string> previews;
+  for (const VORLumEngineLine& line : VORLumEngineLastReport().lines)
+    if (line.action.rfind("preview", 0) == 0)
+      previews[std::filesystem::path(line.path).filename().string()] = line.action;
+  EXPECT_EQ(previews,
+            (std::map<std::string, std::string>{{"assembly.vorproduct.png", "preview"},
+                                                {"housing.vorpart.png", "preview kept"}}));
+  EXPECT_EQ(LatestRevision("assembly.vorproduct"), 2);
   EXPECT_EQ(LatestRevision("housing.vorpart"), 2);
 }
 

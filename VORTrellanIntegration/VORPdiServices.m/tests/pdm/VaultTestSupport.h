@@ -14,7 +14,9 @@
 #include "VORVault.h"
 #include "VORVaultFaults.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sqlite3.h>
 #include <string>
@@ -144,6 +146,11 @@ public:
     std::error_code ec;
     auto perms = std::filesystem::status(path, ec).permissions();
     return (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none ? 1 : 0;
+  }
+  static VORDocument* LoadedDocument(const std::string& path) {
+    VORDocument* document = nullptr;
+    VORDocumentServices::GetDocumentInSession(path, document);
+    return document;
   }
   static std::string Read(const std::string& path) {
     std::string text;

@@ -106,6 +106,13 @@ TEST_F(PreviewServicesTest, RasterPreviewsArePicturesOfThePreviewSize) {
       ExpectPicture(path);
     }
   }
+  // A drawing's picture is its current sheet.
+  VORDocumentPreviewSettings::SetStoredPreviews(true);
+  Ws().Drawing("plan", {VORWorkspace::Sheet("Main", {VORWorkspace::View("Front", {"a.vorpart"})})});
+  VORDocument* plan = Ws().Open("plan.vordrawing");
+  ASSERT_TRUE(plan);
+  ASSERT_EQ(VORPdiPreviewServices::CreateDocumentPreview(plan, "png"), S_OK);
+  ExpectPicture(Ws().Path("plan.vordrawing.png"));
 }
 
 TEST_F(PreviewServicesTest, NoPictureOrNoFileIsAFailure) {

@@ -92,6 +92,14 @@ protected:
                  VORWorkspace::Instance("N.1", "near.vorpart")},
                 {{"links", {VORWorkspace::Link("Ctx", "Contextual", "ctx.vorpart")}}});
   }
+  // No preview file, every document at the base time.
+  void Reset() {
+    for (const char* preview : {"top.vorproduct.png", "top.vorproduct.cgr", "sub.vorproduct.png"})
+      std::filesystem::remove(ws->Path(preview));
+    for (const char* file :
+         {"deep.vorpart", "near.vorpart", "ctx.vorpart", "sub.vorproduct", "top.vorproduct"})
+      VORSetFileTimeNs(ws->Path(file), kBase);
+  }
   // Sets the modification times (ns) of files, writing the preview files named.
   void Times(const std::map<std::string, long long>& times) {
     for (const auto& [file, ns] : times) {
@@ -135,11 +143,7 @@ TEST_F(PreviewTimestampTest, TheOldestPreviewAgainstDirectComponents) {
        0},
   };
   for (const Case& c : cases) {
-    for (const char* preview : {"top.vorproduct.png", "top.vorproduct.cgr"})
-      std::filesystem::remove(ws->Path(preview));
-    for (const char* file :
-         {"deep.vorpart", "near.vorpart", "ctx.vorpart", "sub.vorproduct", "top.vorproduct"})
-      VORSetFileTimeNs(ws->Path(file), kBase);
+    Reset();
     Times(c.times);
     VORDocument* top = ws->Open("top.vorproduct");
     ASSERT_TRUE(top);
@@ -205,11 +209,7 @@ TEST_F(PreviewTimestampTest, TheWholeStructureClassifiesEveryProductOnThePath) {
        {}},
   };
   for (const Case& c : cases) {
-    for (const char* preview : {"top.vorproduct.png", "sub.vorproduct.png"})
-      std::filesystem::remove(ws->Path(preview));
-    for (const char* file :
-         {"deep.vorpart", "near.vorpart", "ctx.vorpart", "sub.vorproduct", "top.vorproduct"})
-      VORSetFileTimeNs(ws->Path(file), kBase);
+    Reset();
     Times(c.times);
     VORPdmVault::Clear();
     if (c.topState >= 0) VORPdmVault::Add(ws->Path("top.vorproduct"), "", c.topState, "Top");

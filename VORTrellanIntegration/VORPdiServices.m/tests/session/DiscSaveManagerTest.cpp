@@ -422,6 +422,25 @@ TEST_F(DiscSaveTest, ADocumentThatCannotBeSavedFailsAloneAndOnlyAPathFailureIsTh
   EXPECT_EQ(failed2[1], fresh);
 }
 
+TEST_F(DiscSaveTest, ADocumentUnloadedAfterItWasStackedFailsWithoutHarm) {
+  Doc("top.vorproduct", {"a.vorpart"});
+  Doc("a.vorpart");
+  Doc("b.vorpart");
+  Open("top.vorproduct");
+  VORDocument* b = Open("b.vorpart");
+  std::string before = Read(Ws().Path("b.vorpart"));
+  ASSERT_EQ(VORPdjDiscSaveManager::AddDoc(D("top.vorproduct"), 1), S_OK);
+  ASSERT_EQ(VORPdjDiscSaveManager::AddDoc(b, 1), S_OK);
+  // The session lets go of b and nothing else holds it but the manager.
+  ASSERT_EQ(b->Unload(), S_OK);
+  VORListPtrVORDocument saved, renamed, failed;
+  EXPECT_EQ(Save(saved, renamed, failed), S_OK);
+  EXPECT_EQ(Names(saved), (Strings{"top.vorproduct"}));
+  ASSERT_EQ(failed.Size(), 1);
+  EXPECT_EQ(failed[1], b); // compared only: the manager has let go of it
+  EXPECT_EQ(Read(Ws().Path("b.vorpart")), before);
+}
+
 TEST_F(DiscSaveTest, SynchronisedModificationsBecomeTheDocumentsOwnBeforeTheSave) {
   Doc("top.vorproduct", {"p.vorpart"});
   Doc("p.vorpart");

@@ -12,6 +12,7 @@
 #include "VORISessionLinksMgt.h"
 #include "VORPdiEngineManager.h"
 #include "VORPdiEventNotification.h"
+#include "VORPdiItemManager.h"
 #include "VORPdiUnload.h"
 #include "VORPdiUnloadDocuments.h"
 #include "VORPdiUnloadReloadManager.h"
@@ -395,6 +396,32 @@ std::string LeavingCaseName(const ::testing::TestParamInfo<LeavingCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, LeavingTest, ::testing::ValuesIn(kLeavingCases), LeavingCaseName);
+
+TEST_F(PlanTest, AFileThatLeavesWithItsEditorGetsItClosedAndItsItemsForgotten) {
+  const std::string uuid = VORWorkspace::NewUuid();
+  VORWorkspace ws(Workspace());
+  ws.Part("p", {{"uuid", uuid}});
+  VORDocument* part = Open("p.vorpart");
+  VORApplicationFrame::CreateFrame();
+  VORFrmLayout::GetCurrentLayout()->OpenEditor(part);
+  VORIDBItemInt_var descriptor;
+  ws.Part("q");
+  ASSERT_EQ(VORPdiItemManager::GetFileDescriptor(PathOf("q.vorpart"), descriptor, 1), S_OK);
+  const int items = VORPdiItemManager::FileDescriptorTableSize();
+
+  VORListValVORUnicodeString paths{PathOf("p.vorpart"), PathOf("q.vorpart")},
+      uuids{uuid.c_str(), ""};
+  VORRawCollint moves{3, 2}, rights{0, 0};
+  ASSERT_EQ(M::StoreAndUnload(paths, uuids, moves, rights, 0, nullptr, 0), S_OK);
+  EXPECT_EQ(VORPdiItemManager::FileDescriptorTableSize(), items - 1) << "q's item is dropped";
+  EXPECT_NE(VORAfrGetEditorFromDocument(part), nullptr) << "closed only after the files changed";
+  std::filesystem::remove(Workspace() / "p.vorpart");
+  std::filesystem::remove(Workspace() / "q.vorpart");
+  VORListValVORUnicodeString restore;
+  EXPECT_EQ(Reroute(restore), S_OK);
+  EXPECT_EQ(VORAfrGetEditorFromDocument(part), nullptr);
+  EXPECT_TRUE(part->IsNull());
+}
 
 // Counts the pointed-revision events a document receives.
 class EventCounter : public VOREventSubscriber {

@@ -6,19 +6,23 @@
 //
 // Every operation is one change of the vault index: the operation's items
 // are checked against the authorisation table first, and a refusal or a
-// failure at any step leaves the index as it was. What an operation did, file
-// by file, and why it failed, are in its report.
+// failure at any step leaves the index as it was. Check-in saves documents
+// with VORPdjDiscSaveManager and makes previews with VORPdiPreviewServices;
+// the operations that change workspace files go through the session's
+// unload/reload plan (VORPdiRunFileOperation). What an operation did, file by
+// file, and why it failed, are in its report. docs/vault.md tells more.
 #pragma once
 
 #include "VORExport.h"
 #include "VORResult.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
 struct VORLumEngineLine {
-  std::string action; // "saved", "stored", "skipped", "preview", "checked out", ...
+  // "saved", "stored", "skipped", "preview", "preview kept", "checked out",
+  // "checked in", "unloaded", "copied", "re-routed", "revision", "released"
+  std::string action;
   std::string path;   // the workspace file
   std::string detail; // part number, revision, reason
 };
@@ -36,9 +40,8 @@ VOR_EXPORT void VORLumEngineUnload();
 // The report of the engine's last operation.
 VOR_EXPORT const VORLumEngineReport& VORLumEngineLastReport();
 
-// Called with done and total steps while an operation runs (the tool draws a
-// progress bar with it); null for none.
-VOR_EXPORT void VORLumEngineSetProgress(std::function<void(int done, int total)> progress);
+// Empties the report (engine unload).
+VOR_EXPORT void VORLumEngineResetReport();
 
 // The user the engine works for: VOR_USER, else USER, else "user".
 VOR_EXPORT std::string VORLumEngineUser();

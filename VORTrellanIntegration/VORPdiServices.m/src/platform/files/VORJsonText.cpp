@@ -1,5 +1,7 @@
 #include "VORJsonText.h"
 
+#include "VORJsonChecks.h"
+
 #include <unordered_set>
 #include <vector>
 
@@ -143,4 +145,16 @@ bool VORJsonInteger(const json& value, long long low, long long high, long long&
 
 std::string VORJsonNumberText(const json& value) {
   return value.dump();
+}
+
+bool VORFindDuplicateJsonKey(const std::string& text, std::string& field) {
+  json value;
+  std::string problem;
+  if (VORParseJsonText(text, value, problem)) return false;
+  const std::string suffix = ": duplicate field";
+  if (problem.size() <= suffix.size() ||
+      problem.compare(problem.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return false;
+  field = problem.substr(0, problem.size() - suffix.size());
+  return true;
 }

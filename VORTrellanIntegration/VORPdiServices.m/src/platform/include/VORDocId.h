@@ -6,6 +6,7 @@
 #include "VORExport.h"
 
 #include "VORBaseUnknown.h"
+#include "VORList.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
@@ -29,6 +30,8 @@ public:
 };
 
 using VORIDocId_var = VORVar<VORIDocId>;
+// A list of identifiers; who fills it says who holds their references.
+using VORListPtrVORIDocId = VORList<VORIDocId*>;
 
 // The host's identifier class. Environments derive from it when their
 // identifiers need more than the three fields.

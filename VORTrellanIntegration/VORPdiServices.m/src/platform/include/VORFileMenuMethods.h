@@ -4,8 +4,13 @@
 #include "VORExport.h"
 
 #include "VORDocId.h"
+#include "VORUnicodeString.h"
+
+#include <cstdint>
 
 class VORDocument;
+class VORDlgWindow;
+class VORIFmuDocChooser;
 
 // The host's File menu operations that the library calls (open and show).
 class VOR_EXPORT VORFileMenuMethods {
@@ -18,4 +23,11 @@ public:
   // Answers the document (no reference added), or null when it could not be
   // opened or the host runs without user interface.
   static VORDocument* Open(VORIDocId* identifier, int readOnly, int show, int reportErrors);
+  // A new document chooser (VORDocChooser.h) on parent, named name, with a
+  // style and the identifier it starts from (may be null). reserved is kept
+  // for the host's signature. 0 and the chooser (one reference, for the
+  // caller); E_FAIL and null while the host runs without user interface.
+  static HRESULT CreateDocChooser(VORDlgWindow* parent, const VORString& name, int reserved,
+                                  std::uint64_t style, VORIDocId* start,
+                                  VORIFmuDocChooser*& chooser);
 };

@@ -15,6 +15,7 @@
 
 class VORDocument;
 
+// A colour, 8 bits a component.
 struct VORColor {
   unsigned char r = 0xa0, g = 0xa8, b = 0xb4;
   bool operator==(const VORColor&) const = default;

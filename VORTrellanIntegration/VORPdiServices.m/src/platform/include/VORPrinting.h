@@ -30,6 +30,7 @@ private:
   double _height = 210;
 };
 
+// How images are printed: paper form, scale, margins, position, options.
 class VOR_EXPORT VORPrintParameters {
 public:
   // 1: each image is printed on paper of its own format (a sheet's size).
@@ -112,6 +113,7 @@ private:
   std::vector<VORPrintParameters> _parameters;
 };
 
+// A device that prints images to the file of its stream.
 class VOR_EXPORT VORPrintFileDevice {
 public:
   VORPrintFileDevice() = default;
@@ -138,6 +140,7 @@ private:
   VORUnicodeString _error;
 };
 
+// The host's printers.
 class VOR_EXPORT VORPrinterManager {
 public:
   // Starts the printer manager with a folder of printer descriptions (may be

@@ -59,6 +59,11 @@ public:
   virtual HRESULT get_Count(long& count) = 0;
   // E_INVALIDARG for an index that is not an integer in 1..count.
   virtual HRESULT Item(const VORVariant& index, VORVar<VORIAProduct>& product) = 0;
+  // Places product (its reference) as a new instance of this collection's
+  // product and gives the new instance. Throws VORHostError
+  // (VORPrdInsertion.h) when the host refuses: a product not loaded, a
+  // read-only document, a product that would contain itself.
+  virtual HRESULT AddComponent(VORIAProduct* product, VORVar<VORIAProduct>& component) = 0;
 };
 
 // The automation view of a product: name, part number, and its products.

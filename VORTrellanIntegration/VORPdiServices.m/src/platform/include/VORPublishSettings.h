@@ -9,6 +9,7 @@
 
 class VORDocument;
 
+// The publishing settings controller.
 class VORIPublishSettingAtt : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIPublishSettingAtt)
@@ -24,6 +25,7 @@ inline const VORIID& IID_VORIPublishSettingAtt = VORIPublishSettingAtt::IID();
 // settings are not available, E_NOINTERFACE for another interface.
 VOR_EXPORT HRESULT GetVORPublishSettingCtrl(const VORIID& iid, void** out);
 
+// Setting the stand-in's publishing settings.
 class VOR_EXPORT VORPublishSettings {
 public:
   static void SetImageMode(int mode);

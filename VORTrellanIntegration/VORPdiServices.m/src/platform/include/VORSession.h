@@ -87,6 +87,7 @@ private:
   friend class VORDocument;
   friend class VORDocumentServices;
   friend class VORSessionLinks;
+  friend class VORDocumentModel;
   explicit VORSession(const VORUnicodeString& name);
   // Adds a document (taking a reference) and indexes it.
   void AddDocument(VORDocument* document);

@@ -36,6 +36,7 @@ public:
 
 class VORICacheManager;
 
+// Services of product representations: the cache lookup.
 class VOR_EXPORT VORPrdRepServices {
 public:
   // Looks up the cached file of type for the document an identifier designates:

@@ -141,7 +141,9 @@ HRESULT VORSessionLinks::Reroute(VORIDocId* source, VORIDocId* destination) {
     }
     if (PlacesFile(document, from)) placing.push_back(document);
     if (from == to) continue; // the new revision took the old file's place
+    VORListValVORUnicodeString before = document->PointedFileNames();
     Retarget(session, document, from, to);
+    if (document->PointedFileNames() == before) continue; // only contextual links
     document->SetDirty();
     VORListPtrVORBaseUnknown changed;
     changed.Append(document);

@@ -15,6 +15,17 @@ cairo_status_t Append(void* closure, const unsigned char* data, unsigned int len
   return CAIRO_STATUS_SUCCESS;
 }
 
+// Ends the document and hands its bytes over when cairo made it whole.
+HRESULT Finish(cairo_t* cr, cairo_surface_t* surface, std::string& out, std::string& bytes) {
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  cairo_status_t status = cairo_surface_status(surface);
+  cairo_surface_destroy(surface);
+  if (status != CAIRO_STATUS_SUCCESS) return E_FAIL;
+  bytes = std::move(out);
+  return S_OK;
+}
+
 } // namespace
 
 HRESULT VOREncodePdf(const std::vector<VORSheetPicture>& pages, bool titles, std::string& bytes) {
@@ -29,13 +40,7 @@ HRESULT VOREncodePdf(const std::vector<VORSheetPicture>& pages, bool titles, std
     VORDrawSheetPicture(cr, page, kPointsPerMm);
     cairo_show_page(cr);
   }
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  cairo_status_t status = cairo_surface_status(surface);
-  cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS) return E_FAIL;
-  bytes = std::move(out);
-  return S_OK;
+  return Finish(cr, surface, out, bytes);
 }
 
 HRESULT VOREncodeScenePdf(const VORScene& scene, const VORUnicodeString& caption,
@@ -54,11 +59,5 @@ HRESULT VOREncodeScenePdf(const VORScene& scene, const VORUnicodeString& caption
   cairo_move_to(cr, 10 * kPointsPerMm, height - 10 * kPointsPerMm);
   cairo_show_text(cr, caption.c_str());
   cairo_show_page(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  cairo_status_t status = cairo_surface_status(surface);
-  cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS) return E_FAIL;
-  bytes = std::move(out);
-  return S_OK;
+  return Finish(cr, surface, out, bytes);
 }

@@ -1,6 +1,7 @@
 #include "VORVersionManagement.h"
 
 #include "../VORDocumentModel.h"
+#include "../files/VORJsonText.h"
 #include "VORSystemServices.h"
 
 #include <cctype>
@@ -39,8 +40,9 @@ HRESULT VORGetMinimalVersionToRead(const VORUnicodeString& path, VORUnicodeStrin
   if (!IsPrivateExtension(VORGetFileExtension(path))) return E_FAIL;
   std::string text;
   if (FAILED(VORReadFile(path, text))) return E_FAIL;
-  nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
-  if (root.is_discarded() || !root.is_object()) return E_FAIL;
+  nlohmann::json root;
+  std::string problem;
+  if (!VORParseJsonText(text, root, problem) || !root.is_object()) return E_FAIL;
   auto found = root.find("minimalVersion");
   if (found == root.end()) {
     version = VersionManagement::GetFirstVersion();

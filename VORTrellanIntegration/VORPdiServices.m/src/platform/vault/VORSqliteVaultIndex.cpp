@@ -153,7 +153,7 @@ public:
     if (!_inTransaction) return Fail("no change of the vault is under way");
     if (VORVaultFaults::Hit("commit the index")) {
       Rollback();
-      return Fail(_file + ": the index could not be written (commit failed)");
+      return Fail(_file + ": the index could not be written (commit failed: injected fault)");
     }
     if (sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
       std::string why = sqlite3_errmsg(_db);

@@ -4,6 +4,7 @@
 // write never leaves half a file.
 #include "VORPixelImage.h"
 
+#include "VORRender.h"
 #include "VORSystemServices.h"
 
 #include <algorithm>
@@ -81,23 +82,9 @@ VORPixelImage* DecodePng(const std::string& bytes) {
   ReadCursor cursor{&bytes};
   cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(&ReadBytes, &cursor);
   VORPixelImage* image = nullptr;
-  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-    cairo_surface_flush(surface);
-    int width = cairo_image_surface_get_width(surface);
-    int height = cairo_image_surface_get_height(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    image = new VORPixelImage(width, height);
-    unsigned char* to = image->Data();
-    for (int y = 0; y < height; ++y) {
-      auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * stride);
-      for (int x = 0; x < width; ++x, to += 3) {
-        to[0] = (row[x] >> 16) & 0xff;
-        to[1] = (row[x] >> 8) & 0xff;
-        to[2] = row[x] & 0xff;
-      }
-    }
-  }
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+      cairo_image_surface_get_format(surface) != CAIRO_FORMAT_A8)
+    image = VORCopySurface(surface);
   cairo_surface_destroy(surface);
   return image;
 }

@@ -2,11 +2,22 @@
 
 #include "VORRender.h"
 
+#include "VORLoadHooks.h"
+
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
+#include <fontconfig/fontconfig.h>
 
 namespace {
+
+// Drawing text makes cairo and fontconfig keep fonts for the process: they are
+// dropped when the platform unloads.
+void ReleaseFonts() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+VORPlatformHook hook(73, "drawing", nullptr, &ReleaseFonts);
 
 using Point = std::array<double, 3>;
 

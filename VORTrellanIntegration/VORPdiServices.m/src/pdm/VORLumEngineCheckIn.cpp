@@ -1,0 +1,264 @@
+// Check-in: the files of an item and what it points at become new revisions,
+// with their previews, in one change of the vault.
+#include "VORLumEngineOperations.h"
+#include "VORLumEngineSupport.h"
+
+#include "VORPdiIsDirty.h"
+#include "VORPdiPreviewServices.h"
+#include "VORPdjDiscSaveManager.h"
+#include "VORProgressTaskUI.h"
+#include "VORSystemServices.h"
+#include "VORxPDMInternalDescriptor.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace VORLum {
+
+namespace {
+
+// The previews the vault keeps of a document: a picture of every document, a
+// PDF of every sheet of a drawing. Files that are not documents have none.
+std::vector<std::string> PreviewFormats(const Target& target) {
+  if (target.type.rfind("VOR", 0) != 0) return {};
+  if (target.type == "VORDrawing") return {"png", "pdf"};
+  return {"png"};
+}
+
+// The files a preview of a format consists of: "<file>.<format>", and for the
+// PDF of a drawing of several sheets "<file>_<sheet>.pdf", in name order.
+std::vector<std::string> PreviewFiles(const Target& target, const std::string& format) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  std::string whole = target.path + "." + format;
+  if (fs::is_regular_file(whole, ec)) files.push_back(whole);
+  if (format != "pdf") return files;
+  std::string prefix = FileName(target.path) + "_";
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator(fs::path(target.path).parent_path(), ec)) {
+    std::string name = entry.path().filename().string();
+    if (name.size() > prefix.size() + 4 && name.rfind(prefix, 0) == 0 &&
+        name.compare(name.size() - 4, 4, ".pdf") == 0 && entry.is_regular_file())
+      files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Up to date: every file of the preview exists and is not older than the
+// document's file, and for a product, the session's timestamp check finds no
+// component file below it newer than its preview.
+bool PreviewUpToDate(const Target& target, const std::string& format,
+                     const std::vector<std::string>& files) {
+  if (files.empty()) return false;
+  std::error_code ec;
+  auto document = fs::last_write_time(target.path, ec);
+  if (ec) return false;
+  for (const std::string& file : files) {
+    auto preview = fs::last_write_time(file, ec);
+    if (ec || preview < document) return false;
+  }
+  if (!target.document || !target.document->IsAKindOf("VORProduct")) return true;
+  VORListValVORUnicodeString extensions;
+  extensions.Append(format);
+  VORListValVORBaseUnknown_var outOfDate, upToDate;
+  if (!VORPdiCheckPreviewTSDirtyBeforeSave(target.document, extensions, outOfDate, upToDate))
+    return true;
+  VORBaseUnknown_var self(VORIDBItemInt_var(target.document));
+  return outOfDate.Locate(self) == 0;
+}
+
+HRESULT MakePreview(const Target& target, const std::string& format) {
+  if (target.document) return VORPdiPreviewServices::CreateDocumentPreview(target.document, format);
+  VORxPDMInternalDescriptor* raw = nullptr;
+  if (FAILED(VORxPDMInternalDescriptor::CreateFileDescriptor(target.path, raw)) || !raw)
+    return E_FAIL;
+  VORIFileDescriptor_var descriptor(static_cast<VORIFileDescriptor*>(raw));
+  raw->Release();
+  return VORPdiPreviewServices::CreateDocumentPreview(descriptor, format);
+}
+
+bool NeedsSave(const Target& target) {
+  return target.document && (target.document->GetDirtyStatus() != VOROmbDocNotModified ||
+                             target.document->IsModifiedInMemory());
+}
+
+// One file of the check-in: what it is and what becomes of it.
+struct Plan {
+  bool save = false;  // the session saves it first
+  bool store = false; // a new revision
+  bool touch = false; // its item changes (new revision or end of check-out)
+  std::string bytes;
+  std::string hash;
+  std::vector<VORVaultPreview> previews;
+  std::vector<std::string> previewBytes;
+};
+
+void Progress(VORIProgressTaskUI* progress, int value, const std::string& comment) {
+  if (!progress) return;
+  if (!comment.empty()) progress->SetComment(comment);
+  progress->SetProgress(value);
+}
+
+} // namespace
+
+HRESULT StoreRevisions(VORIDBItemInt_var& item, VORIProgressTaskUI* progress, bool keepCheckedOut) {
+  StartReport(keepCheckedOut ? "save" : "check-in");
+  VORVault* vault = TheVault();
+  if (!vault) return E_FAIL;
+  std::vector<Target> targets = Stack(item);
+  if (targets.empty()) return Failure("the item has no file to check in");
+  const int total = static_cast<int>(targets.size());
+  std::string user = User();
+  std::vector<Plan> plans(targets.size());
+  HRESULT hr = Change(*vault, [&]() -> HRESULT {
+    // Everything is decided and checked before anything changes.
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      Target& target = targets[i];
+      Plan& plan = plans[i];
+      if (FAILED(Lookup(*vault, target))) return E_FAIL;
+      if (FAILED(VORReadFile(target.path, plan.bytes)))
+        return Failure(target.path + ": cannot be read");
+      plan.hash = VORSha256Hex(plan.bytes);
+      plan.save = NeedsSave(target);
+      const VORVaultRevision* held = target.Held();
+      plan.store = plan.save || !held || held->hash != plan.hash;
+      plan.touch = plan.store || IsMine(target);
+      if (!plan.touch) continue; // unchanged, and nobody works on it
+      if (!Authorised(kCheckIn, target) || !HeldByMe(kCheckIn, target)) {
+        if (plan.save && target.State() != VORVaultStateNew && !IsMine(target))
+          Failure(VORLumEngineLastReport().error +
+                  "; it must be saved because a file it points at changed: check it out first");
+        return E_FAIL;
+      }
+    }
+
+    // The session saves what must be saved, in the order of their links.
+    if (progress) progress->SetRange(0, total);
+    int toSave = 0;
+    for (std::size_t i = 0; i < targets.size(); ++i)
+      if (targets[i].document) {
+        VORPdjDiscSaveManager::AddDoc(targets[i].document, plans[i].save ? 1 : 0);
+        toSave += plans[i].save ? 1 : 0;
+      }
+    if (toSave > 0) {
+      VORUnicodeString prefix = "Saving ";
+      VORListPtrVORDocument saved, renamed, failed;
+      HRESULT saveResult = VORPdjDiscSaveManager::DoSave(progress, prefix, saved, renamed, failed);
+      for (VORDocument* document : saved)
+        Line("saved", document->StorageName().str(), "");
+      if (failed.Size() > 0)
+        return Failure(failed[1]->StorageName().str() +
+                       ": cannot be saved, nothing was checked in");
+      if (FAILED(saveResult)) return Failure("the documents could not be saved");
+      if (progress) progress->SetRange(0, total);
+    } else {
+      // Empties the manager's stack.
+      VORUnicodeString prefix;
+      VORListPtrVORDocument saved, renamed, failed;
+      VORPdjDiscSaveManager::DoSave(nullptr, prefix, saved, renamed, failed);
+    }
+
+    // Files as saved, and the previews of the new revisions.
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      Target& target = targets[i];
+      Plan& plan = plans[i];
+      if (!plan.store) continue;
+      if (plan.save) {
+        if (FAILED(VORReadFile(target.path, plan.bytes)))
+          return Failure(target.path + ": cannot be read");
+        plan.hash = VORSha256Hex(plan.bytes);
+      }
+      for (const std::string& format : PreviewFormats(target)) {
+        std::vector<std::string> files = PreviewFiles(target, format);
+        if (PreviewUpToDate(target, format, files)) {
+          for (const std::string& file : files)
+            Line("preview kept", file, "up to date");
+        } else {
+          if (FAILED(MakePreview(target, format)))
+            return Failure(Name(target) + ": its " + format +
+                           " preview cannot be made, nothing was checked in");
+          files = PreviewFiles(target, format);
+          if (files.empty())
+            return Failure(Name(target) + ": its " + format + " preview was not written");
+          for (const std::string& file : files)
+            Line("preview", file, "made");
+        }
+        int sheet = files.size() > 1 ? 1 : 0;
+        for (const std::string& file : files) {
+          std::string bytes;
+          if (FAILED(VORReadFile(file, bytes))) return Failure(file + ": cannot be read");
+          VORVaultPreview preview;
+          preview.format = format;
+          preview.sheet = sheet ? sheet++ : 0;
+          preview.fileName = FileName(file);
+          plan.previews.push_back(preview);
+          plan.previewBytes.push_back(std::move(bytes));
+        }
+      }
+    }
+
+    // The vault: stored files first, then the rows that name them.
+    long long now = Now();
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      Target& target = targets[i];
+      Plan& plan = plans[i];
+      Progress(progress, static_cast<int>(i), "Checking in " + FileName(target.path));
+      if (!plan.touch) {
+        Line("skipped", target.path,
+             RevisionText(target, target.Held() ? target.Held()->number : 0) + ", unchanged");
+        continue;
+      }
+      if (!target.Known()) {
+        target.item.uuid = target.uuid;
+        target.item.fileType = target.type;
+        if (FAILED(vault->NewPartNumber(FileName(target.path), target.item.partNumber)))
+          return Failure(vault->Index().LastError());
+      }
+      target.item.state = keepCheckedOut ? VORVaultStateCheckedOut : VORVaultStateCheckedIn;
+      target.item.checkedOutBy = keepCheckedOut ? user : std::string();
+      target.item.checkedOutAt = keepCheckedOut ? now : 0;
+      if (FAILED(vault->Index().SaveItem(target.item))) return Failure(vault->Index().LastError());
+      int number = target.Latest();
+      if (plan.store) {
+        VORVaultRevision revision;
+        if (FAILED(StoreBytes(*vault, target.path, plan.bytes, revision.hash))) return E_FAIL;
+        revision.itemId = target.item.id;
+        revision.number = ++number;
+        revision.fileName = FileName(target.path);
+        revision.size = static_cast<long long>(plan.bytes.size());
+        revision.author = user;
+        revision.createdAt = now;
+        if (FAILED(vault->Index().AddRevision(revision)))
+          return Failure(vault->Index().LastError());
+        for (std::size_t p = 0; p < plan.previews.size(); ++p) {
+          VORVaultPreview& preview = plan.previews[p];
+          if (FAILED(StoreBytes(*vault, preview.fileName, plan.previewBytes[p], preview.hash)))
+            return E_FAIL;
+          preview.itemId = target.item.id;
+          preview.revision = number;
+          if (FAILED(vault->Index().AddPreview(preview)))
+            return Failure(vault->Index().LastError());
+        }
+        Line("stored", target.path, RevisionText(target, number));
+      } else {
+        Line("skipped", target.path, RevisionText(target, number) + ", unchanged, check-out ended");
+      }
+      if (FAILED(vault->Index().SaveWorkspaceFile({target.path, target.item.id, number})))
+        return Failure(vault->Index().LastError());
+    }
+    Progress(progress, total, "");
+    return S_OK;
+  });
+  if (FAILED(hr)) return hr;
+  // Read-only bits on what was checked in; the others are left as they are.
+  std::vector<Target> touched;
+  for (std::size_t i = 0; i < targets.size(); ++i)
+    if (plans[i].touch) touched.push_back(targets[i]);
+  ProtectFiles(touched);
+  return hr;
+}
+
+} // namespace VORLum
