@@ -7,6 +7,7 @@
 #include "Items.h"
 #include "Log.h"
 #include "Preview.h"
+#include "Release.h"
 #include "Replace.h"
 #include "ReplaceRev.h"
 #include "Revise.h"
@@ -28,6 +29,7 @@ int RunCommand(const Options& options) {
   if (options.command == "checkout") return RunCheckout(options);
   if (options.command == "undo-checkout") return RunUndoCheckout(options);
   if (options.command == "revise") return RunRevise(options);
+  if (options.command == "release") return RunRelease(options);
   if (options.command == "log") return RunLog(options);
   if (options.command == "replace-rev") return RunReplaceRev(options);
   if (options.command == "preview") return RunPreview(options);

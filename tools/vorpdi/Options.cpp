@@ -52,7 +52,8 @@ bool CheckFormat(const Options& options, std::string& error) {
 
 bool IsPdmCommand(const std::string& command) {
   return command == "checkin" || command == "checkout" || command == "undo-checkout" ||
-         command == "revise" || command == "replace-rev" || command == "log";
+         command == "revise" || command == "release" || command == "replace-rev" ||
+         command == "log";
 }
 
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
@@ -204,7 +205,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       if (!IsCommand(arg)) {
         error = "unknown command '" + arg +
                 "' (expected tree, items, unloadable, bom, preview, save, status, replace, "
-                "insert, checkin, checkout, undo-checkout, revise, replace-rev or log)";
+                "insert, checkin, checkout, undo-checkout, release, revise, replace-rev or log)";
         return false;
       }
       options.command = arg;
@@ -439,6 +440,14 @@ std::string HelpText(const std::string& command) {
                        "into the workspace; the file becomes read-only again.\n"
                        "\n") +
            vaultOptions;
+  if (command == "release")
+    return std::string(
+               "usage: vorpdi release --vault DIR [options] FILE...\n"
+               "\n"
+               "Releases checked-in items (PDM state 3): they can no longer be checked out;\n"
+               "vorpdi revise opens a new revision of them.\n"
+               "\n") +
+           vaultOptions;
   if (command == "revise")
     return std::string("usage: vorpdi revise --vault DIR [options] FILE...\n"
                        "\n"
@@ -533,6 +542,7 @@ std::string HelpText(const std::string& command) {
          "  checkin     check files into the vault (--vault DIR) as new revisions\n"
          "  checkout    check items out of the vault\n"
          "  undo-checkout  drop check-outs, latest revisions back in the workspace\n"
+         "  release     release checked-in items\n"
          "  revise      open a new revision of released items\n"
          "  replace-rev replace a part by another revision of it in its products\n"
          "  log         the revision history of an item\n"

@@ -14,7 +14,7 @@ int Run(int argc, char** argv) {
   Options options;
   std::string error;
   if (!ParseOptions(argc, argv, options, error)) {
-    std::cerr << "vorpdi: " << error << "\n\n" << HelpText(options.command);
+    std::cerr << "vorpdi: " << EscapeControl(error) << "\n\n" << HelpText(options.command);
     return kExitUsage;
   }
   if (options.command == "version") {

@@ -50,6 +50,11 @@ step 1 "check-out refused: the item is checked out" -- checkout --vault ../vault
 step 0 "undo-checkout: 1 checked in" -- undo-checkout --vault ../vault piston.vorpart
 step 1 "undo check-out refused: the item is checked in \(PDM state 1\)" -- undo-checkout --vault ../vault piston.vorpart
 step 1 "new revision refused" -- revise --vault ../vault piston.vorpart
+# Released, an item is not checked out; a new revision checks it out again.
+step 0 "released +housing.vorpart +housing revision 1" -- release --vault ../vault housing.vorpart
+step 1 "check-out refused: the item is released \(PDM state 3\)" -- checkout --vault ../vault housing.vorpart
+step 0 "its next check-in makes revision 2" -- revise --vault ../vault housing.vorpart
+step 0 "housing +VORPart +checked out by alice" -- log --vault ../vault housing
 step 1 "no such item in the vault" -- log --vault ../vault nothing
 step 0 '"stateName": "checked in"' -- log --format json --vault ../vault crankshaft
 # The README's walkthrough: the assembly and its drawing into the vault...
@@ -86,6 +91,18 @@ fi
 after=$("$vorpdi" log --format json --vault ../vault2 crankshaft 2>&1)
 [ "$before" = "$(sed 's/"checked out"/"checked in"/; s/"state": 2/"state": 1/; s/"checkedOutBy": "alice"/"checkedOutBy": ""/' <<<"$after")" ] ||
   { echo "FAILED: the faulty check-in changed the index"; failures=$((failures + 1)); }
+
+# Two runs at once on one new vault: the database makes one wait for the
+# other; the second finds everything stored already.
+mkdir -p ../both && cp -r "$example"/. ../both/
+(cd ../both && "$vorpdi" checkin --vault ../vault3 assembly.vorproduct >../run1.txt 2>&1; echo $? >../run1.rc) &
+(cd ../both && "$vorpdi" checkin --vault ../vault3 assembly.vorproduct >../run2.txt 2>&1; echo $? >../run2.rc) &
+wait
+if [ "$(cat ../run1.rc)$(cat ../run2.rc)" != 00 ]; then
+  echo "FAILED: two check-ins at once:"; cat ../run1.txt ../run2.txt; failures=$((failures + 1))
+fi
+[ "$(cat ../run1.txt ../run2.txt | grep -c '  stored ')" = 8 ] ||
+  { echo "FAILED: two check-ins at once stored other than 8 files"; cat ../run1.txt ../run2.txt; failures=$((failures + 1)); }
 
 # Read-only bits: the owner's write bit (root may write whatever the bits say).
 writable() { [ "$(stat -c %A "$1" | cut -c3)" = w ]; }

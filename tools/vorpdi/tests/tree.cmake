@@ -76,3 +76,7 @@ add_test(NAME vorpdi.generated_workspace
          COMMAND ${CMAKE_COMMAND} -DGEN=$<TARGET_FILE:vorpdi-gen> -DTOOL=$<TARGET_FILE:vorpdi>
                  -DOUT=${CMAKE_CURRENT_BINARY_DIR}/generated
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/generated-workspace.cmake)
+
+# A control character in an argument stays escaped in the usage message.
+vorpdi_expect(usage_control_characters 2 "^vorpdi: unknown option '--a\\\\tb'\n" tree "--a\tb"
+              x.vorpart)
