@@ -84,6 +84,9 @@ struct VORPdiFileChange {
 };
 
 struct VORPdiFileOperationReport {
+  // Why the operation was refused before it began (VORPdiCheckFileOperation);
+  // empty when it ran.
+  std::string refused;
   HRESULT storeResult = S_OK;
   HRESULT rerouteResult = S_OK;
   bool filesChanged = false; // step 2 ran
@@ -110,6 +113,9 @@ struct VORPdiFileOperationReport {
 
 // What the operation would do (VORPdiPreviewFileOperation).
 struct VORPdiFileOperationPreview {
+  // Why the operation would be refused before it began; then nothing else is
+  // filled in.
+  std::string refused;
   struct Unload {
     VORUnicodeString document;
     bool unloadable = false;
@@ -143,12 +149,25 @@ struct VORPdiFileOperationPreview {
 VOR_EXPORT HRESULT VORPdiReadFileOperationPlan(const VORUnicodeString& planPath,
                                                VORPdiFileOperationPlan& plan, std::string& error);
 
-// Steps 1 to 4. 0; E_FAIL when a step failed (the report says which).
+// What the session forbids before anything happens: a new revision going
+// over the file of another loaded document, a document that step 4 would
+// save lying outside the plan's folder (plans read from a file), and, unless
+// forced, a file leaving the disk while its document holds unsaved edits.
+// 0; E_FAIL and the reason.
+VOR_EXPORT HRESULT VORPdiCheckFileOperation(const VORPdiFileOperationPlan& plan,
+                                            const VORPdiFileOperationOptions& options,
+                                            std::string& error);
+
+// Steps 1 to 4, after VORPdiCheckFileOperation. 0; E_FAIL when a step failed (the report says
+// which).
 VOR_EXPORT HRESULT VORPdiRunFileOperation(const VORPdiFileOperationPlan& plan,
                                           const VORPdiFileOperationOptions& options,
                                           VORPdiFileOperationReport& report);
 
-// The standard file changes of step 2, recorded in the report.
+// The standard file changes of step 2, recorded in the report. Each file is
+// checked again right before its change: one that has become a symbolic link,
+// a folder or another kind of file, or that a folder on its way that became a
+// symbolic link now puts elsewhere, is left alone and the change fails.
 VOR_EXPORT void VORPdiChangeFilesOfOperation(const VORPdiFileOperationPlan& plan,
                                              VORPdiFileOperationReport& report);
 

@@ -307,7 +307,7 @@ int RunReplace(const Options& options) {
   if (options.dryRun) {
     VORPdiFileOperationPreview preview;
     if (FAILED(VORPdiPreviewFileOperation(plan, operation, preview))) {
-      session.Fail("the operation cannot be analysed");
+      session.Fail(preview.refused.empty() ? "the operation cannot be analysed" : preview.refused);
       return kExitFailed;
     }
     int exit = PrintPreview(preview, options, name);
@@ -315,6 +315,10 @@ int RunReplace(const Options& options) {
   }
   VORPdiFileOperationReport report;
   HRESULT result = VORPdiRunFileOperation(plan, operation, report);
+  if (!report.refused.empty()) {
+    session.Fail(report.refused);
+    return kExitFailed;
+  }
   int exit = PrintReport(report, result, options, name);
   return session.Finish() ? exit : kExitFailed;
 }

@@ -92,6 +92,18 @@ after=$("$vorpdi" log --format json --vault ../vault2 crankshaft 2>&1)
 [ "$before" = "$(sed 's/"checked out"/"checked in"/; s/"state": 2/"state": 1/; s/"checkedOutBy": "alice"/"checkedOutBy": ""/' <<<"$after")" ] ||
   { echo "FAILED: the faulty check-in changed the index"; failures=$((failures + 1)); }
 
+# Two runs at once on one new vault: the database makes one wait for the
+# other; the second finds everything stored already.
+mkdir -p ../both && cp -r "$example"/. ../both/
+(cd ../both && "$vorpdi" checkin --vault ../vault3 assembly.vorproduct >../run1.txt 2>&1; echo $? >../run1.rc) &
+(cd ../both && "$vorpdi" checkin --vault ../vault3 assembly.vorproduct >../run2.txt 2>&1; echo $? >../run2.rc) &
+wait
+if [ "$(cat ../run1.rc)$(cat ../run2.rc)" != 00 ]; then
+  echo "FAILED: two check-ins at once:"; cat ../run1.txt ../run2.txt; failures=$((failures + 1))
+fi
+[ "$(cat ../run1.txt ../run2.txt | grep -c '  stored ')" = 8 ] ||
+  { echo "FAILED: two check-ins at once stored other than 8 files"; cat ../run1.txt ../run2.txt; failures=$((failures + 1)); }
+
 # Read-only bits: the owner's write bit (root may write whatever the bits say).
 writable() { [ "$(stat -c %A "$1" | cut -c3)" = w ]; }
 writable piston.vorpart && { echo "FAILED: piston.vorpart is writable while checked in"; failures=$((failures + 1)); }

@@ -4,12 +4,16 @@
 # revision B beside it (made read-only), lets the spacer leave and makes the
 # product writable.
 function(vorpdi_replace name expected exit)
+  set(message)
+  if(VORPDI_REPLACE_MESSAGE)
+    set(message "-DMESSAGE=${VORPDI_REPLACE_MESSAGE}")
+  endif()
   add_test(NAME vorpdi.${name}
            COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:vorpdi>
                    -DFIXTURE=${CMAKE_CURRENT_SOURCE_DIR}/replace
                    -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}/replace-${name}
                    -DEXPECTED=${CMAKE_CURRENT_SOURCE_DIR}/${expected} -DEXIT=${exit}
-                   "-DARGS=${ARGN}" -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/replace-run.cmake)
+                   ${message} "-DARGS=${ARGN}" -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/replace-run.cmake)
 endfunction()
 
 # The whole operation: the files on disk point at revision B afterwards.
@@ -49,3 +53,13 @@ add_test(NAME vorpdi.replace_without_documents
 vorpdi_replace(replace_dry_run_refused expected/replace-dry-run-refused.txt 0
                replace replace.json --dry-run --modified bracket.vorpart --modified fixture.vorproduct
                top.vorproduct bracket.vordrawing fixture.vorproduct)
+
+# The spacer leaves the disk while it holds unsaved edits: refused before
+# anything happens, by the dry run too; the workspace is as it was.
+set(VORPDI_REPLACE_MESSAGE "^vorpdi replace: [^\n]*spacer\\.vorpart: its document holds unsaved edits that would be lost with the file \\(save them, or force\\)")
+vorpdi_replace(replace_leaving_unsaved expected/replace-refused.txt 1
+               replace replace.json --modified spacer.vorpart top.vorproduct bracket.vordrawing spacer.vorpart)
+vorpdi_replace(replace_dry_run_leaving_unsaved expected/replace-refused.txt 1
+               replace replace.json --dry-run --modified spacer.vorpart top.vorproduct
+               bracket.vordrawing spacer.vorpart)
+unset(VORPDI_REPLACE_MESSAGE)

@@ -13,10 +13,13 @@
 #include "VORSession.h"
 #include "VORSystemServices.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -120,6 +123,44 @@ fs::path Resolve(const fs::path& folder, const std::string& text, const std::str
   return real;
 }
 
+// Plans are flat: an object of entries, each an object of plain values.
+constexpr int kMaxPlanDepth = 64;
+
+// Parses the plan's JSON, refusing nesting that no plan needs.
+json ParseStrictly(const std::string& content) {
+  json::parser_callback_t callback = [](int depth, json::parse_event_t event, json&) {
+    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+        depth >= kMaxPlanDepth)
+      Refuse("(file)", "nested deeper than " + std::to_string(kMaxPlanDepth) + " levels");
+    return true;
+  };
+  return json::parse(content, callback);
+}
+
+// What a plan file is on disk: the same file under two names (symbolic or
+// hard links) has one identity. A missing file is known by its path.
+struct FileFacts {
+  bool exists = false;
+  std::string identity;
+  std::string kindProblem; // "is a folder", "is not a regular file"
+  nlink_t links = 1;
+};
+
+FileFacts FactsOf(const fs::path& real) {
+  FileFacts facts;
+  facts.identity = "path:" + real.string();
+  struct stat info {};
+  if (::lstat(real.c_str(), &info) != 0) return facts;
+  facts.exists = true;
+  facts.identity = "file:" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  facts.links = info.st_nlink;
+  if (S_ISDIR(info.st_mode))
+    facts.kindProblem = "is a folder";
+  else if (!S_ISREG(info.st_mode))
+    facts.kindProblem = "is not a regular file";
+  return facts;
+}
+
 std::string LowerExtension(const fs::path& path) {
   std::string extension = path.extension().string();
   for (char& c : extension)
@@ -130,7 +171,7 @@ std::string LowerExtension(const fs::path& path) {
 void ReadPlan(const std::string& content, const fs::path& folder, VORPdiFileOperationPlan& plan) {
   json root;
   try {
-    root = json::parse(content);
+    root = ParseStrictly(content);
   } catch (const json::exception& e) {
     // The parser's own tag ("[json.exception...] ") says nothing to the user.
     std::string what = e.what();
@@ -142,50 +183,73 @@ void ReadPlan(const std::string& content, const fs::path& folder, VORPdiFileOper
   if (VORFindDuplicateJsonKey(content, duplicate)) Refuse(duplicate, "duplicate field");
   OnlyKeys(root, "", {"format", "files"});
   if (!root.contains("format")) Refuse("format", "missing");
-  if (!root["format"].is_number_integer() || root["format"].get<long long>() != 1)
-    Refuse("format", "must be 1");
+  if (!root["format"].is_number_integer() || root["format"] != 1) Refuse("format", "must be 1");
   if (!root.contains("files")) Refuse("files", "missing");
   const json& files = root["files"];
   if (!files.is_array()) Refuse("files", std::string("must be an array, not ") + JsonKind(files));
 
-  std::map<std::string, std::string> seen; // real path -> field
+  std::map<std::string, std::string> seen; // file identity -> field
+  // Each file is named once, as a path or a destination.
+  auto claim = [&seen](const FileFacts& facts, const std::string& field) {
+    auto [previous, added] = seen.emplace(facts.identity, field);
+    if (!added) Refuse(field, "names the file of " + previous->second + " again");
+  };
   for (std::size_t i = 0; i < files.size(); ++i) {
     std::string field = "files[" + std::to_string(i) + "]";
     const json& entry = files[i];
     if (!entry.is_object()) Refuse(field, std::string("must be an object, not ") + JsonKind(entry));
     OnlyKeys(entry, field, {"path", "uuid", "move", "access", "revision", "destination"});
     VORPdiFileOperationEntry read;
-    fs::path path = Resolve(folder, StringField(entry, field, "path", false), field + ".path");
+    std::string pathText = StringField(entry, field, "path", false);
+    fs::path path = Resolve(folder, pathText, field + ".path");
     read.path = path.string();
     read.uuid = StringField(entry, field, "uuid", true);
     read.move = IntegerField(entry, field, "move", 0, 3);
     read.access = IntegerField(entry, field, "access", 0, 2);
-    auto [previous, added] = seen.emplace(path.string(), field + ".path");
-    if (!added) Refuse(field + ".path", "names the file of " + previous->second + " again");
+    FileFacts pathFacts = FactsOf(path);
+    if (!pathFacts.kindProblem.empty())
+      Refuse(field + ".path", Quoted(pathText) + " " + pathFacts.kindProblem);
+    claim(pathFacts, field + ".path");
+    // Every name of a file shares its mode: changing it in place through a
+    // hard link changes it under names outside the plan's folder too. (A new
+    // revision is a new file, with one name.)
+    if (read.access != VORPdiUnloadReloadManager::AccessNone && pathFacts.links > 1 &&
+        read.move == VORPdiUnloadReloadManager::MoveNone)
+      Refuse(field + ".access", Quoted(pathText) + " has " + std::to_string(pathFacts.links) +
+                                    " hard links; its access rights cannot change under one name");
 
     if (read.move != VORPdiUnloadReloadManager::MoveReplaced) {
       if (entry.contains("revision")) Refuse(field + ".revision", "only for move 1");
       if (entry.contains("destination")) Refuse(field + ".destination", "only for move 1");
     } else {
-      fs::path revision =
-          Resolve(folder, StringField(entry, field, "revision", false), field + ".revision");
-      std::error_code ec;
-      if (!fs::is_regular_file(revision, ec))
+      std::string revisionText = StringField(entry, field, "revision", false);
+      fs::path revision = Resolve(folder, revisionText, field + ".revision");
+      FileFacts revisionFacts = FactsOf(revision);
+      if (!revisionFacts.exists)
         Refuse(field + ".revision", Quoted(revision.string()) + " is not an existing file");
+      if (!revisionFacts.kindProblem.empty())
+        Refuse(field + ".revision", Quoted(revisionText) + " " + revisionFacts.kindProblem);
       if (LowerExtension(revision) != LowerExtension(path))
         Refuse(field + ".revision", "a " + path.extension().string() +
                                         " file cannot be replaced by a " +
                                         revision.extension().string() + " file");
       read.revision = revision.string();
       if (entry.contains("destination")) {
-        fs::path destination = Resolve(folder, StringField(entry, field, "destination", false),
-                                       field + ".destination");
+        std::string destinationText = StringField(entry, field, "destination", false);
+        fs::path destination = Resolve(folder, destinationText, field + ".destination");
+        FileFacts destinationFacts = FactsOf(destination);
+        if (!destinationFacts.kindProblem.empty())
+          Refuse(field + ".destination",
+                 Quoted(destinationText) + " " + destinationFacts.kindProblem);
         if (LowerExtension(destination) != LowerExtension(path))
           Refuse(field + ".destination", "a " + path.extension().string() +
                                              " file cannot move to a " +
                                              destination.extension().string() + " file");
         if (destination == revision) Refuse(field + ".destination", "is the revision file itself");
-        if (destination != path) read.destination = destination.string();
+        if (destination != path) {
+          claim(destinationFacts, field + ".destination");
+          read.destination = destination.string();
+        }
       }
     }
     plan.entries.push_back(std::move(read));
@@ -320,7 +384,67 @@ std::vector<EditorSnapshot> Editors() {
   return editors;
 }
 
+// Empty when path is still the file the plan named: not a symbolic link, a
+// regular file when it exists, and reached through no folder that has become
+// a symbolic link since. Else the problem.
+std::string MovedSinceThePlan(const VORUnicodeString& path, bool mustExist) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno != ENOENT) return path.str() + ": cannot be examined: " + std::strerror(errno);
+    if (mustExist) return path.str() + ": does not exist";
+  } else if (S_ISLNK(info.st_mode)) {
+    return path.str() + ": is a symbolic link";
+  } else if (S_ISDIR(info.st_mode)) {
+    return path.str() + ": is a folder";
+  } else if (!S_ISREG(info.st_mode)) {
+    return path.str() + ": is not a regular file";
+  }
+  std::error_code ec;
+  fs::path real = fs::weakly_canonical(path.str(), ec);
+  if (ec || real != fs::path(path.str()).lexically_normal())
+    return path.str() + ": is no longer where the plan found it (a folder on its way has changed)";
+  return "";
+}
+
+bool Inside(const VORUnicodeString& path, const VORUnicodeString& folder) {
+  return IsInside(fs::path(path.str()).lexically_normal(), fs::path(folder.str()));
+}
+
 } // namespace
+
+HRESULT VORPdiCheckFileOperation(const VORPdiFileOperationPlan& plan,
+                                 const VORPdiFileOperationOptions& options, std::string& error) {
+  using M = VORPdiUnloadReloadManager;
+  error.clear();
+  for (const VORPdiFileOperationEntry& entry : plan.entries) {
+    if (options.force || (entry.move != M::MoveLeaving && entry.move != M::MoveLeavingClosed))
+      continue;
+    VORDocument* document = LoadedDocument(entry.path);
+    if (document && DirtyStatusOf(document) != VOROmbDocNotModified) {
+      error = entry.path.str() +
+              ": its document holds unsaved edits that would be lost with the file (save them, "
+              "or force)";
+      return E_FAIL;
+    }
+  }
+  for (const VORPdiFileOperationEntry& entry : plan.entries) {
+    if (entry.move != VORPdiUnloadReloadManager::MoveReplaced || entry.destination.IsEmpty())
+      continue;
+    if (LoadedDocument(entry.destination)) {
+      error = "destination " + entry.destination.str() +
+              ": is the file of a loaded document; the new revision cannot go over it";
+      return E_FAIL;
+    }
+  }
+  if (!plan.folder.IsEmpty())
+    for (const VORPdiReroutedDocument& pointing : PointingDocuments(plan, nullptr))
+      if (pointing.from != pointing.to && !Inside(pointing.document, plan.folder)) {
+        error = pointing.document.str() + ": points at " + pointing.from.str() +
+                " and would be saved, but lies outside the plan's folder";
+        return E_FAIL;
+      }
+  return S_OK;
+}
 
 void VORPdiChangeFilesOfOperation(const VORPdiFileOperationPlan& plan,
                                   VORPdiFileOperationReport& report) {
@@ -329,7 +453,11 @@ void VORPdiChangeFilesOfOperation(const VORPdiFileOperationPlan& plan,
     if (entry.move != M::MoveReplaced) continue;
     VORPdiFileChange change = Change("copy", entry.FinalPath(), entry.revision);
     std::string content;
-    if (FAILED(VORReadFile(entry.revision, content)))
+    std::string moved = MovedSinceThePlan(entry.revision, true);
+    if (moved.empty()) moved = MovedSinceThePlan(entry.FinalPath(), false);
+    if (!moved.empty())
+      change.error = moved;
+    else if (FAILED(VORReadFile(entry.revision, content)))
       change.error = entry.revision.str() + ": cannot be read";
     else if (FAILED(VORWriteFileAtomic(entry.FinalPath(), content)))
       change.error = entry.FinalPath().str() + ": cannot be written";
@@ -341,7 +469,10 @@ void VORPdiChangeFilesOfOperation(const VORPdiFileOperationPlan& plan,
     if (entry.move != M::MoveLeaving && entry.move != M::MoveLeavingClosed) continue;
     VORPdiFileChange change = Change("remove", entry.path);
     std::error_code ec;
-    if (fs::remove(entry.path.str(), ec))
+    std::string moved = MovedSinceThePlan(entry.path, false);
+    if (!moved.empty())
+      change.error = moved;
+    else if (fs::remove(entry.path.str(), ec))
       change.done = true;
     else
       change.error =
@@ -354,6 +485,17 @@ void VORPdiChangeFilesOfOperation(const VORPdiFileOperationPlan& plan,
       continue;
     bool readOnly = entry.access == M::AccessReadOnly;
     VORPdiFileChange change = Change(readOnly ? "read-only" : "writable", entry.FinalPath());
+    std::string moved = MovedSinceThePlan(entry.FinalPath(), false);
+    struct stat info {};
+    if (moved.empty() && entry.move == M::MoveNone && ::stat(entry.path.c_str(), &info) == 0 &&
+        info.st_nlink > 1)
+      moved = entry.path.str() + ": has " + std::to_string(info.st_nlink) +
+              " hard links; its access rights cannot change under one name";
+    if (!moved.empty()) {
+      change.error = moved;
+      report.fileChanges.push_back(change);
+      continue;
+    }
     HRESULT hr = readOnly ? VORPdiFileAttributesServices::SetReadOnly(entry.FinalPath())
                           : VORPdiFileAttributesServices::UnSetReadOnly(entry.FinalPath());
     if (SUCCEEDED(hr))
@@ -370,6 +512,7 @@ HRESULT VORPdiRunFileOperation(const VORPdiFileOperationPlan& plan,
   using M = VORPdiUnloadReloadManager;
   report = VORPdiFileOperationReport();
   if (!VORSession::GetPtrSession()) return E_FAIL;
+  if (FAILED(VORPdiCheckFileOperation(plan, options, report.refused))) return E_FAIL;
 
   VORListValVORUnicodeString paths, uuids, destinations;
   VORRawCollint moves, rights;
@@ -469,6 +612,7 @@ HRESULT VORPdiPreviewFileOperation(const VORPdiFileOperationPlan& plan,
   using M = VORPdiUnloadReloadManager;
   preview = VORPdiFileOperationPreview();
   if (!VORSession::GetPtrSession()) return E_FAIL;
+  if (FAILED(VORPdiCheckFileOperation(plan, options, preview.refused))) return E_FAIL;
 
   VORListPtrVORDocument bunch;
   for (const VORPdiFileOperationEntry& entry : plan.entries) {

@@ -12,8 +12,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -40,10 +43,16 @@ TEST_P(PlanFileTest, RefusesWhatIsMalformedOrLeavesItsFolder) {
   const PlanFileCase& c = GetParam();
   VORWorkspace ws(Workspace() / "ws");
   ws.Part("p");
+  ws.Part("r");
+  ws.Part("h");
   ws.Part("rev/p2");
   ws.WriteText("rev/p2.vorproduct", "{}");
   ws.Part("../outside");
   fs::create_symlink(Workspace() / "outside.vorpart", Workspace() / "ws" / "link.vorpart");
+  fs::create_symlink("p.vorpart", Workspace() / "ws" / "alias.vorpart");
+  fs::create_hard_link(Workspace() / "ws" / "h.vorpart", Workspace() / "ws" / "hard.vorpart");
+  fs::create_directory(Workspace() / "ws" / "dir.vorpart");
+  ASSERT_EQ(::mkfifo((Workspace() / "ws" / "fifo.vorpart").c_str(), 0600), 0);
   std::string planPath = ws.WriteText("plan.json", c.plan);
 
   VORPdiFileOperationPlan plan;
@@ -102,6 +111,46 @@ const PlanFileCase kPlanFileCases[] = {
      R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 0, "access": 1},
                               {"path": "./rev/../p.vorpart", "uuid": "", "move": 0, "access": 2}]})",
      "files[1].path: names the file of files[0].path again"},
+    {"SameFileThroughASymbolicLink",
+     R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 0, "access": 1},
+                              {"path": "alias.vorpart", "uuid": "", "move": 0, "access": 2}]})",
+     "files[1].path: names the file of files[0].path again"},
+    {"SameFileThroughAHardLink",
+     R"({"format": 1, "files": [{"path": "h.vorpart", "uuid": "", "move": 2, "access": 0},
+                              {"path": "hard.vorpart", "uuid": "", "move": 2, "access": 0}]})",
+     "files[1].path: names the file of files[0].path again"},
+    {"DestinationIsAnotherEntrysFile",
+     R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 1, "access": 0,
+                                 "revision": "rev/p2.vorpart", "destination": "q.vorpart"},
+                              {"path": "q.vorpart", "uuid": "", "move": 2, "access": 0}]})",
+     "files[1].path: names the file of files[0].destination again"},
+    {"TwoRevisionsToOneDestination",
+     R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 1, "access": 0,
+                                 "revision": "rev/p2.vorpart", "destination": "q.vorpart"},
+                              {"path": "r.vorpart", "uuid": "", "move": 1, "access": 0,
+                                 "revision": "rev/p2.vorpart", "destination": "./q.vorpart"}]})",
+     "files[1].destination: names the file of files[0].destination again"},
+    {"PathIsAFolder",
+     R"({"format": 1, "files": [{"path": "dir.vorpart", "uuid": "", "move": 2, "access": 0}]})",
+     "files[0].path: \"dir.vorpart\" is a folder"},
+    {"PathIsAFifo",
+     R"({"format": 1, "files": [{"path": "fifo.vorpart", "uuid": "", "move": 0, "access": 1}]})",
+     "files[0].path: \"fifo.vorpart\" is not a regular file"},
+    {"DestinationIsAFolder",
+     R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 1, "access": 0,
+                                 "revision": "rev/p2.vorpart", "destination": "dir.vorpart"}]})",
+     "files[0].destination: \"dir.vorpart\" is a folder"},
+    {"RevisionIsAFifo",
+     R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 1, "access": 0,
+                                 "revision": "fifo.vorpart"}]})",
+     "files[0].revision: \"fifo.vorpart\" is not a regular file"},
+    // Its mode is the mode of every other name of the file, wherever it is.
+    {"AccessOfAHardLinkedFile",
+     R"({"format": 1, "files": [{"path": "hard.vorpart", "uuid": "", "move": 0, "access": 1}]})",
+     "files[0].access: \"hard.vorpart\" has 2 hard links"},
+    {"DeepNesting",
+     "{\"format\": 1, \"files\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+     "(file): nested deeper than 64 levels"},
 };
 
 std::string PlanFileCaseName(const ::testing::TestParamInfo<PlanFileCase>& info) {
@@ -292,6 +341,232 @@ TEST_F(FileOperationTest, AFileChangeIsMadeCompletelyOrNotAtAll) {
   EXPECT_FALSE(report.fileChanges[1].done);
   EXPECT_NE(report.fileChanges[1].error.find("does not exist"), std::string::npos);
   EXPECT_EQ(References("top.vorproduct"), (std::vector<std::string>{"p-b.vorpart", "p-b.vorpart"}));
+}
+
+} // namespace
+
+namespace {
+
+// ---- what the session and the disk forbid ----------------------------------------------
+
+// A new revision cannot go over the file of another loaded document: its
+// edits would be lost and the session would disagree with the disk. Refused
+// before anything happens, by the preview too.
+TEST_F(FileOperationTest, ADestinationLoadedAsAnotherDocumentIsRefusedBeforeAnythingHappens) {
+  ws->Part("q");
+  VORDocument* q = ws->Open("q.vorpart");
+  ASSERT_NE(q, nullptr);
+  q->SetDirty();
+  plan.entries[0].destination = ws->Path("q.vorpart");
+  const std::string qBefore = ReadText(Workspace() / "q.vorpart");
+  const std::string topBefore = ReadText(Workspace() / "top.vorproduct");
+
+  VORPdiFileOperationPreview preview;
+  EXPECT_EQ(VORPdiPreviewFileOperation(plan, VORPdiFileOperationOptions(), preview), E_FAIL);
+  EXPECT_NE(preview.refused.find("q.vorpart"), std::string::npos) << preview.refused;
+
+  VORPdiFileOperationReport report;
+  EXPECT_EQ(VORPdiRunFileOperation(plan, VORPdiFileOperationOptions(), report), E_FAIL);
+  EXPECT_EQ(report.refused, "destination " + ws->Path("q.vorpart") +
+                                ": is the file of a loaded document; the new revision cannot "
+                                "go over it");
+  EXPECT_TRUE(report.unloaded.empty());
+  EXPECT_FALSE(report.filesChanged);
+  EXPECT_EQ(q->GetDirtyStatus(), VOROmbDocModified);
+  VORDocument* part = nullptr;
+  EXPECT_EQ(VORDocumentServices::GetDocumentInSession(entry.path, part), S_OK);
+  EXPECT_EQ(ReadText(Workspace() / "q.vorpart"), qBefore);
+  EXPECT_EQ(ReadText(Workspace() / "top.vorproduct"), topBefore);
+}
+
+// Step 4 saves the documents that point at a replaced file: one that lies
+// outside the plan's folder is not the plan's to write.
+TEST_F(VORTest, ADocumentToSaveOutsideThePlansFolderIsRefusedBeforeAnythingHappens) {
+  VORWorkspace ws(Workspace() / "ws");
+  ws.Part("p");
+  ws.Part("rev/p-b");
+  ws.Product("../outside", {VORWorkspace::Instance("P.1", "ws/p.vorpart")});
+  std::string planPath = ws.WriteText(
+      "plan.json", R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 1,
+                       "access": 0, "revision": "rev/p-b.vorpart", "destination": "p-b.vorpart"}]})");
+  VORPdiFileOperationPlan plan;
+  std::string error;
+  ASSERT_EQ(VORPdiReadFileOperationPlan(planPath, plan, error), S_OK) << error;
+  ASSERT_NE(ws.Open("../outside.vorproduct"), nullptr);
+  const std::string before = ReadText(Workspace() / "outside.vorproduct");
+
+  VORPdiFileOperationReport report;
+  EXPECT_EQ(VORPdiRunFileOperation(plan, VORPdiFileOperationOptions(), report), E_FAIL);
+  EXPECT_EQ(report.refused, (Workspace() / "outside.vorproduct").string() + ": points at " +
+                                ws.Path("p.vorpart") +
+                                " and would be saved, but lies outside the plan's folder");
+  EXPECT_FALSE(report.filesChanged);
+  EXPECT_FALSE(fs::exists(ws.Path("p-b.vorpart")));
+  EXPECT_EQ(ReadText(Workspace() / "outside.vorproduct"), before);
+}
+
+// Links planted after the plan was read do not lead the file changes out of
+// the plan's folder: each change is refused and the file outside is intact.
+struct PlantedCase {
+  const char* name;
+  const char* entry; // the plan's one entry
+  std::function<void(const fs::path& ws, const fs::path& outside)> plant;
+  const char* problem;
+};
+
+class PlantedLinkTest : public VORTest, public ::testing::WithParamInterface<PlantedCase> {};
+
+TEST_P(PlantedLinkTest, AFileChangeDoesNotFollowIt) {
+  const PlantedCase& c = GetParam();
+  VORWorkspace ws(Workspace() / "ws");
+  ws.Part("p");
+  ws.Part("sub/q");
+  ws.Part("rev/p-b");
+  VORWorkspace out(Workspace() / "out");
+  out.Part("victim");
+  out.Part("q");
+  fs::permissions(out.Path("victim.vorpart"), fs::perms::owner_read | fs::perms::owner_write);
+  std::string planPath =
+      ws.WriteText("plan.json", std::string(R"({"format": 1, "files": [)") + c.entry + "]}");
+  VORPdiFileOperationPlan plan;
+  std::string error;
+  ASSERT_EQ(VORPdiReadFileOperationPlan(planPath, plan, error), S_OK) << error;
+  const std::string victim = ReadText(out.Path("victim.vorpart"));
+  const std::string q = ReadText(out.Path("q.vorpart"));
+
+  c.plant(ws.Root(), out.Root());
+  VORPdiFileOperationReport report;
+  VORPdiChangeFilesOfOperation(plan, report);
+
+  ASSERT_EQ(report.fileChanges.size(), 1u);
+  EXPECT_FALSE(report.fileChanges[0].done);
+  EXPECT_NE(report.fileChanges[0].error.find(c.problem), std::string::npos)
+      << report.fileChanges[0].error;
+  EXPECT_EQ(ReadText(out.Path("victim.vorpart")), victim);
+  EXPECT_EQ(ReadText(out.Path("q.vorpart")), q);
+  EXPECT_EQ(fs::status(out.Path("victim.vorpart")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(std::distance(fs::directory_iterator(out.Root()), fs::directory_iterator()), 2);
+}
+
+void Replace(const fs::path& file, const fs::path& by) {
+  fs::remove_all(file);
+  fs::create_symlink(by, file);
+}
+
+const PlantedCase kPlantedCases[] = {
+    {"DestinationBecomesALink",
+     R"({"path": "p.vorpart", "uuid": "", "move": 1, "access": 0, "revision": "rev/p-b.vorpart",
+         "destination": "sub/q.vorpart"})",
+     [](const fs::path& ws, const fs::path& out) {
+       Replace(ws / "sub/q.vorpart", out / "victim.vorpart");
+     },
+     "is a symbolic link"},
+    {"FolderOfTheDestinationBecomesALink",
+     R"({"path": "p.vorpart", "uuid": "", "move": 1, "access": 0, "revision": "rev/p-b.vorpart",
+         "destination": "sub/q.vorpart"})",
+     [](const fs::path& ws, const fs::path& out) { Replace(ws / "sub", out); },
+     "is no longer where the plan found it"},
+    {"AFileMadeReadOnlyBecomesALink",
+     R"({"path": "p.vorpart", "uuid": "", "move": 0, "access": 1})",
+     [](const fs::path& ws, const fs::path& out) {
+       Replace(ws / "p.vorpart", out / "victim.vorpart");
+     },
+     "is a symbolic link"},
+    {"ALeavingFileBecomesAFolder", R"({"path": "p.vorpart", "uuid": "", "move": 2, "access": 0})",
+     [](const fs::path& ws, const fs::path&) {
+       fs::remove(ws / "p.vorpart");
+       fs::create_directory(ws / "p.vorpart");
+     },
+     "is a folder"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Planted, PlantedLinkTest, ::testing::ValuesIn(kPlantedCases),
+                         [](const ::testing::TestParamInfo<PlantedCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A file that leaves the disk while its document holds unsaved edits (in an
+// editor, for move 3) would take the edits with it: refused before anything
+// happens unless forced.
+TEST_F(FileOperationTest, ALeavingFileWithUnsavedEditsIsRefusedUnlessForced) {
+  VORApplicationFrame::CreateFrame();
+  for (int move : {2, 3}) {
+    for (int force : {0, 1}) {
+      SCOPED_TRACE("move " + std::to_string(move) + ", force " + std::to_string(force));
+      ws->Part("gone");
+      VORVar<VORDocument> gone(ws->Open("gone.vorpart"));
+      ASSERT_TRUE(gone);
+      VORFrmLayout::GetCurrentLayout()->OpenEditor(gone.get());
+      gone->SetDirty();
+      VORPdiFileOperationEntry leaving;
+      leaving.path = ws->Path("gone.vorpart");
+      leaving.move = move;
+      VORPdiFileOperationPlan leavingPlan;
+      leavingPlan.entries = {leaving};
+      VORPdiFileOperationOptions options;
+      options.force = force;
+
+      VORPdiFileOperationReport report;
+      HRESULT hr = VORPdiRunFileOperation(leavingPlan, options, report);
+      if (force) {
+        EXPECT_EQ(hr, S_OK);
+        EXPECT_FALSE(fs::exists(leaving.path.str()));
+        continue;
+      }
+      EXPECT_EQ(hr, E_FAIL);
+      EXPECT_EQ(report.refused, leaving.path.str() +
+                                    ": its document holds unsaved edits that would be lost "
+                                    "with the file (save them, or force)");
+      EXPECT_FALSE(report.filesChanged);
+      EXPECT_TRUE(fs::exists(leaving.path.str()));
+      EXPECT_FALSE(gone->IsNull());
+      EXPECT_EQ(gone->GetDirtyStatus(), VOROmbDocModified);
+    }
+  }
+}
+
+// The dry run leaves every byte, mode and document as it was.
+TEST_F(FileOperationTest, ADryRunLeavesDiskAndSessionExactlyAsTheyWere) {
+  VORApplicationFrame::CreateFrame();
+  ws->Part("gone");
+  VORDocument* gone = ws->Open("gone.vorpart");
+  VORFrmLayout::GetCurrentLayout()->OpenEditor(gone);
+  top->SetDirty();
+  VORPdiFileOperationEntry leaving;
+  leaving.path = ws->Path("gone.vorpart");
+  leaving.move = 3;
+  VORPdiFileOperationEntry readOnly;
+  readOnly.path = ws->Path("top.vorproduct");
+  readOnly.access = 1;
+  plan.entries.push_back(leaving);
+  plan.entries.push_back(readOnly);
+  auto disk = [&] {
+    std::map<std::string, std::pair<std::string, fs::perms>> files;
+    for (const auto& item : fs::recursive_directory_iterator(Workspace()))
+      files[item.path().string()] = {item.is_regular_file() ? ReadText(item.path()) : "",
+                                     item.symlink_status().permissions()};
+    return files;
+  };
+  auto session = [] {
+    std::vector<std::pair<std::string, int>> documents;
+    for (VORDocument* document : VORSession::GetPtrSession()->GetListOfDocuments())
+      documents.emplace_back(document->StorageName().str(), document->GetDirtyStatus());
+    int editors = 0;
+    for (VORFrmEditor* editor : VORFrmEditor::GetAllEditors())
+      editors += editor && !editor->IsClosed();
+    return std::make_pair(documents, editors);
+  };
+  const auto diskBefore = disk();
+  const auto sessionBefore = session();
+  for (int bunch : {0, 1}) {
+    VORPdiFileOperationOptions options;
+    options.bunch = bunch;
+    VORPdiFileOperationPreview preview;
+    ASSERT_EQ(VORPdiPreviewFileOperation(plan, options, preview), S_OK);
+  }
+  EXPECT_EQ(disk(), diskBefore);
+  EXPECT_EQ(session(), sessionBefore);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
-# cmake -DTOOL=... -DFIXTURE=dir -DWORKDIR=dir -DEXPECTED=file -DEXIT=n -DARGS="a;b;c" -P scripts/replace-run.cmake
+# cmake -DTOOL=... -DFIXTURE=dir -DWORKDIR=dir -DEXPECTED=file -DEXIT=n -DARGS="a;b;c"
+#       [-DMESSAGE=regex] -P scripts/replace-run.cmake
 # Copies the fixture workspace to WORKDIR (afresh), runs the tool there, and
 # compares with EXPECTED its standard output followed by the state of the
 # workspace afterwards: every file with its permissions, and the content of
-# each document file. The exit code must be EXIT exactly.
+# each document file. The exit code must be EXIT exactly, and the standard
+# error match MESSAGE when given.
 file(REMOVE_RECURSE ${WORKDIR})
 file(COPY ${FIXTURE}/ DESTINATION ${WORKDIR})
 execute_process(COMMAND ${TOOL} ${ARGS}
@@ -12,6 +14,9 @@ execute_process(COMMAND ${TOOL} ${ARGS}
                 RESULT_VARIABLE result)
 if(NOT result STREQUAL "${EXIT}")
   message(FATAL_ERROR "vorpdi ${ARGS}: exit ${result}, expected ${EXIT}\n${errors}")
+endif()
+if(DEFINED MESSAGE AND NOT errors MATCHES "${MESSAGE}")
+  message(FATAL_ERROR "vorpdi ${ARGS}: stderr does not match '${MESSAGE}':\n${errors}")
 endif()
 string(APPEND actual "---- workspace afterwards\n")
 file(GLOB_RECURSE files RELATIVE ${WORKDIR} ${WORKDIR}/*)
