@@ -220,6 +220,9 @@ TEST_F(PreviewServicesTest, SheetFileNames) {
       {"/d/x.png", "Sheet", "/d/x_Sheet.png"},
       {"/d.pdf/x", "Sheet", "/d.pdf/x_Sheet"},
       {"/d/a.pdf.pdf", "Sheet", "/d/a.pdf_Sheet.pdf"},
+      // Neither a way out of the folder nor a control character reaches the file name.
+      {"/d/x.pdf", "../../etc", "/d/x_______etc.pdf"},
+      {"/d/x.pdf", "a\nb\x01" "c\x7f\td", "/d/x_a_b_c__d.pdf"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Peer::SheetFile(c.path, c.sheet), c.file) << c.path << " " << c.sheet;
