@@ -3,6 +3,7 @@
 #include "Session.h"
 
 #include "VORDocument.h"
+#include "VORGeometry.h"
 #include "VORPdiPreviewServices.h"
 #include "VORxPDMInternalDescriptor.h"
 
@@ -69,8 +70,12 @@ int RunPreview(const Options& options) {
       bool unsafe =
           format.IsEmpty() || std::any_of(format.str().begin(), format.str().end(),
                                           [](unsigned char c) { return !std::isalnum(c); });
+      // A document whose shapes cannot be shown says why.
+      std::string why = unsafe               ? "a format is letters and digits only"
+                        : options.descriptor ? VORScene::OfFile(path).Problem()
+                                             : VORScene::Of(session.Documents()[i]).Problem();
       session.Fail(path + ": no " + format.str() + " preview (" + code + ")" +
-                   (unsafe ? ": a format is letters and digits only" : ""));
+                   (why.empty() ? "" : ": " + why));
       return kExitFailed;
     }
     for (const auto& [file, stamp] : Beside(path)) {

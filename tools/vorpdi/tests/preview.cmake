@@ -13,6 +13,7 @@ vorpdi_preview(pdf_sheets)
 vorpdi_preview(layout)
 vorpdi_preview(unsafe_format)
 vorpdi_preview(failure)
+vorpdi_preview(too_many_shapes)
 
 vorpdi_expect(preview_needs_format 2 "^vorpdi: preview: --format FORMAT is required"
               preview ${example}/bolt.vorpart)

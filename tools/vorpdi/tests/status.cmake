@@ -33,6 +33,17 @@ vorpdi_status_golden(status_edited expected/status-edited.txt ""
 vorpdi_status_golden(status_changed_on_disk expected/status-changed-on-disk.json ""
                      "rm near.vorpart; printf '{\"format\": 1, \"type\": \"VORProduct\"}' > sub.vorproduct; touch -d @1700000300 deep.vorpart"
                      status --format json ${all})
+# Times at the extremes, each against the previews at 1700000100 and 1700000050:
+# a part written in 2400 (past what nanoseconds since 1970 hold) is newer than
+# every preview, a top preview from before 1970 older than every component,
+# and a component one nanosecond newer than the top preview makes it out of
+# date.
+vorpdi_status_golden(status_part_from_2400 expected/status-part-from-2400.txt
+                     "touch -d 2400-01-01T00:00:00Z deep.vorpart" "" status top.vorproduct)
+vorpdi_status_golden(status_preview_from_1901 expected/status-preview-from-1901.txt
+                     "touch -d 1901-12-14T00:00:00Z top.vorproduct.png" "" status top.vorproduct)
+vorpdi_status_golden(status_one_nanosecond_newer expected/status-one-nanosecond-newer.txt
+                     "touch -d @1700000100.000000001 near.vorpart" "" status top.vorproduct)
 # Only .cgr previews: none exists.
 vorpdi_status_golden(status_other_previews expected/status-other-previews.txt
                      "touch -d @1700000200 deep.vorpart" "" status --preview-ext cgr,jpg

@@ -60,6 +60,9 @@ VORDocument::VORDocument(const std::string& type)
     : _type(type), _model(std::make_unique<VORDocumentModel>(this)) {}
 
 VORDocument::~VORDocument() {
+  // The document's events end with it: a dispatch under way (a callback that
+  // unloaded the document) calls no further subscriber with it as sender.
+  if (_callbackManager) VORRemoveCallbacksOfPublisher(_callbackManager.get());
   // Extensions see the document whole, then its objects go.
   DestroyExtensions();
   _model.reset();

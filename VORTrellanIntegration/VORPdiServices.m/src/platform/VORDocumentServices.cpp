@@ -263,6 +263,7 @@ HRESULT VORDocumentServices::SaveAs(VORDocument* document, const VORUnicodeStrin
 
   std::string content;
   bool native = format.IsEmpty() || format == document->GetType();
+  std::string shown; // why the shapes cannot be shown, when an export fails for it
   if (native) {
     const VORDocKind* kind = VORFindDocKind(target);
     if (!kind || document->GetType() != kind->type)
@@ -283,9 +284,11 @@ HRESULT VORDocumentServices::SaveAs(VORDocument* document, const VORUnicodeStrin
                FAILED(VORReadFile(document->_storageName, content))) {
       return Fail(E_FAIL, document->DisplayName().str() + ": (file): cannot be read");
     }
-  } else if (HRESULT exported = VORExportDocument(document, format, content); FAILED(exported)) {
+  } else if (HRESULT exported = VORExportDocument(document, format, content, shown);
+             FAILED(exported)) {
     if (exported != E_NOTIMPL)
-      return Fail(exported, target.str() + ": (file): the " + format.str() + " export failed");
+      return Fail(exported, target.str() + ": (file): the " + format.str() + " export failed" +
+                                (shown.empty() ? "" : ": " + shown));
     return Fail(E_NOTIMPL, "(format): no export of a " + document->GetType().str() + " to \"" +
                                format.str() + "\"");
   }

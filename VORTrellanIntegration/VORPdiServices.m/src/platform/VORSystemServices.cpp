@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -198,8 +199,17 @@ HRESULT VORFileStat(const VORUnicodeString& path, VORFileStatus* status) {
     status->modified = info.st_mtime;
     status->accessed = info.st_atime;
     status->created = info.st_ctime;
-    status->modifiedNs =
-        static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+    // Nanoseconds hold the years 1678 to 2261; a time outside them is kept at
+    // the nearest end, so that it still compares as earlier or later.
+    constexpr long long kNs = 1000000000LL;
+    constexpr long long kLimit = std::numeric_limits<long long>::max() / kNs - 1;
+    long long seconds = static_cast<long long>(info.st_mtim.tv_sec);
+    if (seconds > kLimit)
+      status->modifiedNs = std::numeric_limits<long long>::max();
+    else if (seconds < -kLimit)
+      status->modifiedNs = std::numeric_limits<long long>::min();
+    else
+      status->modifiedNs = seconds * kNs + info.st_mtim.tv_nsec;
     status->isDirectory = S_ISDIR(info.st_mode);
   }
   return S_OK;
@@ -225,7 +235,12 @@ bool VORFileExists(const VORUnicodeString& path) {
 }
 
 HRESULT VORIsFileReadOnly(const VORUnicodeString& path) {
-  if (!VORFileExists(path)) return E_FAIL;
+  struct stat info {};
+  if (path.IsEmpty() || ::stat(path.c_str(), &info) != 0) return E_FAIL;
+  // A file without any write permission is marked read-only by its owner:
+  // that holds for a process that could write it anyway (the superuser),
+  // since a save replaces the file rather than writing into it.
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return 1;
   return ::access(path.c_str(), W_OK) == 0 ? 0 : 1;
 }
 

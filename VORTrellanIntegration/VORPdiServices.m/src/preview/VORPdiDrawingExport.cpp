@@ -65,6 +65,11 @@ void VORPdiPreviewServices::GetFileNameForSheet(const VORUnicodeString& path,
   VORUnicodeString name = sheetName.IsEmpty() ? VORUnicodeString("_") : sheetName;
   for (const char* bad : {".", " ", "<", ">", ":", "\"", "/", "\\", "|", "?", "*"})
     name.ReplaceAll(bad, "_");
+  // Control characters (a line feed, a NUL) have no place in a file name either.
+  std::string cleaned = name.str();
+  for (char& c : cleaned)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '_';
+  name = VORUnicodeString(cleaned);
   // The sheet's name goes before the extension of the file name (".pdf" as a
   // rule), or at its end when it has none, so that every sheet has a file of
   // its own whatever the requested path looks like.

@@ -64,8 +64,10 @@ int VORPdiPreviewServices::GetBRASKCacheMode() {
   return mode;
 }
 
+// Nothing that goes wrong in a preview (a library's exception, memory running
+// out) leaves the library: it is a failed preview.
 HRESULT VORPdiPreviewServices::CreateDocumentPreview(const VORDocument* constDocument,
-                                                     const VORUnicodeString& format) {
+                                                     const VORUnicodeString& format) try {
   VORPdiPerfoInstance timer(kCategory, "CreateDocumentPreview(doc)");
   HRESULT result = E_FAIL;
   if (!constDocument || !IsSafeFormat(format)) return result;
@@ -173,10 +175,12 @@ HRESULT VORPdiPreviewServices::CreateDocumentPreview(const VORDocument* constDoc
   }
 
   return HostSave(document, path, format);
+} catch (...) {
+  return E_FAIL;
 }
 
 HRESULT VORPdiPreviewServices::CreateDocumentPreview(const VORIFileDescriptor_var& descriptor,
-                                                     const VORUnicodeString& format) {
+                                                     const VORUnicodeString& format) try {
   VORPdiPerfoInstance timer(kCategory, "CreateDocumentPreview(fileDescriptor)");
   if (!descriptor || !IsSafeFormat(format)) return E_FAIL;
   VORUnicodeString filePath;
@@ -230,6 +234,8 @@ HRESULT VORPdiPreviewServices::CreateDocumentPreview(const VORIFileDescriptor_va
       if (!FAILED(converted)) return S_OK;
     }
   }
+  return E_FAIL;
+} catch (...) {
   return E_FAIL;
 }
 

@@ -15,6 +15,12 @@
 
 namespace {
 
+// The most components a layout lists: a structure that places the same
+// sub-assemblies again and again grows as their product, and past this the
+// layout is refused rather than written without bound.
+constexpr std::size_t kMaxLayoutComponents = 100000;
+std::size_t gComponents = 0;
+
 void Line(std::string& out, const VORUnicodeString& text) {
   out += text.str();
   out += '\n';
@@ -55,6 +61,7 @@ VORUnicodeString RealPath(const VORUnicodeString& path) {
 } // namespace
 
 void VORPdiPreviewServices::WriteLayoutComponent(VORIProduct* product, std::string& out) {
+  if (++gComponents > kMaxLayoutComponents) return;
   VORUnicodeString name = NameOf(product);
   if (name.IsEmpty()) product->GetPrdInstanceName(name);
   VORIProduct_var father;
@@ -133,8 +140,10 @@ HRESULT VORPdiPreviewServices::VORPdiProductToVORPSLayout(const VORDocument* doc
   Line(out, "**endattribs");
   VORList<VORIProduct_var> children;
   root->GetChildren(children);
+  gComponents = 0;
   for (const VORIProduct_var& child : children)
     WriteLayoutComponent(child.get(), out);
+  if (gComponents > kMaxLayoutComponents) return E_FAIL;
   Line(out, "**ENDASM");
   Line(out, name);
   Line(out, "EndOfProductStructure");

@@ -9,6 +9,8 @@
 #include "VORPdiPerfoManager.h"
 #include "VORxPDMInternalDescriptor.h"
 
+#include <unordered_set>
+
 namespace {
 
 constexpr const char* kTimers = "VORPdiIsDirty";
@@ -141,11 +143,24 @@ short VORPdiCheckPreviewTSDirtyBeforeSave(VORDocument* document,
   return found;
 }
 
-short VORPdiCompareTSWithChildren(VORIDBItemInt* item, const VORListValVORUnicodeString& extensions,
-                                  long long reference, VORListValVORBaseUnknown_var& outOfDate,
-                                  VORListValVORBaseUnknown_var& upToDate,
-                                  VORIDBChildrenInt_var& children, int& position,
-                                  long long& newest) {
+namespace {
+
+// What a component is known by in one search: its document, reached again
+// through every other path that places it.
+const void* SearchKey(VORIDBItemInt* item) {
+  VORDocument* document = item->GetDocument();
+  return document ? static_cast<const void*>(document) : static_cast<const void*>(item);
+}
+
+// The search of VORPdiCompareTSWithChildren. clean holds the components whose
+// file and whole subtree were found no newer than the reference: a component
+// placed through several paths is searched and listed up to date once, so a
+// structure that shares its sub-products is searched in time linear in its
+// documents, not in its paths.
+short CompareBelow(VORIDBItemInt* item, const VORListValVORUnicodeString& extensions,
+                   long long reference, VORListValVORBaseUnknown_var& outOfDate,
+                   VORListValVORBaseUnknown_var& upToDate, VORIDBChildrenInt_var& children,
+                   int& position, long long& newest, std::unordered_set<const void*>& clean) {
   VORPdiPerfoInstance timer(kTimers, "VORPdiCompareTSWithChildren");
   if (!ProductDocument(item)) return 0;
   VORIDBChildrenInt_var own;
@@ -153,6 +168,7 @@ short VORPdiCompareTSWithChildren(VORIDBItemInt* item, const VORListValVORUnicod
   for (int i = 1; i <= own->Size(); ++i) {
     VORIDBItemInt_var child;
     if (FAILED(own->GetChild(i, child)) || !child || !IsProductLink(own.get(), i)) continue;
+    if (clean.count(SearchKey(child.get()))) continue;
     long long timestamp = 0;
     if (!FileTimeStamp(child->GetRealFullName(), timestamp)) continue;
     if (timestamp > reference) {
@@ -163,9 +179,10 @@ short VORPdiCompareTSWithChildren(VORIDBItemInt* item, const VORListValVORUnicod
     }
     VORIDBChildrenInt_var below;
     int belowPosition = 0;
-    short found = VORPdiCompareTSWithChildren(child.get(), extensions, reference, outOfDate,
-                                              upToDate, below, belowPosition, newest);
+    short found = CompareBelow(child.get(), extensions, reference, outOfDate, upToDate, below,
+                               belowPosition, newest, clean);
     if (found != 1) {
+      clean.insert(SearchKey(child.get()));
       AppendItem(upToDate, child.get());
       continue;
     }
@@ -198,4 +215,16 @@ short VORPdiCompareTSWithChildren(VORIDBItemInt* item, const VORListValVORUnicod
     return 1;
   }
   return 0;
+}
+
+} // namespace
+
+short VORPdiCompareTSWithChildren(VORIDBItemInt* item, const VORListValVORUnicodeString& extensions,
+                                  long long reference, VORListValVORBaseUnknown_var& outOfDate,
+                                  VORListValVORBaseUnknown_var& upToDate,
+                                  VORIDBChildrenInt_var& children, int& position,
+                                  long long& newest) {
+  std::unordered_set<const void*> clean;
+  return CompareBelow(item, extensions, reference, outOfDate, upToDate, children, position, newest,
+                      clean);
 }

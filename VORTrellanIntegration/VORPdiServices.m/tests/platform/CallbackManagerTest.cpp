@@ -95,4 +95,98 @@ TEST_F(CallbackManagerTest, AnUnloadedDocumentOrAnotherObjectHasNoManager) {
   EXPECT_EQ(VORCountCallbacks(&recorder), 0);
 }
 
+// What the first of three subscribers does while the dispatch runs, and who
+// is called after it. Run under the sanitizers: a subscriber called with a
+// freed document or a freed manager is a fault even when it does not crash.
+TEST_F(CallbackManagerTest, ACallbackThatChangesTheSubscriptionsOrUnloadsTheDocument) {
+  enum Action { RemoveLast, DeleteItself, UnloadDocument, SubscribeAnother };
+  struct Case {
+    const char* what;
+    Action action;
+    int called;      // callbacks the dispatch answers
+    bool lastCalled; // the third subscriber ran
+  } cases[] = {
+      {"the first removes the last subscriber", RemoveLast, 2, false},
+      {"the first deletes itself", DeleteItself, 3, true},
+      {"the first unloads the document nobody else holds", UnloadDocument, 1, false},
+      {"a subscription made during the dispatch waits for the next one", SubscribeAnother, 3, true},
+  };
+  for (const Case& c : cases) {
+    VORWorkspace ws(Workspace());
+    ws.Part("bracket");
+    VORDocument* bracket = ws.Open("bracket.vorpart");
+    ASSERT_TRUE(bracket);
+    VORCallbackManager* manager = GetDefaultCallbackManager(bracket);
+    ASSERT_TRUE(manager);
+
+    auto* first = new VOREventSubscriber;
+    VOREventSubscriber second, last, late;
+    int lastCalls = 0, lateCalls = 0;
+    std::vector<std::string> types; // what each later subscriber read of its sender
+    auto readSender = [&](VORCallbackEvent, void* publisher, VORNotification*, VORSubscriberData,
+                          VORCallback) {
+      types.push_back(static_cast<VORDocument*>(publisher)->GetType().str());
+    };
+    manager->AddCallback(
+        first, "Evt",
+        [&, first](VORCallbackEvent, void*, VORNotification*, VORSubscriberData, VORCallback) {
+          switch (c.action) {
+          case RemoveLast:
+            manager->RemoveCallbacks(&last, "Evt");
+            break;
+          case DeleteItself:
+            delete first;
+            break;
+          case UnloadDocument:
+            bracket->Unload();
+            break;
+          case SubscribeAnother:
+            manager->AddCallback(&late, "Evt",
+                                 [&](VORCallbackEvent, void*, VORNotification*, VORSubscriberData,
+                                     VORCallback) { ++lateCalls; });
+            break;
+          }
+        });
+    manager->AddCallback(&second, "Evt", readSender);
+    manager->AddCallback(
+        &last, "Evt",
+        [&](VORCallbackEvent e, void* p, VORNotification* n, VORSubscriberData d, VORCallback id) {
+          ++lastCalls;
+          readSender(e, p, n, d, id);
+        });
+    EXPECT_EQ(manager->DispatchCallbacks("Evt", nullptr, bracket), c.called) << c.what;
+    EXPECT_EQ(lastCalls, c.lastCalled ? 1 : 0) << c.what;
+    EXPECT_EQ(lateCalls, 0) << c.what;
+    for (const std::string& type : types)
+      EXPECT_EQ(type, "VORPart") << c.what;
+    if (c.action == UnloadDocument) {
+      EXPECT_EQ(VORCountCallbacks(&second), 0) << "the document's subscriptions went with it";
+    } else {
+      EXPECT_EQ(manager->DispatchCallbacks("Evt", nullptr, bracket),
+                c.action == SubscribeAnother ? 4 : c.called - (c.action == DeleteItself))
+          << c.what;
+      if (c.action == SubscribeAnother) {
+        EXPECT_EQ(lateCalls, 1);
+      }
+      if (c.action != DeleteItself) delete first;
+    }
+    if (c.action == UnloadDocument) delete first;
+  }
+}
+
+// A manager of one's own, not counted by anyone: dispatching through it
+// leaves it to its maker.
+TEST_F(CallbackManagerTest, AManagerOnTheStackSurvivesItsDispatch) {
+  VORCallbackManager manager;
+  VOREventSubscriber subscriber;
+  int calls = 0;
+  manager.AddCallback(
+      &subscriber, "Evt",
+      [&](VORCallbackEvent, void*, VORNotification*, VORSubscriberData, VORCallback) { ++calls; });
+  EXPECT_EQ(manager.DispatchCallbacks("Evt", nullptr, nullptr), 1);
+  EXPECT_EQ(manager.DispatchCallbacks("Evt", nullptr, nullptr), 1);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(manager.CountCallbacks("Evt"), 1);
+}
+
 } // namespace

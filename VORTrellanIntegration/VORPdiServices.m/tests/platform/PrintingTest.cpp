@@ -124,4 +124,33 @@ TEST_F(PrintingTest, NothingIsWrittenWithoutAStreamOrAuthorisation) {
   EXPECT_FALSE(VORFileExists(_ws->Path("x.svg")));
 }
 
+TEST_F(PrintingTest, PapersNoReaderTakesAreRefused) {
+  // PDF pages take 3 to 14400 points a side, CGM pictures 1 to 3000 mm.
+  struct Case {
+    double width, height;
+    bool pdf, cgm;
+  };
+  const Case cases[] = {
+      {1e300, 1e300, false, false},      {1e-300, 1e-300, false, false}, {0.5, 100, false, false},
+      {6000, 100, false, false},         {5000, 100, true, false},       {1.1, 1.1, true, true},
+      {std::nan(""), 100, false, false},
+  };
+  for (const Case& c : cases) {
+    for (const char* format : {"PDF", "CGM"}) {
+      const std::string file = std::string("odd.") + format;
+      std::filesystem::remove(_ws->Path(file));
+      VORPrintFileDevice device(_ws->Path(file), format);
+      VORPrintParameters parameters;
+      parameters.GetCurrentForm().SetSize(c.width, c.height);
+      const bool wanted = std::string(format) == "PDF" ? c.pdf : c.cgm;
+      EXPECT_EQ(device.Print(_sheets[0], parameters), wanted ? 1 : 0)
+          << format << " " << c.width << " x " << c.height;
+      EXPECT_EQ(VORFileExists(_ws->Path(file)), wanted) << format << " " << c.width;
+      if (!wanted) {
+        EXPECT_NE(device.LastError().str().find("cannot be made"), std::string::npos);
+      }
+    }
+  }
+}
+
 } // namespace

@@ -13,7 +13,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -59,12 +61,26 @@ TEST_F(VisualisationTest, BadShapesFailTheOpenNamingTheField) {
        "geometry.shapes[0].axis: expected \"x\", \"y\" or \"z\""},
       {"color", {{"geometry", {{"color", "blue"}}}}, "geometry.color: expected a colour"},
       {"unknown", {{"geometry", {{"material", "steel"}}}}, "geometry.material: unknown field"},
+      {"huge",
+       {{"geometry", {{"shapes", {{{"shape", "box"}, {"size", {1e300, 1, 1}}}}}}}},
+       "geometry.shapes[0].size[0]: must be at most 1e9 mm"},
+      {"far",
+       {{"geometry", {{"shapes", {{{"shape", "sphere"}, {"radius", 1}, {"at", {0, -1e300, 0}}}}}}}},
+       "geometry.shapes[0].at[1]: must be within 1e9 mm of the origin"},
+      {"many", {{"geometry", {{"shapes", json::array()}}}}, nullptr},
   };
   for (const Case& c : cases) {
-    Ws().Part(c.name, c.content);
+    json content = c.content;
+    const char* error = c.error;
+    if (!error) { // one shape more than a scene takes
+      for (std::size_t k = 0; k <= VORScene::kMaxShapes; ++k)
+        content["geometry"]["shapes"].push_back({{"shape", "sphere"}, {"radius", 1}});
+      error = "geometry.shapes: more than 20000 shapes";
+    }
+    Ws().Part(c.name, content);
     VORDocument* document = nullptr;
     EXPECT_EQ(Ws().TryOpen(std::string(c.name) + ".vorpart", document), E_FAIL) << c.name;
-    EXPECT_NE(VORDocumentServices::GetLastError().str().find(c.error), std::string::npos)
+    EXPECT_NE(VORDocumentServices::GetLastError().str().find(error), std::string::npos)
         << c.name << ": " << VORDocumentServices::GetLastError().str();
   }
   Ws().Product("top", {}, {{"geometry", {{"shapes", json::array()}}}});
@@ -273,6 +289,103 @@ TEST_F(VisualisationTest, TheCacheManagerConvertsAndKeepsACopy) {
   // The conversion opened the document.
   VORDocument* document = nullptr;
   EXPECT_EQ(VORDocumentServices::GetDocumentInSession(part, document), S_OK);
+}
+
+// Products that would place more than a scene takes, or place a shape out of
+// reach, give no scene but a reason, and every output made from it fails.
+TEST_F(VisualisationTest, ScenesPastTheirLimitsCannotBeShown) {
+  BoxPart("block", 1, 1, 1);
+  Ws().Part("empty");
+  // Each level places the one below twice: 2^15 boxes, and 2^20 instances
+  // that show nothing.
+  for (const char* leaf : {"block", "empty"}) {
+    std::string below = std::string(leaf) + ".vorpart";
+    const int levels = std::string(leaf) == "block" ? 15 : 20;
+    for (int level = 1; level <= levels; ++level) {
+      const std::string name = std::string(leaf) + std::to_string(level);
+      Ws().Product(name,
+                   {VORWorkspace::Instance("A.1", below), VORWorkspace::Instance("B.1", below)});
+      below = name + ".vorproduct";
+    }
+  }
+  Ws().Product("far", {VORWorkspace::Instance("F.1", "block.vorpart",
+                                              VORWorkspace::Translation(0, 0, 1e300))});
+  struct Case {
+    const char* file;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"block15.vorproduct", "more than 20000 shapes to show"},
+      {"empty20.vorproduct", "more than 1000000 placed instances to show"},
+      {"far.vorproduct", "a shape of block is placed farther than 1e12 mm from the origin"},
+  };
+  for (const Case& c : cases) {
+    VORDocument* document = Ws().Open(c.file);
+    ASSERT_TRUE(document) << c.file;
+    VORScene scene = VORScene::Of(document);
+    EXPECT_NE(scene.Problem().find(c.problem), std::string::npos)
+        << c.file << ": " << scene.Problem();
+    EXPECT_TRUE(scene.IsEmpty()) << c.file;
+    EXPECT_EQ(VORScene::OfFile(Ws().Path(c.file)).Problem(), scene.Problem()) << c.file;
+    VORPixelImage_var image = VORRenderScene(scene, 64, 64);
+    EXPECT_FALSE(image) << c.file;
+    std::string bytes;
+    EXPECT_EQ(VOREncodeVisualisation(scene, "x", "wrl", bytes), E_FAIL) << c.file;
+    for (const char* format : {"wrl", "png", "pdf"}) {
+      EXPECT_EQ(
+          VORDocumentServices::SaveAs(document, Ws().Path("out." + std::string(format)), format, 1),
+          E_FAIL)
+          << c.file << " " << format;
+      EXPECT_NE(VORDocumentServices::GetLastError().str().find(c.problem), std::string::npos)
+          << VORDocumentServices::GetLastError().str();
+    }
+  }
+}
+
+TEST_F(VisualisationTest, ManyCurvedShapesGetFewerFacets) {
+  VORShape sphere;
+  sphere.kind = VORShape::Kind::Sphere;
+  sphere.size = {1, 0, 0};
+  VORScene one, many;
+  one.Add({sphere, VORMathTransformation(), VORColor(), "p", "f"});
+  for (int k = 0; k < 1000; ++k)
+    many.Add({sphere, VORMathTransformation(), VORColor(), "p", "f"});
+  EXPECT_EQ(one.Segments(36), 36);
+  EXPECT_EQ(one.Tessellate(36).size(), 36u * 18u);
+  EXPECT_LT(many.Segments(36), 36);
+  EXPECT_GE(many.Segments(36), 6);
+  EXPECT_LE(many.Tessellate(36).size(), VORScene::kMaxFaces);
+}
+
+TEST_F(VisualisationTest, TheCacheAnswersOnlyRegularFilesOfItsOwn) {
+  BoxPart("block", 1, 2, 3);
+  const std::string part = Ws().Path("block.vorpart");
+  VORCacheSetting::SetCacheFolder(Ws().Path("cache"));
+  VORCacheSetting::SetActivationMode(1);
+  const std::string cached = VORCacheSetting::CachePath(part, "cgr").str();
+  std::filesystem::create_directories(Ws().Path("cache"));
+  Ws().WriteText("elsewhere", "not a cached file");
+  const std::pair<const char*, std::function<void()>> kinds[] = {
+      {"fifo", [&] { ASSERT_EQ(::mkfifo(cached.c_str(), 0600), 0); }},
+      {"folder", [&] { std::filesystem::create_directory(cached); }},
+      {"link", [&] { std::filesystem::create_symlink(Ws().Path("elsewhere"), cached); }},
+  };
+  for (const auto& [kind, make] : kinds) {
+    std::filesystem::remove_all(cached);
+    make();
+    VORUnicodeString file;
+    long long size = 0;
+    EXPECT_EQ(OpenToReadInCache(part, "cgr", file, size), E_FAIL) << kind;
+    EXPECT_TRUE(file.IsEmpty()) << kind;
+  }
+  // A cache folder that is a file: conversions still work, nothing is kept.
+  std::filesystem::remove_all(Ws().Path("cache"));
+  Ws().WriteText("cache", "a file");
+  VORIDocEnvironment_var file = VORDocEnvManager::GetEnvironment("File");
+  VORICacheManager_var manager(file.get());
+  ASSERT_TRUE(manager);
+  EXPECT_EQ(manager->ConvertToFormat("wrl", "VORPart", part, Ws().Path("out.wrl")), S_OK);
+  EXPECT_TRUE(VORFileExists(Ws().Path("out.wrl")));
 }
 
 } // namespace

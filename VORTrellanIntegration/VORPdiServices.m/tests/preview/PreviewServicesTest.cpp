@@ -220,6 +220,12 @@ TEST_F(PreviewServicesTest, SheetFileNames) {
       {"/d/x.png", "Sheet", "/d/x_Sheet.png"},
       {"/d.pdf/x", "Sheet", "/d.pdf/x_Sheet"},
       {"/d/a.pdf.pdf", "Sheet", "/d/a.pdf_Sheet.pdf"},
+      // Neither a way out of the folder nor a control character reaches the file name.
+      {"/d/x.pdf", "../../etc", "/d/x_______etc.pdf"},
+      {"/d/x.pdf",
+       "a\nb\x01"
+       "c\x7f\td",
+       "/d/x_a_b_c__d.pdf"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Peer::SheetFile(c.path, c.sheet), c.file) << c.path << " " << c.sheet;
@@ -477,6 +483,26 @@ TEST_F(PreviewServicesTest, TheLayoutOfAnEmptyProductIsItsRootRecord) {
                        "\n**XforMatrix\n1.000000\n0.000000\n0.000000\n0.000000\n1.000000\n"
                        "0.000000\n0.000000\n0.000000\n1.000000\n0.000000\n0.000000\n0.000000\n"
                        "**attribs\n**endattribs\n**ENDASM\nempty\nEndOfProductStructure\n");
+}
+
+TEST_F(PreviewServicesTest, ALayoutPastItsLimitIsRefused) {
+  // Seventeen levels each placing the next twice: 2^17 parts to list.
+  WriteBoxPart("leaf");
+  std::string below = "leaf.vorpart";
+  for (int level = 1; level <= 17; ++level) {
+    const std::string name = "level" + std::to_string(level);
+    Ws().Product(name,
+                 {VORWorkspace::Instance("A.1", below), VORWorkspace::Instance("B.1", below)});
+    below = name + ".vorproduct";
+  }
+  VORDocument* top = Ws().Open(below);
+  ASSERT_TRUE(top);
+  EXPECT_EQ(VORPdiPreviewServices::CreateDocumentPreview(top, "VORPSLayout"), E_FAIL);
+  EXPECT_FALSE(VORFileExists(Ws().Path(below + ".VORPSLayout")));
+  // A level below the limit is written.
+  VORDocument* smaller = Ws().Open("level10.vorproduct");
+  ASSERT_TRUE(smaller);
+  EXPECT_EQ(VORPdiPreviewServices::CreateDocumentPreview(smaller, "VORPSLayout"), S_OK);
 }
 
 } // namespace

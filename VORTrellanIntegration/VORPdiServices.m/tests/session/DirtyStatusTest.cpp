@@ -224,4 +224,40 @@ TEST_F(PreviewTimestampTest, TheWholeStructureClassifiesEveryProductOnThePath) {
   }
 }
 
+// Sub-products placed through several paths: each is searched once and listed
+// once, so a structure of 40 levels each placing the next twice (2^40 paths)
+// is answered at once.
+TEST_F(PreviewTimestampTest, ASharedSubProductIsSearchedAndListedOnce) {
+  ws->Part("leaf");
+  std::string below = "leaf.vorpart";
+  for (int level = 40; level >= 1; --level) {
+    std::string name = "level" + std::to_string(level);
+    ws->Product(name, {VORWorkspace::Instance("A.1", below), VORWorkspace::Instance("B.1", below)});
+    below = name + ".vorproduct";
+  }
+  ws->Product("top", {VORWorkspace::Instance("L.1", "level1.vorproduct"),
+                      VORWorkspace::Instance("R.1", "level1.vorproduct")});
+  for (const auto& entry : std::filesystem::directory_iterator(ws->Path("")))
+    VORSetFileTimeNs(entry.path().string(), kBase);
+  Times({{"top.vorproduct.png", kBase + 100}});
+  VORDocument* top = ws->Open("top.vorproduct");
+  ASSERT_TRUE(top);
+
+  VORListValVORBaseUnknown_var outOfDate, upToDate;
+  EXPECT_EQ(VORPdiCheckPreviewTSDirtyBeforeSave(top, extensions, outOfDate, upToDate), 0);
+  EXPECT_TRUE(Names(outOfDate).empty());
+  std::vector<std::string> expected{"leaf.vorpart"};
+  for (int level = 40; level >= 1; --level)
+    expected.push_back("level" + std::to_string(level) + ".vorproduct");
+  EXPECT_EQ(Names(upToDate), expected);
+
+  // The newest file at the bottom: found through the first path, and the
+  // top product listed out of date.
+  Times({{"leaf.vorpart", kBase + 200}});
+  VORListValVORBaseUnknown_var outOfDate2, upToDate2;
+  EXPECT_EQ(VORPdiCheckPreviewTSDirtyBeforeSave(top, extensions, outOfDate2, upToDate2), 1);
+  EXPECT_EQ(Names(outOfDate2), std::vector<std::string>{"top.vorproduct"});
+  EXPECT_TRUE(Names(upToDate2).empty());
+}
+
 } // namespace

@@ -81,6 +81,27 @@ elseif(CASE STREQUAL "unsafe_format")
   if(NOT before STREQUAL after)
     message(FATAL_ERROR "files were written: ${after}")
   endif()
+elseif(CASE STREQUAL "too_many_shapes")
+  # Fifteen products each placing the next twice over the two-shape bolt: 65536
+  # shapes, more than a picture takes. The preview fails at once and says why.
+  set(reference bolt.vorpart)
+  foreach(level RANGE 1 15)
+    string(UUID document NAMESPACE 6ba7b810-9dad-11d1-80b4-00c04fd430c8 NAME d${level} TYPE SHA1)
+    string(UUID product NAMESPACE 6ba7b810-9dad-11d1-80b4-00c04fd430c8 NAME p${level} TYPE SHA1)
+    set(at "[1,0,0,0,1,0,0,0,1,0,0,0]")
+    file(WRITE ${WORKDIR}/level${level}.vorproduct
+         "{\"format\": 1, \"type\": \"VORProduct\", \"uuid\": \"${document}\", \"product\": "
+         "{\"name\": \"Level${level}\", \"uuid\": \"${product}\", \"instances\": ["
+         "{\"name\": \"A.1\", \"reference\": \"${reference}\", \"position\": ${at}}, "
+         "{\"name\": \"B.1\", \"reference\": \"${reference}\", \"position\": ${at}}]}}")
+    set(reference level${level}.vorproduct)
+  endforeach()
+  foreach(format png wrl)
+    run(1 --format ${format} level15.vorproduct)
+    if(NOT err MATCHES "no ${format} preview \\(0x80004005\\): more than 20000 shapes to show")
+      message(FATAL_ERROR "unexpected reason: ${err}")
+    endif()
+  endforeach()
 elseif(CASE STREQUAL "failure")
   file(MAKE_DIRECTORY ${WORKDIR}/bolt.vorpart.png)
   run(1 --format png bolt.vorpart)

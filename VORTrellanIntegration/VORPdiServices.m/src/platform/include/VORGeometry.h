@@ -10,6 +10,7 @@
 #include "VORUnicodeString.h"
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -83,17 +84,36 @@ public:
   // else read from the file (empty when it cannot be read).
   static VORScene OfFile(const VORUnicodeString& path);
 
+  // What a scene holds at most: past kMaxShapes shapes or kMaxInstances
+  // instances walked, building it stops and Problem() says so. A shape whose
+  // placed extent reaches beyond kMaxCoordinate millimetres (or is not a
+  // number) stops it too.
+  static constexpr std::size_t kMaxShapes = 20000;
+  static constexpr std::size_t kMaxInstances = 1000000;
+  static constexpr double kMaxCoordinate = 1e12;
+  // The most faces a tessellation makes: curved surfaces get fewer facets
+  // when the asked number would make more.
+  static constexpr std::size_t kMaxFaces = 500000;
+
   const std::vector<VORPlacedShape>& Shapes() const { return _shapes; }
   bool IsEmpty() const { return _shapes.empty(); }
   void Add(VORPlacedShape shape) { _shapes.push_back(std::move(shape)); }
-  // Flat faces of every shape (curved surfaces cut into `segments` facets
-  // around their axis).
+  // Why the scene cannot be shown ("more than 20000 shapes to show", ...);
+  // empty when it can. A scene with a problem holds no shapes.
+  const std::string& Problem() const { return _problem; }
+  void SetProblem(std::string problem);
+  // The facets around an axis that Tessellate(wanted) uses: wanted (at least
+  // 6), fewer when the faces would be more than kMaxFaces.
+  int Segments(int wanted) const;
+  // Flat faces of every shape (curved surfaces cut into Segments(segments)
+  // facets around their axis).
   std::vector<VORFace> Tessellate(int segments = 32) const;
   // The smallest and largest corner of the scene's bounding box; false when empty.
   bool Bounds(std::array<double, 3>& low, std::array<double, 3>& high) const;
 
 private:
   std::vector<VORPlacedShape> _shapes;
+  std::string _problem;
 };
 
 // A point through a placement.

@@ -8,6 +8,7 @@
 #include "VORUnicodeString.h"
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class VOR_EXPORT VORIProgressTaskUI : public virtual VORBaseUnknown {

@@ -70,7 +70,8 @@ public:
 
 // Draws a scene shaded, from the fixed isometric viewpoint (z up, seen from
 // +x, -y, +z), fitted into width x height pixels. View mode 8 adds the outlines
-// of faces. Empty scenes give a picture that says so.
+// of faces. Empty scenes give a picture that says so; a scene with a problem
+// gives none (null).
 VOR_EXPORT VORPixelImage* VORRenderScene(const VORScene& scene, int width, int height,
                                          int viewMode = 8);
 

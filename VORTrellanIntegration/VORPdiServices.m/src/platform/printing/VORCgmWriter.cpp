@@ -71,7 +71,8 @@ private:
 
 HRESULT VOREncodeCgm(const VORSheetPicture& picture, const VORUnicodeString& options,
                      std::string& bytes) {
-  if (!(picture.width > 0) || !(picture.height > 0) || picture.width > 3000 ||
+  // A side of at least 1 mm (ten units) and at most what 16-bit units reach.
+  if (!(picture.width >= 1) || !(picture.height >= 1) || picture.width > 3000 ||
       picture.height > 3000)
     return E_FAIL;
   Cgm cgm;

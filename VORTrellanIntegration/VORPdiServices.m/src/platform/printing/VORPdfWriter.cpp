@@ -30,6 +30,10 @@ HRESULT Finish(cairo_t* cr, cairo_surface_t* surface, std::string& out, std::str
 
 HRESULT VOREncodePdf(const std::vector<VORSheetPicture>& pages, bool titles, std::string& bytes) {
   if (pages.empty()) return E_FAIL;
+  // Readers take pages from 3 to 14400 points a side.
+  for (const VORSheetPicture& page : pages)
+    for (double side : {page.width * kPointsPerMm, page.height * kPointsPerMm})
+      if (!(side >= 3 && side <= 14400)) return E_FAIL;
   std::string out;
   cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
       &Append, &out, pages.front().width * kPointsPerMm, pages.front().height * kPointsPerMm);
@@ -45,6 +49,7 @@ HRESULT VOREncodePdf(const std::vector<VORSheetPicture>& pages, bool titles, std
 
 HRESULT VOREncodeScenePdf(const VORScene& scene, const VORUnicodeString& caption,
                           std::string& bytes) {
+  if (!scene.Problem().empty()) return E_FAIL;
   const double width = 297 * kPointsPerMm, height = 210 * kPointsPerMm;
   std::string out;
   cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(&Append, &out, width, height);

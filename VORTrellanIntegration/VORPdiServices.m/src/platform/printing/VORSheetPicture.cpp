@@ -80,7 +80,7 @@ VORSheetPicture VORMakeSheetPicture(VORDrwSheet* sheet) {
     std::vector<std::vector<P2>> outlines;
     std::vector<VORColor> colors;
     for (const VORUnicodeString& path : view->GeneratedFrom()) {
-      VORScene scene = VORScene::OfFile(path);
+      VORScene scene = VORScene::OfFile(path); // one that cannot be shown shows nothing
       for (const VORPlacedShape& shape : scene.Shapes()) {
         VORScene one;
         one.Add(shape);

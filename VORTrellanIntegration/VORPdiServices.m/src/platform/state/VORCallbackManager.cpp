@@ -19,8 +19,9 @@ int VORCallbackManager::RemoveCallbacks(VOREventSubscriber* subscriber, VORCallb
 int VORCallbackManager::DispatchCallbacks(VORCallbackEvent event, VORNotification* notification,
                                           VORBaseUnknown* sender) {
   // Keeps the manager alive while callbacks run: one of them may unload the
-  // document that owns it.
-  VORCallbackManager_var self(this);
+  // document that owns it. A manager nobody counts (one on the stack) is
+  // owned by its maker and is not held: holding it would delete it.
+  VORCallbackManager_var self(RefCount() > 0 ? this : nullptr);
   // Callbacks get the sender as the object itself (a document's callbacks read
   // it as the VORDocument), not as its VORBaseUnknown part.
   void* publisher = sender ? dynamic_cast<void*>(sender) : dynamic_cast<void*>(this);

@@ -6,14 +6,21 @@
 #include "VORVisuFiles.h"
 #include "VORVisualisation.h"
 
-HRESULT VORExportDocument(VORDocument* document, const VORUnicodeString& format,
-                          std::string& bytes) {
+HRESULT VORExportDocument(VORDocument* document, const VORUnicodeString& format, std::string& bytes,
+                          std::string& problem) {
+  problem.clear();
+  // The scene, made when a format needs it; why it cannot be shown goes to problem.
+  auto scene = [&] {
+    VORScene made = VORScene::Of(document);
+    problem = made.Problem();
+    return made;
+  };
   const std::string type = document->GetType().str();
   const bool shapes = type == "VORPart" || type == "VORProduct";
   const VORUnicodeString lower = format.ToLower();
   if (shapes &&
       (lower == "cgr" || lower == "hcg" || lower == "hsf" || lower == "wrl" || lower == "3dmap"))
-    return VOREncodeVisualisation(VORScene::Of(document), document->DisplayName(), lower, bytes);
+    return VOREncodeVisualisation(scene(), document->DisplayName(), lower, bytes);
   const char* raster = lower == "png"   ? "PNG"
                        : lower == "jpg" ? "JPEG"
                        : lower == "bmp" ? "BMP"
@@ -25,12 +32,11 @@ HRESULT VORExportDocument(VORDocument* document, const VORUnicodeString& format,
     if (preview && VORDocumentPreviewSettings::StoredPreviews())
       image = VORPixelImage_var::Adopt(preview->GetImage(756, 506));
     if (!image && shapes) {
-      image = VORRenderScene(VORScene::Of(document), 756, 506);
+      image = VORRenderScene(scene(), 756, 506);
     }
     return image ? image->Encode(raster, bytes) : E_FAIL;
   }
-  if (lower == "pdf" && shapes)
-    return VOREncodeScenePdf(VORScene::Of(document), document->DisplayName(), bytes);
+  if (lower == "pdf" && shapes) return VOREncodeScenePdf(scene(), document->DisplayName(), bytes);
   VORDrwDrawing* drawing = document->GetDrawing();
   if (drawing && (lower == "pdf" || lower == "cgm")) {
     // Publishing a drawing needs the publishing right while rights management is on.

@@ -11,6 +11,7 @@
 // "hsf", "wrl", "3dmap") of parts and products, pictures ("png", "jpg", "bmp",
 // "tif"), "pdf" (a drawing's sheets, one page each; a part's or product's
 // picture) and "cgm" (a drawing's current sheet). E_ACCESSDENIED for a drawing
-// whose publishing right is refused; E_NOTIMPL for anything else.
+// whose publishing right is refused; E_NOTIMPL for anything else. problem
+// says why the document's shapes cannot be shown when that failed the export.
 HRESULT VORExportDocument(VORDocument* document, const VORUnicodeString& format,
-                          std::string& bytes);
+                          std::string& bytes, std::string& problem);

@@ -6,6 +6,7 @@
 #include "VORSession.h"
 #include "VORSystemServices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -58,6 +59,9 @@ namespace {
 
 const char* const kAxes[] = {"x", "y", "z"};
 
+// The largest size or position a part's shape takes, in millimetres (1000 km).
+constexpr double kMaxLength = 1e9;
+
 class GeometryReader {
 public:
   explicit GeometryReader(const std::string& file) : _file(file) {}
@@ -70,6 +74,7 @@ public:
     double v = value.get<double>();
     if (!std::isfinite(v) || v < 0 || (!zeroAllowed && v == 0))
       Fail(field, zeroAllowed ? "must not be negative" : "must be positive");
+    if (v > kMaxLength) Fail(field, "must be at most 1e9 mm");
     return v;
   }
   VORColor Color(const json& value, const std::string& field) const {
@@ -135,9 +140,11 @@ public:
     if (auto at = item.find("at"); at != item.end()) {
       if (!at->is_array() || at->size() != 3) Fail(field + ".at", "expected [x, y, z]");
       for (std::size_t k = 0; k < 3; ++k) {
+        const std::string name = field + ".at[" + std::to_string(k) + "]";
         if (!(*at)[k].is_number() || !std::isfinite((*at)[k].get<double>()))
-          Fail(field + ".at[" + std::to_string(k) + "]", "expected a number of millimetres");
+          Fail(name, "expected a number of millimetres");
         shape.at[k] = (*at)[k].get<double>();
+        if (std::fabs(shape.at[k]) > kMaxLength) Fail(name, "must be within 1e9 mm of the origin");
       }
     }
     if (auto color = item.find("color"); color != item.end()) {
@@ -164,6 +171,9 @@ void VORReadPartGeometry(const json& value, const std::string& file, VORPartGeom
   }
   if (auto shapes = value.find("shapes"); shapes != value.end()) {
     if (!shapes->is_array()) reader.Fail("geometry.shapes", "expected an array");
+    if (shapes->size() > VORScene::kMaxShapes)
+      reader.Fail("geometry.shapes",
+                  "more than " + std::to_string(VORScene::kMaxShapes) + " shapes");
     for (std::size_t i = 0; i < shapes->size(); ++i)
       read.shapes.push_back(
           reader.Shape((*shapes)[i], "geometry.shapes[" + std::to_string(i) + "]"));
@@ -221,28 +231,68 @@ class SceneBuilder {
 public:
   explicit SceneBuilder(VORScene& scene) : _scene(scene) {}
 
-  void File(const VORUnicodeString& path) { Document(FromFile(path), VORMathTransformation(), 0); }
-
-  void Document(VORDocument* document, const VORMathTransformation& placement, int depth) {
-    if (!document || depth > kMaxDepth) return;
-    if (const VORPartGeometry* geometry = document->GetGeometry()) {
-      VORPrdObject* root = document->GetRootProduct();
-      VORUnicodeString part = root ? root->GetName() : document->DisplayName();
-      for (const VORShape& shape : geometry->shapes)
-        _scene.Add({shape, placement,
-                    shape.hasColor       ? shape.color
-                    : geometry->hasColor ? geometry->color
-                                         : VORColor(),
-                    part, document->StorageName()});
-    }
-    if (VORPrdObject* root = document->GetRootProduct()) Product(root, placement, depth);
+  void File(const VORUnicodeString& path) {
+    Document(FromFile(path), VORMathTransformation(), 0);
+    Done();
+  }
+  void Root(VORDocument* document) {
+    Document(document, VORMathTransformation(), 0);
+    Done();
   }
 
 private:
   static constexpr int kMaxDepth = 64;
 
+  void Done() {
+    if (!_problem.empty()) _scene.SetProblem(_problem);
+  }
+
+  // Stops the walk: the scene cannot be shown.
+  void Stop(std::string problem) {
+    if (_problem.empty()) _problem = std::move(problem);
+  }
+
+  // True when every corner of a cube around the shape that holds it lies
+  // within reach once placed.
+  static bool WithinReach(const VORShape& shape, const VORMathTransformation& placement) {
+    const double reach = shape.size[0] + shape.size[1] + shape.size[2];
+    for (int corner = 0; corner < 8; ++corner) {
+      std::array<double, 3> p = shape.at;
+      for (int k = 0; k < 3; ++k)
+        p[std::size_t(k)] += (corner >> k & 1) ? reach : -reach;
+      for (double c : VORTransformPoint(placement, p))
+        if (!(std::fabs(c) <= VORScene::kMaxCoordinate)) return false;
+    }
+    return true;
+  }
+
+  void Document(VORDocument* document, const VORMathTransformation& placement, int depth) {
+    if (!document || depth > kMaxDepth || !_problem.empty()) return;
+    if (const VORPartGeometry* geometry = document->GetGeometry()) {
+      VORPrdObject* root = document->GetRootProduct();
+      VORUnicodeString part = root ? root->GetName() : document->DisplayName();
+      for (const VORShape& shape : geometry->shapes) {
+        if (_scene.Shapes().size() >= VORScene::kMaxShapes)
+          return Stop("more than " + std::to_string(VORScene::kMaxShapes) + " shapes to show");
+        if (!WithinReach(shape, placement))
+          return Stop(document->StorageName().str() + ": a shape of " + part.str() +
+                      " is placed farther than 1e12 mm from the origin");
+        _scene.Add({shape, placement,
+                    shape.hasColor       ? shape.color
+                    : geometry->hasColor ? geometry->color
+                                         : VORColor(),
+                    part, document->StorageName()});
+      }
+    }
+    if (VORPrdObject* root = document->GetRootProduct()) Product(root, placement, depth);
+  }
+
   void Product(VORPrdObject* product, const VORMathTransformation& placement, int depth) {
     for (VORPrdObject* instance : product->GetInstances()) {
+      if (!_problem.empty()) return;
+      if (++_instances > VORScene::kMaxInstances)
+        return Stop("more than " + std::to_string(VORScene::kMaxInstances) +
+                    " placed instances to show");
       if (!instance->GetActive()) continue;
       VORMathTransformation here = placement * instance->GetStoredPosition();
       VORPrdObject* reference = instance->GetReference();
@@ -274,6 +324,8 @@ private:
   }
 
   VORScene& _scene;
+  std::string _problem;
+  std::size_t _instances = 0;
   VORPathCache _paths;
   std::map<VORUnicodeString, std::unique_ptr<VORDocument>> _files;
 };
@@ -357,7 +409,7 @@ void ShapeFaces(const VORPlacedShape& placed, int segments, std::vector<VORFace>
 VORScene VORScene::Of(VORDocument* document) {
   VORScene scene;
   if (!document || document->IsNull()) return scene;
-  SceneBuilder(scene).Document(document, VORMathTransformation(), 0);
+  SceneBuilder(scene).Root(document);
   return scene;
 }
 
@@ -369,9 +421,38 @@ VORScene VORScene::OfFile(const VORUnicodeString& path) {
   return scene;
 }
 
+void VORScene::SetProblem(std::string problem) {
+  _problem = std::move(problem);
+  if (!_problem.empty()) _shapes.clear();
+}
+
+int VORScene::Segments(int wanted) const {
+  auto faces = [&](int segments) {
+    std::size_t count = 0;
+    for (const VORPlacedShape& placed : _shapes)
+      switch (placed.shape.kind) {
+      case VORShape::Kind::Box:
+        count += 6;
+        break;
+      case VORShape::Kind::Cylinder:
+      case VORShape::Kind::Cone:
+        count += std::size_t(segments) + 2;
+        break;
+      case VORShape::Kind::Sphere:
+        count += std::size_t(segments) * std::size_t(std::max(4, segments / 2));
+        break;
+      }
+    return count;
+  };
+  int segments = std::clamp(wanted, 6, 360);
+  while (segments > 6 && faces(segments) > kMaxFaces)
+    segments = std::max(6, segments * 3 / 4);
+  return segments;
+}
+
 std::vector<VORFace> VORScene::Tessellate(int segments) const {
   std::vector<VORFace> faces;
-  segments = std::max(segments, 6);
+  segments = Segments(segments);
   for (std::size_t k = 0; k < _shapes.size(); ++k) {
     std::size_t first = faces.size();
     ShapeFaces(_shapes[k], segments, faces);

@@ -138,6 +138,7 @@ void VORDrawScene(cairo_t* cr, const VORScene& scene, double width, double heigh
 
 VORPixelImage* VORRenderScene(const VORScene& scene, int width, int height, int viewMode) {
   if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return nullptr;
+  if (!scene.Problem().empty()) return nullptr;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);

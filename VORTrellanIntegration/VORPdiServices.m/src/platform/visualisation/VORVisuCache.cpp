@@ -43,7 +43,14 @@ HRESULT Lookup(const VORUnicodeString& documentPath, const VORUnicodeString& for
   VORUnicodeString cached = VORCacheSetting::CachePath(documentPath, format);
   VORFileStatus document, file;
   if (cached.IsEmpty() || FAILED(VORFileStat(documentPath, &document)) ||
-      FAILED(VORFileStat(cached, &file)) || file.isDirectory || file.modified < document.modified)
+      FAILED(VORFileStat(cached, &file)) || file.modified < document.modified)
+    return E_FAIL;
+  // The cache holds the files it wrote: regular files that can be read back.
+  // Anything else found there (a folder, a FIFO, a link, a file too large to
+  // read) is no cached file.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(cached.str(), ec)) ||
+      file.size > VORMaxFileSize())
     return E_FAIL;
   fileName = cached;
   if (size) *size = file.size;

@@ -92,10 +92,12 @@ std::string Hsf(const VORScene& scene) {
 // "wrl": VRML 2.0, one indexed face set per primitive, in scene coordinates.
 std::string Wrl(const VORScene& scene, const VORUnicodeString& source) {
   std::string out = "#VRML V2.0 utf8\n# " + source.str() + "\n";
+  // Facets as the whole scene would have them, so that the file stays bounded.
+  const int segments = scene.Segments(32);
   for (const VORPlacedShape& placed : scene.Shapes()) {
     VORScene one;
     one.Add(placed);
-    std::vector<VORFace> faces = one.Tessellate(32);
+    std::vector<VORFace> faces = one.Tessellate(segments);
     out += "Shape {\n  appearance Appearance { material Material { diffuseColor " +
            Num(placed.color.r / 255.0) + " " + Num(placed.color.g / 255.0) + " " +
            Num(placed.color.b / 255.0) + " } }\n  geometry IndexedFaceSet {\n    solid FALSE\n" +
@@ -137,6 +139,7 @@ std::string Map3d(const VORScene& scene, const VORUnicodeString& source) {
 
 HRESULT VOREncodeVisualisation(const VORScene& scene, const VORUnicodeString& source,
                                const VORUnicodeString& format, std::string& bytes) {
+  if (!scene.Problem().empty()) return E_FAIL;
   if (format.EqualsNoCase("cgr"))
     bytes = Cgr(scene, source);
   else if (format.EqualsNoCase("hcg"))
