@@ -10,6 +10,7 @@
 #include "VOREDBItemIntAdapter.h"
 #include "VORPdiEngineManager.h"
 #include "VORPdiInsertComponent.h"
+#include "VORPrdInsertion.h"
 #include "VORProduct.h"
 #include "VORSession.h"
 #include "VORSystemServices.h"
@@ -32,16 +33,17 @@ struct Refused {
 };
 
 // PRODUCT_FILE[:COMPONENT]: the component part only when what is before the
-// last ":" names a product document.
-void SplitInto(const std::string& into, std::string& file, std::string& component) {
+// last ":" names a product document. True when a component part was given.
+bool SplitInto(const std::string& into, std::string& file, std::string& component) {
   file = into;
   component.clear();
   std::size_t colon = into.rfind(':');
-  if (colon == std::string::npos) return;
+  if (colon == std::string::npos) return false;
   std::string head = into.substr(0, colon);
-  if (head.size() < 11 || head.compare(head.size() - 11, 11, ".vorproduct") != 0) return;
+  if (head.size() < 11 || head.compare(head.size() - 11, 11, ".vorproduct") != 0) return false;
   file = head;
   component = into.substr(colon + 1);
+  return true;
 }
 
 // A dialog's text on one line: its line breaks become " / ".
@@ -55,7 +57,7 @@ std::string OneLine(std::string text) {
 
 int RunInsert(const Options& options) {
   std::string productFile, componentName;
-  SplitInto(options.into, productFile, componentName);
+  bool componentGiven = SplitInto(options.into, productFile, componentName);
   // The session opens the product only; the files are loaded by inserting them.
   Options sessionOptions = options;
   sessionOptions.files = {productFile};
@@ -67,7 +69,11 @@ int RunInsert(const Options& options) {
     session.Fail(productFile + ": not a product document");
     return kExitFailed;
   }
-  if (!componentName.empty()) {
+  if (componentGiven && componentName.empty()) {
+    session.Fail(productFile + ": no component name after \":\"");
+    return kExitFailed;
+  }
+  if (componentGiven) {
     father = product->FindComponent(componentName);
     if (!father) {
       session.Fail(productFile + ": no component \"" + componentName + "\"");
@@ -96,6 +102,7 @@ int RunInsert(const Options& options) {
     paths.Append(realPath);
     VORListValVORBaseUnknown_var added;
     std::size_t shown = VORDialogs::Recorded().size();
+    VORHostError::ClearLast();
     HRESULT hr = VORPdiAddSelectedComponents(paths, fathers, &added);
     std::string reason;
     for (std::size_t i = shown; i < VORDialogs::Recorded().size(); ++i) {
@@ -111,6 +118,10 @@ int RunInsert(const Options& options) {
       }
       inserted.push_back({file, name.str(), partNumber.str()});
     }
+    // The dialog's text says that the insertion failed; what the host refused
+    // says why.
+    if (!VORHostError::Last().empty())
+      reason += (reason.empty() ? "" : " (") + VORHostError::Last() + (reason.empty() ? "" : ")");
     if (FAILED(hr))
       refused.push_back({file, reason.empty() ? "no document identifier for this path" : reason});
   }
@@ -146,14 +157,16 @@ int RunInsert(const Options& options) {
     json["saved"] = saved;
     WriteJson(std::cout, json);
   } else {
-    std::cout << "insert into " << productFile << " under " << fatherName.str() << "\n";
+    std::cout << "insert into " << EscapeControl(productFile) << " under "
+              << EscapeControl(fatherName.str()) << "\n";
     for (const Inserted& i : inserted)
-      std::cout << "  " << i.file << " -> " << i.instance << " (" << i.partNumber << ")\n";
+      std::cout << "  " << EscapeControl(i.file) << " -> " << EscapeControl(i.instance) << " ("
+                << EscapeControl(i.partNumber) << ")\n";
     if (!dialogs.empty()) std::cout << "dialogs\n";
     for (const VORDialogRecord& d : dialogs)
-      std::cout << "  " << d.name.str() << "  \"" << d.title.str() << "\"  "
-                << OneLine(d.text.str()) << "\n";
-    if (saved) std::cout << "saved " << productFile << "\n";
+      std::cout << "  " << EscapeControl(d.name.str()) << "  \"" << EscapeControl(d.title.str())
+                << "\"  " << EscapeControl(OneLine(d.text.str())) << "\n";
+    if (saved) std::cout << "saved " << EscapeControl(productFile) << "\n";
   }
   bool ok = true;
   for (const Refused& r : refused) {

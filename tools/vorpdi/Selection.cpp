@@ -34,7 +34,8 @@ nlohmann::ordered_json ItemJson(const VORIDBItemInt_var& item) {
 std::string ItemText(const VORIDBItemInt_var& item) {
   if (!item) return "(none)";
   TreeNode node = Describe(item);
-  return node.name + "  " + node.itemType + "  " + node.fullPath + "  (" + item->IsA() + ")";
+  return EscapeControl(node.name) + "  " + EscapeControl(node.itemType) + "  " +
+         EscapeControl(node.fullPath) + "  (" + item->IsA() + ")";
 }
 
 } // namespace
@@ -81,7 +82,7 @@ int RunItemsSelection(const Options& options, ToolSession& session) {
 
   std::cout << "selection (last selected last)\n";
   for (const std::string& path : options.select)
-    std::cout << "  " << (path.empty() ? "(root)" : path) << "\n";
+    std::cout << "  " << (path.empty() ? "(root)" : EscapeControl(path)) << "\n";
   std::cout << "current item\n  " << ItemText(current) << "\n";
   std::cout << "current items (last selected first)\n";
   if (items.Size() == 0) std::cout << "  (none)\n";

@@ -19,3 +19,10 @@ add_test(NAME vorpdi.insert_save_reopen
          COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:vorpdi> -DSOURCE=${example}
                  -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}/insert-save
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/insert/reopen.cmake)
+
+# Hostile insertions and selections: names with "/" and line breaks, a product
+# placed inside itself, a read-only product with --save, empty component names.
+add_test(NAME vorpdi.insert_hostile
+         COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:vorpdi> -DSOURCE=${example}
+                 -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}/insert-hostile
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/insert/hostile.cmake)

@@ -235,7 +235,12 @@ bool VORFileExists(const VORUnicodeString& path) {
 }
 
 HRESULT VORIsFileReadOnly(const VORUnicodeString& path) {
-  if (!VORFileExists(path)) return E_FAIL;
+  struct stat info {};
+  if (path.IsEmpty() || ::stat(path.c_str(), &info) != 0) return E_FAIL;
+  // A file without any write permission is marked read-only by its owner:
+  // that holds for a process that could write it anyway (the superuser),
+  // since a save replaces the file rather than writing into it.
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return 1;
   return ::access(path.c_str(), W_OK) == 0 ? 0 : 1;
 }
 

@@ -316,3 +316,49 @@ TEST_F(CurrentItemsTest, ObjectsAndPathsTurnIntoItems) {
 }
 
 } // namespace
+
+namespace {
+
+// Instance names may hold "/" and backslashes; a path writes them escaped.
+TEST_F(CurrentItemsTest, NamesHoldingSlashesAreSelectedEscaped) {
+  ws->Product("odd", {VORWorkspace::Instance("Rod/Left.1", "bolt.vorpart"),
+                      VORWorkspace::Instance("Rod", "crank.vorproduct"),
+                      VORWorkspace::Instance("Back\\Slash.1", "bolt.vorpart"),
+                      VORWorkspace::Instance("Tail\\", "crank.vorproduct")});
+  VORDocument* odd = ws->Open("odd.vorproduct");
+  ASSERT_NE(odd, nullptr);
+  struct Case {
+    const char* path;
+    Names leafToRoot; // instance names, empty when the path is refused
+  };
+  const Case cases[] = {
+      {"Rod\\/Left.1", {"Rod/Left.1"}},
+      {"Rod/Piston.1", {"Piston.1", "Rod"}},
+      {"Rod/Left.1", {}},
+      {"Back\\\\Slash.1", {"Back\\Slash.1"}},
+      {"Back\\Slash.1", {"Back\\Slash.1"}}, // a backslash before a letter is the letter's
+      {"Tail\\\\/Kit.1", {"Kit.1", "Tail\\"}},
+      {"Tail\\/Kit.1", {}},
+  };
+  for (const Case& c : cases) {
+    VORPathElement_var path;
+    VORUnicodeString error;
+    HRESULT hr = VORBuildSelectedPath(odd, c.path, path, error);
+    if (c.leafToRoot.empty()) {
+      EXPECT_EQ(hr, E_FAIL) << c.path;
+      continue;
+    }
+    ASSERT_EQ(hr, S_OK) << c.path << ": " << error.str();
+    Names names;
+    path->InitToLeafElement();
+    while (VORBaseUnknown* object = path->NextFatherElement()) {
+      VORIProduct_var product(object);
+      VORUnicodeString name;
+      if (product && SUCCEEDED(product->GetPrdInstanceName(name)) && object != path->operator[](1))
+        names.push_back(name.str());
+    }
+    EXPECT_EQ(names, c.leafToRoot) << c.path;
+  }
+}
+
+} // namespace

@@ -23,10 +23,16 @@
 #include <stdexcept>
 #include <string>
 
-// An error the host raises inside its error frames.
+// An error the host raises inside its error frames. The host keeps the text
+// of the last one raised, so that a caller whose frame turned it into a
+// plain failure can still tell the user what was refused.
 class VOR_EXPORT VORHostError : public std::runtime_error {
 public:
-  explicit VORHostError(const std::string& message) : std::runtime_error(message) {}
+  explicit VORHostError(const std::string& message);
+
+  // The text of the last host error raised since the last Clear, or empty.
+  static const std::string& Last();
+  static void ClearLast();
 };
 
 // The container of a product's specification: the document that holds it.

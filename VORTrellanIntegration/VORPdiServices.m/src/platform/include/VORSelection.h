@@ -7,7 +7,9 @@
 // written as names from the root, separated by "/": instance names
 // ("Crankshaft.1/Piston.2") in a part or product, a sheet name and
 // optionally a view name ("Sheet.1/Front") in a drawing. The empty path
-// selects the root alone.
+// selects the root alone. Inside a name, a "/" is written as a backslash
+// and "/", and a backslash followed by "/" or by a backslash as two
+// backslashes: the instance named "Rod/Left.1" is selected by "Rod\/Left.1".
 #pragma once
 
 #include "VORExport.h"

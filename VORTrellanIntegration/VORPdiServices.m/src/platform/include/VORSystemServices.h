@@ -78,8 +78,9 @@ struct VOR_EXPORT VORFileStatus {
 // 0 and the status, or E_FAIL when the file does not exist.
 VOR_EXPORT HRESULT VORFileStat(const VORUnicodeString& path, VORFileStatus* status = nullptr);
 VOR_EXPORT bool VORFileExists(const VORUnicodeString& path);
-// 1 when the file is read-only for this process, 0 when writable, E_FAIL when
-// it does not exist.
+// 1 when the file is read-only for this process or carries no write
+// permission at all (even for the superuser), 0 when writable, E_FAIL when it
+// does not exist.
 VOR_EXPORT HRESULT VORIsFileReadOnly(const VORUnicodeString& path);
 // Sets or clears the write permission bits of a file.
 VOR_EXPORT HRESULT VORSetFileReadOnly(const VORUnicodeString& path, bool readOnly);

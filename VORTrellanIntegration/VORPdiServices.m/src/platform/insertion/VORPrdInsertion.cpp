@@ -14,6 +14,11 @@
 
 namespace {
 
+std::string& LastHostError() {
+  static std::string text;
+  return text;
+}
+
 // The reference product an instance stands for, or the product itself.
 VORPrdObject* ReferenceOf(VORIProduct* product) {
   auto* object = product ? dynamic_cast<VORPrdObject*>(product) : nullptr;
@@ -118,6 +123,20 @@ void Load() {
 VORPlatformHook hook(72, "product insertion", &Load, nullptr);
 
 } // namespace
+
+// ---- Host errors ---------------------------------------------------------------------
+
+VORHostError::VORHostError(const std::string& message) : std::runtime_error(message) {
+  LastHostError() = message;
+}
+
+const std::string& VORHostError::Last() {
+  return LastHostError();
+}
+
+void VORHostError::ClearLast() {
+  LastHostError().clear();
+}
 
 // ---- The document model ------------------------------------------------------------
 

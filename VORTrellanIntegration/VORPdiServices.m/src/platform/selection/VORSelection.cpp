@@ -9,16 +9,25 @@
 
 namespace {
 
-std::vector<VORUnicodeString> SplitNames(const VORUnicodeString& names) {
-  std::vector<VORUnicodeString> parts;
-  if (names.IsEmpty()) return parts;
-  int start = 0;
-  while (true) {
-    int slash = names.Search("/", start);
-    parts.push_back(names.SubString(start, slash < 0 ? -1 : slash - start));
-    if (slash < 0) break;
-    start = slash + 1;
+// The names of a path. "\\/" stands for a "/" inside a name and "\\\\" for a
+// backslash, so that every instance name can be written; any other
+// backslash is a character of the name.
+std::vector<std::string> SplitNames(const std::string& names) {
+  std::vector<std::string> parts;
+  if (names.empty()) return parts;
+  std::string name;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    char c = names[i];
+    if (c == '\\' && i + 1 < names.size() && (names[i + 1] == '/' || names[i + 1] == '\\')) {
+      name.push_back(names[++i]);
+    } else if (c == '/') {
+      parts.push_back(std::move(name));
+      name.clear();
+    } else {
+      name.push_back(c);
+    }
   }
+  parts.push_back(std::move(name));
   return parts;
 }
 
@@ -96,7 +105,9 @@ HRESULT VORBuildSelectedPath(VORDocument* document, const VORUnicodeString& name
     error = "no document to select in";
     return E_FAIL;
   }
-  std::vector<VORUnicodeString> parts = SplitNames(names);
+  std::vector<VORUnicodeString> parts;
+  for (std::string& part : SplitNames(names.str()))
+    parts.emplace_back(std::move(part));
   for (const VORUnicodeString& part : parts)
     if (part.IsEmpty()) {
       error = "empty name in the path \"" + names + "\"";
