@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -236,6 +237,14 @@ VORPdjDiscSaveManager* Stack(const Loaded& l) {
 std::map<std::string, std::map<int, std::vector<double>>> g_seconds;
 std::map<int, std::vector<int>> g_facts; // documents, removed links, pre-save, ordered
 
+// CPU seconds of this thread (the kernel's work for it included): the steps
+// run on one thread, and a busy machine only delays them.
+double ThreadSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 template <class Step> void Run(benchmark::State& state, const char* name, Step step) {
   int size = static_cast<int>(state.range(0));
   std::string error;
@@ -247,10 +256,9 @@ template <class Step> void Run(benchmark::State& state, const char* name, Step s
   double total = 0;
   for (auto _ : state) {
     VORPdjDiscSaveManager* m = Stack(*l);
-    auto start = std::chrono::steady_clock::now();
+    double start = ThreadSeconds();
     HRESULT hr = step(*m);
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds = ThreadSeconds() - start;
     if (FAILED(hr)) {
       state.SkipWithError("the step failed");
       return;
@@ -282,7 +290,7 @@ double Median(std::vector<double> values) {
 }
 
 void PrintSummary() {
-  std::printf("\nOrdered save analysis summary (wall time per run, medians of %zu runs)\n",
+  std::printf("\nOrdered save analysis summary (CPU time per run, medians of %zu runs)\n",
               g_seconds["Analysis"].empty() ? size_t(0)
                                             : g_seconds["Analysis"].begin()->second.size());
   std::printf("%9s %9s %6s %8s %8s %12s %12s %12s %7s %15s\n", "documents", "in graph", "loops",

@@ -218,13 +218,8 @@ int RunStatus(const Options& options) {
     // The report window's messages, as the host will show them at idle time.
     json report = json::array();
     VORIReporter_var reporter = VORReporterServices::GetSessionReporter();
-    std::string text = VORFmuReporterDialogBox::FormatMessages(reporter.get()).str();
-    for (std::size_t start = 0; start < text.size();) {
-      std::size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      report.push_back(text.substr(start, end - start));
-      start = end + 1;
-    }
+    for (const VORUnicodeString& message : VORFmuReporterDialogBox::MessageLines(reporter.get()))
+      report.push_back(message.str());
     out["report"] = std::move(report);
     WriteJson(std::cout, out);
   } else {

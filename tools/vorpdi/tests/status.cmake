@@ -44,6 +44,12 @@ vorpdi_status_golden(status_preview_from_1901 expected/status-preview-from-1901.
                      "touch -d 1901-12-14T00:00:00Z top.vorproduct.png" "" status top.vorproduct)
 vorpdi_status_golden(status_one_nanosecond_newer expected/status-one-nanosecond-newer.txt
                      "touch -d @1700000100.000000001 near.vorpart" "" status top.vorproduct)
+# A part whose name holds a line break (given through a symbolic link), deleted
+# behind the session: its report message is one entry of the JSON report and
+# one line on stderr.
+vorpdi_status_golden(status_name_with_line_break expected/status-name-with-line-break.json
+                     [=[cp -p near.vorpart $'two\nlines.vorpart'; ln -s $'two\nlines.vorpart' link.vorpart]=]
+                     [=[rm $'two\nlines.vorpart']=] status --format json link.vorpart)
 # Only .cgr previews: none exists.
 vorpdi_status_golden(status_other_previews expected/status-other-previews.txt
                      "touch -d @1700000200 deep.vorpart" "" status --preview-ext cgr,jpg

@@ -7,6 +7,8 @@
 #include "VORPdiServicesLoad.h"
 #include "VORSession.h"
 
+#include <climits>
+
 namespace {
 
 VORBaseUnknown* CreateEngineExtension(VORBaseUnknown* engine) {
@@ -132,6 +134,8 @@ HRESULT VOREPdiEngine::GetItemStatus(VORIAPdiDBItem* item, long& status) {
 
 HRESULT VOREPdiEngine::SetItemOption(VORIAPdiDBItem* item, long option) {
   return Forward("SetItemOption", [&](VORIPdiEngineInt& engine) {
+    // The engine takes an int: a wider option would arrive as another one.
+    if (option < INT_MIN || option > INT_MAX) return E_INVALIDARG;
     VORIDBItemInt_var in = ItemIn(item);
     return engine.SetItemOption(in, static_cast<int>(option));
   });

@@ -114,6 +114,39 @@ TEST_F(ReportWindowTest, WithoutUserInterfaceTheMessagesWaitForTheNextDisplay) {
   EXPECT_EQ(Reports().size(), 1u);
 }
 
+// The dialog shows one line per message, whatever the message holds: a line
+// break in a file name is shown as "\n", and thousands of messages are each
+// one line of the one dialog.
+TEST_F(ReportWindowTest, EachMessageIsOneLineOfTheDialog) {
+  VORApplicationFrame::CreateFrame();
+  VORPdiReportWindowManager::AddWarningMessage(nullptr, "VORPdiSessionServices.FileIsMissing",
+                                               kCatalog, "/w/two\nlines\r.vorpart");
+  for (int i = 0; i < 5000; ++i)
+    VORPdiReportWindowManager::AddWarningMessage(nullptr, "VORPdiSessionServices.FileIsMissing",
+                                                 kCatalog, "/w/" + std::to_string(i) + ".vorpart");
+  VORIReporter_var reporter = Reporter();
+  std::vector<VORUnicodeString> messages = VORFmuReporterDialogBox::MessageLines(reporter.get());
+  ASSERT_EQ(messages.size(), 5001u);
+  VORUnicodeString raw = "/w/two\nlines\r.vorpart";
+  EXPECT_EQ(messages[0].str(),
+            "Warning: " + Text("VORPdiSessionServices.FileIsMissing", &raw).str())
+      << "the messages themselves are kept as they are";
+
+  VORApplication::MainApplication()->BecomeIdle();
+  ASSERT_EQ(Reports().size(), 1u);
+  const std::string text = Reports()[0].text.str();
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 5001u);
+  VORUnicodeString shown = "/w/two\\nlines\\r.vorpart";
+  EXPECT_EQ(lines[0], "Warning: " + Text("VORPdiSessionServices.FileIsMissing", &shown).str());
+  EXPECT_NE(lines[5000].find("/w/4999.vorpart"), std::string::npos);
+}
+
 TEST_F(ReportWindowTest, TheReporterFunctionsAndTheirSwitch) {
   VORWorkspace ws(Workspace());
   ws.Product("top", {VORWorkspace::Instance("B.1", "bracket.vorpart")});

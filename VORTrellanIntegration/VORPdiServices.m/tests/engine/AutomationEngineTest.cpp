@@ -8,6 +8,7 @@
 #include "VORTestFixture.h"
 #include "VORWorkspace.h"
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -268,6 +269,30 @@ TEST_F(AutomationEngineTest, WithoutEngineBehindItEveryOperationFails) {
   EXPECT_EQ(text, nullptr);
   EXPECT_TRUE(VORPdiEngineRecorder::Calls().empty());
   EXPECT_EQ(automation.Reserved(), E_NOTIMPL);
+}
+
+// An option reaches the engine as it was given or not at all: a value past
+// the engine's integer is refused, never cut down to another option.
+TEST_F(AutomationEngineTest, AnOptionPastTheEnginesIntegerIsRefused) {
+  struct Case {
+    long option;
+    HRESULT expected;
+  };
+  const Case cases[] = {{INT_MIN, S_OK},
+                        {INT_MAX, S_OK},
+                        {static_cast<long>(INT_MAX) + 1, E_INVALIDARG},
+                        {static_cast<long>(INT_MIN) - 1, E_INVALIDARG},
+                        {(1L << 32) + 1, E_INVALIDARG}};
+  for (const Case& c : cases) {
+    VORPdiEngineRecorder::ClearCalls();
+    EXPECT_EQ(engine->SetItemOption(automationItem.get(), c.option), c.expected) << c.option;
+    if (c.expected == S_OK) {
+      ASSERT_EQ(VORPdiEngineRecorder::Calls().size(), 1u);
+      EXPECT_EQ(VORPdiEngineRecorder::Calls()[0].number1, c.option);
+    } else {
+      EXPECT_TRUE(VORPdiEngineRecorder::Calls().empty()) << c.option;
+    }
+  }
 }
 
 } // namespace

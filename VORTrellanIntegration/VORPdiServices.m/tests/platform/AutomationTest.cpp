@@ -8,6 +8,7 @@
 #include "VORWorkspace.h"
 
 #include <climits>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -60,6 +61,11 @@ TEST_F(AutomationTest, VariantsConvertOrAreRefused) {
       {VORVariant(static_cast<long>(INT_MAX) + 1), false, 0},
       {VORVariant(1e12), false, 0},
       {VORVariant("12a"), false, 0},
+      {VORVariant("+-5"), false, 0},
+      {VORVariant("++5"), false, 0},
+      {VORVariant("-2147483648"), true, INT_MIN},
+      {VORVariant("2147483648"), false, 0},
+      {VORVariant(static_cast<double>(INT_MIN)), true, INT_MIN},
       {VORVariant(""), false, 0},
       {VORVariant(), false, 0},
   };
@@ -145,6 +151,60 @@ TEST_F(AutomationTest, ExitHooksSeeEachCallAndItsResult) {
   EXPECT_TRUE(VORAutomationCalls().empty());
   ExitBeforeCall(nullptr, "VORIATest", "Again");
   EXPECT_EQ(seen.size(), 3u);
+}
+
+// Malformed UTF-8 never decodes to a character that the bytes only pretend
+// to hold (an overlong "/" or NUL); embedded NULs survive both ways.
+TEST_F(AutomationTest, StringsRefuseOverlongFormsAndKeepNuls) {
+  struct Case {
+    std::string utf8;
+    std::u16string wide;
+  };
+  const Case cases[] = {
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},           // overlong "/"
+      {"\xC0\x80", u"\uFFFD\uFFFD"},           // overlong NUL
+      {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"}, // overlong "/" in three bytes
+      {"\xF0\x80\x80\xAF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"}, // an encoded surrogate
+      {"\xC2\xA0", u"\u00A0"},                 // the shortest two-byte form
+      {"\xE0\xA0\x80", u"\u0800"},
+      {"\xF0\x90\x80\x80", u"\U00010000"},
+      {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+  };
+  for (const Case& c : cases) {
+    VORAutoBSTR text(c.utf8);
+    EXPECT_EQ(std::u16string(text, VORSysStringLen(text)), c.wide) << c.utf8;
+  }
+  // A lone surrogate comes back as a replacement character, a NUL as a NUL.
+  const char16_t lone[] = {u'x', 0xD800, 0, u'y'};
+  VORBSTR wide = VORSysAllocStringLen(lone, 4);
+  EXPECT_EQ(Text(wide), std::string("x\xEF\xBF\xBD\0y", 6));
+  EXPECT_EQ(VORSysAllocStringLen(nullptr, std::size_t(1) << 40), nullptr);
+}
+
+// A plugged exit that throws does not stop the call nor leave the automation
+// layer; a host that never reads the calls does not keep them without end.
+TEST_F(AutomationTest, ExitHooksThatThrowOrRunLongAreContained) {
+  VORSetAutomationExit([](const VORAutomationCall& call) {
+    if (call.after) throw std::runtime_error("exit failed");
+    throw 7;
+  });
+  int calls = 0;
+  HRESULT hr = E_FAIL;
+  EXPECT_NO_THROW(hr = VORAutomationForward(nullptr, "VORIATest", "Run", [&] {
+                    ++calls;
+                    return S_FALSE;
+                  }));
+  EXPECT_EQ(hr, S_FALSE);
+  EXPECT_EQ(calls, 1);
+  VORSetAutomationExit(nullptr);
+  VORClearAutomationCalls();
+  for (int i = 0; i < 200000; ++i)
+    ExitBeforeCall(nullptr, "VORIATest", "Many");
+  EXPECT_LE(VORAutomationCalls().size(), 100000u);
+  EXPECT_GE(VORAutomationCalls().size(), 1000u);
+  ExitAfterCall(nullptr, "VORIATest", "Last", E_ACCESSDENIED);
+  EXPECT_EQ(VORAutomationCalls().back().operation, "Last");
 }
 
 } // namespace

@@ -67,7 +67,10 @@ std::u16string ToUtf16(std::string_view text) {
         c = (c << 6) | (next & 0x3F);
       }
     }
-    if (bad || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    // The shortest form only: an overlong sequence would smuggle in a
+    // character (a "/", a NUL) that a check of the bytes does not see.
+    static const char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (bad || c < kLeast[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
       AppendUtf16(out, 0xFFFD);
       ++i;
       continue;

@@ -17,12 +17,24 @@ ExitState& Exits() {
   return state;
 }
 
+// The calls kept for a host that never clears them: past this many, the
+// older half is dropped.
+constexpr std::size_t kKeptCalls = 65536;
+
 void Record(VORAutomationCall call) {
-  Exits().calls.push_back(call);
+  std::vector<VORAutomationCall>& calls = Exits().calls;
+  if (calls.size() >= kKeptCalls)
+    calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(kKeptCalls / 2));
+  calls.push_back(call);
   if (Exits().exit) {
     // A copy: the plugged function may replace itself.
     VORAutomationExit exit = Exits().exit;
-    exit(call);
+    // What the host plugged in observes the call; its failure is its own and
+    // neither stops the call nor leaves the automation layer.
+    try {
+      exit(call);
+    } catch (...) {
+    }
   }
 }
 

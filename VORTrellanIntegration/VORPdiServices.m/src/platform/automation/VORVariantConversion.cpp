@@ -20,7 +20,8 @@ HRESULT ConvertVariant(const VORVariant& value, int& out) {
     VORUnicodeString text;
     value.GetString(text);
     std::string trimmed = text.StripSpaces().str();
-    if (!trimmed.empty() && trimmed.front() == '+') trimmed.erase(0, 1);
+    // One sign at most: "+-5" is no number.
+    if (trimmed.size() > 1 && trimmed.front() == '+' && trimmed[1] != '-') trimmed.erase(0, 1);
     const char* first = trimmed.data();
     const char* last = first + trimmed.size();
     auto [end, error] = std::from_chars(first, last, integer);

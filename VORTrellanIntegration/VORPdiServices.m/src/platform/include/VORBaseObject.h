@@ -79,8 +79,10 @@ VOR_EXPORT void ExitBeforeCall(const VORBaseUnknown* object, const char* interfa
 VOR_EXPORT void ExitAfterCall(const VORBaseUnknown* object, const char* interfaceName,
                               const char* operation, HRESULT result);
 
-// What a host application (or a test) plugs into the exit hooks. The calls are
-// also kept in order until VORClearAutomationCalls or platform unload.
+// What a host application (or a test) plugs into the exit hooks; an exception
+// it throws is dropped. The calls are also kept in order until
+// VORClearAutomationCalls or platform unload (the latest tens of thousands:
+// past that the oldest half is dropped).
 using VORAutomationExit = std::function<void(const VORAutomationCall&)>;
 VOR_EXPORT void VORSetAutomationExit(VORAutomationExit exit);
 VOR_EXPORT const std::vector<VORAutomationCall>& VORAutomationCalls();

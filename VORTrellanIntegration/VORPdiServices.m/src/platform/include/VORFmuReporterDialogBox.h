@@ -4,6 +4,8 @@
 // message's text from its catalog with its parameters.
 #pragma once
 
+#include <vector>
+
 #include "VORExport.h"
 
 #include "VORDialogs.h"
@@ -27,7 +29,11 @@ public:
 
   // The text the dialog shows for a reporter: one line per message, oldest
   // first, "<Type>: <file>: <message>" (no file for a message on no document).
+  // A line break inside a message (a file name may hold one) is shown as
+  // "\n" ("\r" for a carriage return), so that each message stays one line.
   static VORUnicodeString FormatMessages(VORIReporter* reporter);
+  // The same messages one by one, without the line end, as they are.
+  static std::vector<VORUnicodeString> MessageLines(VORIReporter* reporter);
   // The title a report dialog has until SetTitle.
   static const char* DefaultTitle() { return "Report"; }
 

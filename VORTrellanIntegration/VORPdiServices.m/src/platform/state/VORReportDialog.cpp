@@ -49,19 +49,36 @@ void VORFmuReporterDialogBox::SetVisibility(int visibility) {
   VORDialogs::Record(record);
 }
 
-VORUnicodeString VORFmuReporterDialogBox::FormatMessages(VORIReporter* reporter) {
-  VORUnicodeString text;
+std::vector<VORUnicodeString> VORFmuReporterDialogBox::MessageLines(VORIReporter* reporter) {
+  std::vector<VORUnicodeString> lines;
   VORListValVORBaseUnknown_var infos;
-  if (!reporter || FAILED(reporter->GetInfoList(infos))) return text;
+  if (!reporter || FAILED(reporter->GetInfoList(infos))) return lines;
   for (const VORBaseUnknown_var& unknown : infos) {
     VORIReporterInfo_var info(unknown);
     if (!info || !info->GetError()) continue;
     VORError* error = info->GetError();
-    text += TypeName(error->GetInformationOnErrorType());
-    text += ": ";
+    VORUnicodeString line = TypeName(error->GetInformationOnErrorType());
+    line += ": ";
     VORUnicodeString file = ConcernedFile(info->GetObject());
-    if (!file.IsEmpty()) text += file + ": ";
-    text += error->GetNLSMessage() + "\n";
+    if (!file.IsEmpty()) line += file + ": ";
+    line += error->GetNLSMessage();
+    lines.push_back(std::move(line));
   }
-  return text;
+  return lines;
+}
+
+VORUnicodeString VORFmuReporterDialogBox::FormatMessages(VORIReporter* reporter) {
+  std::string text;
+  for (const VORUnicodeString& line : MessageLines(reporter)) {
+    for (char c : line.str()) {
+      if (c == '\n')
+        text += "\\n";
+      else if (c == '\r')
+        text += "\\r";
+      else
+        text += c;
+    }
+    text += '\n';
+  }
+  return VORUnicodeString(std::move(text));
 }
