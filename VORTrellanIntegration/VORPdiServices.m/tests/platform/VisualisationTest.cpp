@@ -388,4 +388,68 @@ TEST_F(VisualisationTest, TheCacheAnswersOnlyRegularFilesOfItsOwn) {
   EXPECT_TRUE(VORFileExists(Ws().Path("out.wrl")));
 }
 
+// Image files whose headers claim 20000 x 20000 pixels are refused before any
+// pixel memory is taken.
+TEST_F(VisualisationTest, ImagesClaimingHugeSidesAreRefused) {
+  VORPixelImage_var small(new VORPixelImage(8, 4));
+  auto put = [](std::string& bytes, std::size_t at, std::uint32_t value, int size, bool big) {
+    for (int k = 0; k < size; ++k)
+      bytes[at + std::size_t(k)] = char(value >> (8 * (big ? size - 1 - k : k)) & 0xff);
+  };
+  auto crc = [](const std::string& bytes, std::size_t at, std::size_t n) {
+    std::uint32_t c = 0xffffffffu;
+    for (std::size_t i = at; i < at + n; ++i) {
+      c ^= static_cast<unsigned char>(bytes[i]);
+      for (int k = 0; k < 8; ++k)
+        c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+  };
+  const std::uint32_t huge = 20000;
+  const std::pair<const char*, std::function<void(std::string&)>> cases[] = {
+      {"PNG",
+       [&](std::string& b) {
+         put(b, 16, huge, 4, true);
+         put(b, 20, huge, 4, true);
+         put(b, 29, crc(b, 12, 17), 4, true); // the header chunk stays valid
+       }},
+      {"JPEG",
+       [&](std::string& b) {
+         std::size_t sof = b.find("\xff\xc0");
+         ASSERT_NE(sof, std::string::npos);
+         put(b, sof + 5, huge, 2, true);
+         put(b, sof + 7, huge, 2, true);
+       }},
+      {"BMP",
+       [&](std::string& b) {
+         put(b, 18, huge, 4, false);
+         put(b, 22, huge, 4, false);
+       }},
+      {"TIFF",
+       [&](std::string& b) {
+         std::uint32_t ifd = 0;
+         std::memcpy(&ifd, b.data() + 4, 4);
+         std::uint16_t entries = 0;
+         std::memcpy(&entries, b.data() + ifd, 2);
+         for (std::uint16_t e = 0; e < entries; ++e) {
+           std::size_t entry = ifd + 2 + 12u * e;
+           std::uint16_t tag = 0, type = 0;
+           std::memcpy(&tag, b.data() + entry, 2);
+           std::memcpy(&type, b.data() + entry + 2, 2);
+           if (tag == 256 || tag == 257) put(b, entry + 8, huge, type == 3 ? 2 : 4, false);
+         }
+       }},
+  };
+  for (const auto& [format, patch] : cases) {
+    std::string bytes;
+    ASSERT_EQ(small->Encode(format, bytes), S_OK) << format;
+    VORPixelImage* read = nullptr;
+    ASSERT_EQ(VORPixelImage::Decode(bytes, read), S_OK) << format;
+    read->Release();
+    patch(bytes);
+    EXPECT_EQ(VORPixelImage::Decode(bytes, read), E_FAIL) << format;
+    EXPECT_EQ(read, nullptr) << format;
+  }
+}
+
 } // namespace
