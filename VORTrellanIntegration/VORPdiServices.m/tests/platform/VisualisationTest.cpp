@@ -369,6 +369,11 @@ TEST_F(VisualisationTest, TheCacheAnswersOnlyRegularFilesOfItsOwn) {
       {"fifo", [&] { ASSERT_EQ(::mkfifo(cached.c_str(), 0600), 0); }},
       {"folder", [&] { std::filesystem::create_directory(cached); }},
       {"link", [&] { std::filesystem::create_symlink(Ws().Path("elsewhere"), cached); }},
+      {"large",
+       [&] {
+         ASSERT_EQ(VORWriteFileAtomic(cached, "0123456789"), S_OK);
+         VORSetEnv("VOR_MAX_FILE_SIZE", "9");
+       }},
   };
   for (const auto& [kind, make] : kinds) {
     std::filesystem::remove_all(cached);
@@ -378,6 +383,7 @@ TEST_F(VisualisationTest, TheCacheAnswersOnlyRegularFilesOfItsOwn) {
     EXPECT_EQ(OpenToReadInCache(part, "cgr", file, size), E_FAIL) << kind;
     EXPECT_TRUE(file.IsEmpty()) << kind;
   }
+  VORSetEnv("VOR_MAX_FILE_SIZE", "");
   // A cache folder that is a file: conversions still work, nothing is kept.
   std::filesystem::remove_all(Ws().Path("cache"));
   Ws().WriteText("cache", "a file");
