@@ -308,6 +308,13 @@ TEST_F(VisualisationTest, ScenesPastTheirLimitsCannotBeShown) {
       below = name + ".vorproduct";
     }
   }
+  // Seventy levels placing one box at the bottom.
+  std::string below = "block.vorpart";
+  for (int level = 1; level <= 70; ++level) {
+    const std::string name = "deep" + std::to_string(level);
+    Ws().Product(name, {VORWorkspace::Instance("D.1", below)});
+    below = name + ".vorproduct";
+  }
   Ws().Product("far", {VORWorkspace::Instance("F.1", "block.vorpart",
                                               VORWorkspace::Translation(0, 0, 1e300))});
   struct Case {
@@ -317,6 +324,7 @@ TEST_F(VisualisationTest, ScenesPastTheirLimitsCannotBeShown) {
   const Case cases[] = {
       {"block15.vorproduct", "more than 20000 shapes to show"},
       {"empty20.vorproduct", "more than 1000000 placed instances to show"},
+      {"deep70.vorproduct", "products nest more than 64 levels deep"},
       {"far.vorproduct", "a shape of block is placed farther than 1e12 mm from the origin"},
   };
   for (const Case& c : cases) {
