@@ -308,6 +308,13 @@ TEST_F(VisualisationTest, ScenesPastTheirLimitsCannotBeShown) {
       below = name + ".vorproduct";
     }
   }
+  // Seventy levels placing one box at the bottom.
+  std::string below = "block.vorpart";
+  for (int level = 1; level <= 70; ++level) {
+    const std::string name = "deep" + std::to_string(level);
+    Ws().Product(name, {VORWorkspace::Instance("D.1", below)});
+    below = name + ".vorproduct";
+  }
   Ws().Product("far", {VORWorkspace::Instance("F.1", "block.vorpart",
                                               VORWorkspace::Translation(0, 0, 1e300))});
   struct Case {
@@ -317,6 +324,7 @@ TEST_F(VisualisationTest, ScenesPastTheirLimitsCannotBeShown) {
   const Case cases[] = {
       {"block15.vorproduct", "more than 20000 shapes to show"},
       {"empty20.vorproduct", "more than 1000000 placed instances to show"},
+      {"deep70.vorproduct", "products nest more than 64 levels deep"},
       {"far.vorproduct", "a shape of block is placed farther than 1e12 mm from the origin"},
   };
   for (const Case& c : cases) {
@@ -369,6 +377,11 @@ TEST_F(VisualisationTest, TheCacheAnswersOnlyRegularFilesOfItsOwn) {
       {"fifo", [&] { ASSERT_EQ(::mkfifo(cached.c_str(), 0600), 0); }},
       {"folder", [&] { std::filesystem::create_directory(cached); }},
       {"link", [&] { std::filesystem::create_symlink(Ws().Path("elsewhere"), cached); }},
+      {"large",
+       [&] {
+         ASSERT_EQ(VORWriteFileAtomic(cached, "0123456789"), S_OK);
+         VORSetEnv("VOR_MAX_FILE_SIZE", "9");
+       }},
   };
   for (const auto& [kind, make] : kinds) {
     std::filesystem::remove_all(cached);
@@ -378,6 +391,7 @@ TEST_F(VisualisationTest, TheCacheAnswersOnlyRegularFilesOfItsOwn) {
     EXPECT_EQ(OpenToReadInCache(part, "cgr", file, size), E_FAIL) << kind;
     EXPECT_TRUE(file.IsEmpty()) << kind;
   }
+  VORSetEnv("VOR_MAX_FILE_SIZE", "");
   // A cache folder that is a file: conversions still work, nothing is kept.
   std::filesystem::remove_all(Ws().Path("cache"));
   Ws().WriteText("cache", "a file");
