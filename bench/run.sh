@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the structure benchmark in Release and runs it: the library's structure
 # walk against the host's own, on workspaces of 1 000, 10 000 and 100 000
-# instances, then a summary with time per instance, ratio, heap peaks and the
-# targets. Arguments go to the benchmark (--sizes=1000,10000, Google Benchmark
-# flags). VOR_BENCH_BUILD names the build folder (default build-bench),
+# instances (--sizes=100000,1000000 for the growth to 1 000 000), steady and
+# first walks of a fresh session, the walk with measuring on, then a summary
+# with time per instance, ratios, heap per entry and the targets. Arguments go
+# to the benchmark (--sizes=1000,10000, Google Benchmark flags). VOR_BENCH_BUILD names the build folder (default build-bench),
 # VOR_BENCH_TMP the folder for the generated workspaces.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -188,7 +188,8 @@ void ReadPlan(const std::string& content, const fs::path& folder, VORPdiFileOper
   const json& files = root["files"];
   if (!files.is_array()) Refuse("files", std::string("must be an array, not ") + JsonKind(files));
 
-  std::map<std::string, std::string> seen; // file identity -> field
+  std::map<std::string, std::string> seen;                    // file identity -> field
+  std::vector<std::pair<std::string, std::string>> revisions; // identity, field
   // Each file is named once, as a path or a destination.
   auto claim = [&seen](const FileFacts& facts, const std::string& field) {
     auto [previous, added] = seen.emplace(facts.identity, field);
@@ -233,6 +234,7 @@ void ReadPlan(const std::string& content, const fs::path& folder, VORPdiFileOper
         Refuse(field + ".revision", "a " + path.extension().string() +
                                         " file cannot be replaced by a " +
                                         revision.extension().string() + " file");
+      revisions.emplace_back(revisionFacts.identity, field + ".revision");
       read.revision = revision.string();
       if (entry.contains("destination")) {
         std::string destinationText = StringField(entry, field, "destination", false);
@@ -254,6 +256,13 @@ void ReadPlan(const std::string& content, const fs::path& folder, VORPdiFileOper
     }
     plan.entries.push_back(std::move(read));
   }
+  for (const auto& [identity, field] : revisions) {
+    auto named = seen.find(identity);
+    if (named != seen.end())
+      Refuse(field, "names the file of " + named->second +
+                        "; a revision is a file the plan "
+                        "leaves alone");
+  }
 }
 
 } // namespace
@@ -262,9 +271,13 @@ HRESULT VORPdiReadFileOperationPlan(const VORUnicodeString& planPath, VORPdiFile
                                     std::string& error) {
   plan = VORPdiFileOperationPlan();
   error.clear();
-  std::string content;
-  if (planPath.IsEmpty() || FAILED(VORReadFile(planPath, content))) {
-    error = planPath.str() + ": (file): cannot be read";
+  std::string content, problem;
+  if (planPath.IsEmpty()) {
+    error = ": (file): no plan file named";
+    return E_FAIL;
+  }
+  if (FAILED(VORReadFile(planPath, content, problem))) {
+    error = planPath.str() + ": (file): " + VORFileProblem(planPath, problem);
     return E_FAIL;
   }
   std::error_code ec;
@@ -455,13 +468,11 @@ void VORPdiChangeFilesOfOperation(const VORPdiFileOperationPlan& plan,
     std::string content;
     std::string moved = MovedSinceThePlan(entry.revision, true);
     if (moved.empty()) moved = MovedSinceThePlan(entry.FinalPath(), false);
+    // The errors of the file layer say which file and why.
     if (!moved.empty())
       change.error = moved;
-    else if (FAILED(VORReadFile(entry.revision, content)))
-      change.error = entry.revision.str() + ": cannot be read";
-    else if (FAILED(VORWriteFileAtomic(entry.FinalPath(), content)))
-      change.error = entry.FinalPath().str() + ": cannot be written";
-    else
+    else if (SUCCEEDED(VORReadFile(entry.revision, content, change.error)) &&
+             SUCCEEDED(VORWriteFileAtomic(entry.FinalPath(), content, change.error)))
       change.done = true;
     report.fileChanges.push_back(change);
   }

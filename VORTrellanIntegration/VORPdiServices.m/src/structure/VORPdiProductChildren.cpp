@@ -67,6 +67,11 @@ public:
 
   std::unordered_map<const VORBaseUnknown*, std::pair<VORBaseUnknown_var, bool>> validity;
   std::unordered_map<const VORDocument*, Links> links;
+  // The empty link list of every document without links (made on first use).
+  const VORIDBChildrenInt_var& EmptyLinks() {
+    if (!_emptyLinks) VOREDBChildrenInt::Create(_emptyLinks);
+    return _emptyLinks;
+  }
   struct DocumentItem {
     VORIDBItemInt_var item;
     int valid = -1; // the validity test of the item, once made
@@ -76,6 +81,7 @@ public:
 private:
   explicit GenerationCache(unsigned long long serial) : _serial(serial) {}
   unsigned long long _serial;
+  VORIDBChildrenInt_var _emptyLinks;
   static inline GenerationCache* _instance = nullptr;
 };
 
@@ -127,9 +133,12 @@ HRESULT DocumentLinkChildren(VORDocument* document, VORIDBChildrenInt_var& child
   owners.RemoveAll();
   HRESULT hr = VORPdiGetChildren_Doc(document, children, owners, 1, 0);
   if (FAILED(hr) || !children) return FAILED(hr) ? hr : E_FAIL;
-  if (shared)
+  if (shared) {
+    // Most documents have no links: they share one empty list.
+    if (children->Size() == 0 && shared->EmptyLinks()) children = shared->EmptyLinks();
     shared->links[document] = {VORBaseUnknown_var(static_cast<VORBaseUnknown*>(document)), children,
                                owners};
+  }
   return S_OK;
 }
 

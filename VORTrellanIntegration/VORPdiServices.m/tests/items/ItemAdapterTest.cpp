@@ -185,6 +185,51 @@ TEST_F(ItemAdapterTest, AScopeAfterAResetNeverServesAListOfAnEarlierScope) {
   EXPECT_EQ(top->computations, 2);
 }
 
+// An item whose file type the test changes: the item type and class
+// behaviour that the adapter derives from it are kept for one scope.
+class RetypedItem : public VOREDBItemIntAdapter {
+public:
+  VORUnicodeString GetFileType() override { return fileType; }
+  HRESULT GetChildren(VORIDBChildrenInt_var& children) override {
+    return VOREDBChildrenInt::Create(children);
+  }
+  VORUnicodeString fileType = "VORPart";
+};
+
+TEST_F(ItemAdapterTest, DerivedAnswersAreKeptForOneScopeAndAskedAgainInTheNext) {
+  VORVar<RetypedItem> item(new RetypedItem);
+  // Outside a scope every question is asked afresh.
+  EXPECT_EQ(item->GetItemType(), "VORPart");
+  item->fileType = "VORProduct";
+  EXPECT_EQ(item->GetItemType(), "VORProduct");
+  VORUnicodeString product = item->GetClassBehavior();
+  EXPECT_FALSE(product.IsEmpty());
+
+  // After a reset both scopes have the same generation number.
+  struct Step {
+    const char* what;
+    bool reset;
+  } steps[] = {{"a new outermost scope", false}, {"a reset between the scopes", true}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.reset) Adapter::ResetChildrenLoadMode();
+    item->fileType = "VORProduct";
+    Adapter::SetChildrenLoadMode(1);
+    EXPECT_EQ(item->GetItemType(), "VORProduct");
+    item->fileType = "VORPart";
+    Adapter::SetChildrenLoadMode(1); // a nested scope is the same scope
+    EXPECT_EQ(item->GetItemType(), "VORProduct");
+    EXPECT_EQ(item->GetClassBehavior(), product);
+    Adapter::SetChildrenLoadMode(0);
+    Adapter::SetChildrenLoadMode(0);
+    if (step.reset) Adapter::ResetChildrenLoadMode();
+    Adapter::SetChildrenLoadMode(1);
+    EXPECT_EQ(item->GetItemType(), "VORPart");
+    EXPECT_NE(item->GetClassBehavior(), product);
+    Adapter::SetChildrenLoadMode(0);
+  }
+}
+
 TEST_F(ItemAdapterTest, AnItemIsNeverItsOwnChild) {
   ScriptedItem* top = Item("top");
   ScriptedItem* a = Item("a");

@@ -7,6 +7,7 @@
 #include "VORPdiFileOperation.h"
 #include "VORPdiUnloadDocuments.h"
 #include "VORSession.h"
+#include "VORSystemServices.h"
 #include "VORTestFixture.h"
 #include "VORWorkspace.h"
 
@@ -130,6 +131,19 @@ const PlanFileCase kPlanFileCases[] = {
                               {"path": "r.vorpart", "uuid": "", "move": 1, "access": 0,
                                  "revision": "rev/p2.vorpart", "destination": "./q.vorpart"}]})",
      "files[1].destination: names the file of files[0].destination again"},
+    // The copies are made one after the other: a revision that another copy
+    // or a removal changes would give what depends on their order.
+    {"RevisionIsAFileThePlanChanges",
+     R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 1, "access": 0,
+                                 "revision": "r.vorpart"},
+                              {"path": "r.vorpart", "uuid": "", "move": 2, "access": 0}]})",
+     "files[0].revision: names the file of files[1].path; a revision is a file the plan leaves "
+     "alone"},
+    {"RevisionIsItsOwnPath",
+     R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 1, "access": 0,
+                                 "revision": "./p.vorpart"}]})",
+     "files[0].revision: names the file of files[0].path; a revision is a file the plan leaves "
+     "alone"},
     {"PathIsAFolder",
      R"({"format": 1, "files": [{"path": "dir.vorpart", "uuid": "", "move": 2, "access": 0}]})",
      "files[0].path: \"dir.vorpart\" is a folder"},
@@ -567,6 +581,65 @@ TEST_F(FileOperationTest, ADryRunLeavesDiskAndSessionExactlyAsTheyWere) {
   }
   EXPECT_EQ(disk(), diskBefore);
   EXPECT_EQ(session(), sessionBefore);
+}
+
+} // namespace
+
+namespace {
+
+// The copy of a new revision fails midway: its destination is as it was (here:
+// absent), no temporary file is left, and no document is saved pointing at a
+// file that was never written.
+TEST_F(FileOperationTest, ACopyThatFailsMidwayLeavesNoTraceAndNoDocumentPointsAtIt) {
+  const std::string topBefore = ReadText(Workspace() / "top.vorproduct");
+  const std::string drawingBefore = ReadText(Workspace() / "p.vordrawing");
+  VORFileFaults faults;
+  faults.failWrite = 1;
+  VORSetFileFaults(faults);
+  VORPdiFileOperationReport report;
+  HRESULT hr = VORPdiRunFileOperation(plan, VORPdiFileOperationOptions(), report);
+  VORSetFileFaults(VORFileFaults());
+
+  EXPECT_EQ(hr, E_FAIL);
+  ASSERT_EQ(report.fileChanges.size(), 1u);
+  EXPECT_FALSE(report.fileChanges[0].done);
+  EXPECT_FALSE(fs::exists(Workspace() / "p-b.vorpart"));
+  for (const auto& item : fs::directory_iterator(Workspace()))
+    EXPECT_EQ(item.path().filename().string().find(".tmp"), std::string::npos) << item.path();
+  EXPECT_EQ(ReadText(Workspace() / "top.vorproduct"), topBefore);
+  EXPECT_EQ(ReadText(Workspace() / "p.vordrawing"), drawingBefore);
+  for (const VORPdiReroutedDocument& rerouted : report.rerouted)
+    EXPECT_FALSE(rerouted.saved) << rerouted.document.str();
+}
+
+} // namespace
+
+namespace {
+
+// A plan or a revision file that is not a regular file of a readable size is
+// refused with the reason, without blocking or reading it whole.
+TEST_F(FileOperationTest, APlanOrRevisionTooLargeOrNotAFileIsRefusedWithTheReason) {
+  VORWorkspace planWs(Workspace() / "plans");
+  ASSERT_EQ(::mkfifo(planWs.Path("fifo.json").c_str(), 0600), 0);
+  VORPdiFileOperationPlan read;
+  std::string error;
+  EXPECT_EQ(VORPdiReadFileOperationPlan(planWs.Path("fifo.json"), read, error), E_FAIL);
+  EXPECT_EQ(error, planWs.Path("fifo.json") + ": (file): is not a regular file") << error;
+
+  VORSetEnv("VOR_MAX_FILE_SIZE", "16");
+  std::string planPath = planWs.WriteText("big.json", R"({"format": 1, "files": []})");
+  EXPECT_EQ(VORPdiReadFileOperationPlan(planPath, read, error), E_FAIL);
+  EXPECT_NE(error.find(planPath + ": (file): "), std::string::npos) << error;
+  EXPECT_NE(error.find("16"), std::string::npos) << error;
+  VORPdiFileOperationReport report;
+  VORPdiChangeFilesOfOperation(plan, report);
+  VORResetEnv("VOR_MAX_FILE_SIZE");
+  ASSERT_EQ(report.fileChanges.size(), 1u);
+  EXPECT_FALSE(report.fileChanges[0].done);
+  EXPECT_NE(report.fileChanges[0].error.find(entry.revision.str() + ": "), std::string::npos);
+  EXPECT_NE(report.fileChanges[0].error.find("16"), std::string::npos)
+      << report.fileChanges[0].error;
+  EXPECT_FALSE(fs::exists(Workspace() / "p-b.vorpart"));
 }
 
 } // namespace

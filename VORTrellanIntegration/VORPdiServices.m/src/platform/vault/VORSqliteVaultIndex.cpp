@@ -8,6 +8,9 @@
 
 #include <sqlite3.h>
 
+#include <climits>
+#include <functional>
+
 namespace {
 
 constexpr int kSchemaVersion = 1;
@@ -80,6 +83,13 @@ public:
   }
   int Step() { return sqlite3_step(_stmt); }
   long long Int(int column) const { return sqlite3_column_int64(_stmt, column); }
+  // A state, revision or sheet number: one past int (a damaged or forged
+  // index) reads as INT_MIN, which names no state and no revision, instead
+  // of wrapping round to a meaningful one.
+  int Small(int column) const {
+    long long value = Int(column);
+    return value < INT_MIN || value > INT_MAX ? INT_MIN : static_cast<int>(value);
+  }
   std::string Text(int column) const {
     const unsigned char* text = sqlite3_column_text(_stmt, column);
     return text ? std::string(reinterpret_cast<const char*>(text),
@@ -99,7 +109,7 @@ void ReadItem(const Statement& s, VORVaultItem& item) {
   item.uuid = s.Text(1);
   item.partNumber = s.Text(2);
   item.fileType = s.Text(3);
-  item.state = static_cast<int>(s.Int(4));
+  item.state = s.Small(4);
   item.checkedOutBy = s.Text(5);
   item.checkedOutAt = s.Int(6);
 }
@@ -224,25 +234,15 @@ public:
   }
 
   HRESULT Revisions(long long itemId, std::vector<VORVaultRevision>& revisions) override {
-    Statement s(_db, "SELECT item_id, number, file_name, hash, size, author, created_at, comment "
-                     "FROM revisions WHERE item_id = ? ORDER BY number");
-    if (!s.Ok()) return SqlFail();
-    s.Bind(1, itemId);
     revisions.clear();
-    int rc;
-    while ((rc = s.Step()) == SQLITE_ROW) {
-      VORVaultRevision r;
-      r.itemId = s.Int(0);
-      r.number = static_cast<int>(s.Int(1));
-      r.fileName = s.Text(2);
-      r.hash = s.Text(3);
-      r.size = s.Int(4);
-      r.author = s.Text(5);
-      r.createdAt = s.Int(6);
-      r.comment = s.Text(7);
-      revisions.push_back(std::move(r));
-    }
-    return rc == SQLITE_DONE ? S_OK : SqlFail();
+    return VisitRevisions(itemId, "ASC", [&](const VORVaultRevision& r) {
+      revisions.push_back(r);
+      return S_OK;
+    });
+  }
+  HRESULT EachRevision(long long itemId,
+                       const std::function<HRESULT(const VORVaultRevision&)>& visit) override {
+    return VisitRevisions(itemId, "DESC", visit);
   }
   HRESULT AddRevision(const VORVaultRevision& r) override {
     if (FAILED(Checkpoint("write a revision"))) return E_FAIL;
@@ -264,9 +264,9 @@ public:
     while ((rc = s.Step()) == SQLITE_ROW) {
       VORVaultPreview p;
       p.itemId = s.Int(0);
-      p.revision = static_cast<int>(s.Int(1));
+      p.revision = s.Small(1);
       p.format = s.Text(2);
-      p.sheet = static_cast<int>(s.Int(3));
+      p.sheet = s.Small(3);
       p.fileName = s.Text(4);
       p.hash = s.Text(5);
       previews.push_back(std::move(p));
@@ -292,7 +292,7 @@ public:
     if (rc != SQLITE_ROW) return SqlFail();
     file.path = s.Text(0);
     file.itemId = s.Int(1);
-    file.revision = static_cast<int>(s.Int(2));
+    file.revision = s.Small(2);
     return S_OK;
   }
   HRESULT WorkspaceFiles(std::vector<VORVaultWorkspaceFile>& files) override {
@@ -301,7 +301,7 @@ public:
     files.clear();
     int rc;
     while ((rc = s.Step()) == SQLITE_ROW)
-      files.push_back({s.Text(0), s.Int(1), static_cast<int>(s.Int(2))});
+      files.push_back({s.Text(0), s.Int(1), s.Small(2)});
     return rc == SQLITE_DONE ? S_OK : SqlFail();
   }
   HRESULT SaveWorkspaceFile(const VORVaultWorkspaceFile& file) override {
@@ -352,6 +352,31 @@ private:
     if (!_inTransaction) return Fail(std::string("cannot ") + step + " outside a change");
     if (VORVaultFaults::Hit(step)) return Fail(_file + ": cannot " + step + " (injected fault)");
     return S_OK;
+  }
+  // order: "ASC" or "DESC", never text from outside.
+  HRESULT VisitRevisions(long long itemId, const char* order,
+                         const std::function<HRESULT(const VORVaultRevision&)>& visit) {
+    Statement s(_db, (std::string("SELECT item_id, number, file_name, hash, size, author, "
+                                  "created_at, comment FROM revisions WHERE item_id = ? "
+                                  "ORDER BY number ") +
+                      order)
+                         .c_str());
+    if (!s.Ok()) return SqlFail();
+    s.Bind(1, itemId);
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) {
+      VORVaultRevision r;
+      r.itemId = s.Int(0);
+      r.number = s.Small(1);
+      r.fileName = s.Text(2);
+      r.hash = s.Text(3);
+      r.size = s.Int(4);
+      r.author = s.Text(5);
+      r.createdAt = s.Int(6);
+      r.comment = s.Text(7);
+      if (HRESULT hr = visit(r); FAILED(hr)) return hr;
+    }
+    return rc == SQLITE_DONE ? S_OK : SqlFail();
   }
   HRESULT StepItem(Statement& s, VORVaultItem& item) {
     int rc = s.Step();
