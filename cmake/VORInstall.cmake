@@ -38,7 +38,11 @@ install(FILES ${PROJECT_BINARY_DIR}/VORPdiServicesConfig.cmake
               ${PROJECT_BINARY_DIR}/VORPdiServicesConfigVersion.cmake
         DESTINATION ${VOR_INSTALL_CMAKEDIR})
 
-# pkg-config: paths relative to the prefix the file is installed under.
+# pkg-config: paths relative to the prefix the file is installed under, and
+# the prefix found from the file's own folder, so that a tree installed with
+# --prefix elsewhere, or moved, still gives its own paths.
+file(RELATIVE_PATH VOR_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" VOR_PC_TO_PREFIX "${VOR_PC_TO_PREFIX}")
 if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
   set(VOR_PC_INCLUDEDIR "${VOR_INSTALL_INCLUDEDIR}")
 else()

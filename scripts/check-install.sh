@@ -50,10 +50,14 @@ cmake --build "$work/consumer" >/dev/null
 "$work/consumer/vorpdi-consumer" "$example/crankshaft.vorproduct" >"$work/consumer.txt"
 grep -q "piston.vorpart" "$work/consumer.txt" ||
   { echo "check-install: the consumer printed no tree" >&2; cat "$work/consumer.txt" >&2; exit 1; }
-# ... and with pkg-config (the .pc file names the prefix it was installed
-# under; the moved tree is reached through PKG_CONFIG_PATH and its own prefix).
+# ... and with pkg-config (the .pc file finds its prefix from its own folder:
+# the moved tree is reached through PKG_CONFIG_PATH alone).
 pcdir=$(dirname "$(find "$prefix" -name vorpdiservices.pc | head -n 1)")
-flags=$(PKG_CONFIG_PATH="$pcdir" pkg-config --define-variable=prefix="$prefix" --cflags --libs vorpdiservices)
+flags=$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs vorpdiservices)
+case "$flags" in
+  *"-I$pcdir/"*) ;;
+  *) echo "check-install: pkg-config gives paths outside the moved tree: $flags" >&2; exit 1 ;;
+esac
 # shellcheck disable=SC2086
 g++ examples/consumer/tree.cpp -o "$work/consumer-pc" $flags
 "$work/consumer-pc" "$example/crankshaft.vorproduct" | cmp - "$work/consumer.txt"

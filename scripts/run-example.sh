@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build=${BUILD_DIR:-build-example}
 cmake -S . -B "$build" -G Ninja -DVOR_BUILD_TESTS=OFF -DVOR_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target vorpdi
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target vorpdi
 tool="$(pwd)/$build/tools/vorpdi/vorpdi"
 cd examples/workspace
 "$tool" tree --vault vault.json assembly.vorproduct assembly.vordrawing

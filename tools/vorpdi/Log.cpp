@@ -30,6 +30,10 @@ int RunLog(const Options& options) {
     std::cerr << "vorpdi log: --format dot is for the tree command\n";
     return kExitUsage;
   }
+  if (options.files.front().empty()) {
+    std::cerr << "vorpdi log: ITEM is empty: give a part number, a UUID or a file\n";
+    return kExitUsage;
+  }
   // ITEM names a vault item, not a document to open.
   Options opening = options;
   opening.files.clear();
@@ -47,11 +51,7 @@ int RunLog(const Options& options) {
     session.Fail(key + ": no such item in the vault (give a part number, a UUID or a file)");
     return kExitFailed;
   }
-  std::vector<VORVaultRevision> revisions;
-  if (FAILED(vault.Index().Revisions(item.id, revisions))) {
-    session.Fail(vault.Index().LastError());
-    return kExitFailed;
-  }
+  const bool text = options.format == OutputFormat::Text;
   nlohmann::ordered_json out = JsonEnvelope();
   out["partNumber"] = item.partNumber;
   out["uuid"] = item.uuid;
@@ -60,36 +60,59 @@ int RunLog(const Options& options) {
   out["stateName"] = VORVaultStateName(item.state);
   out["checkedOutBy"] = item.checkedOutBy;
   out["revisions"] = nlohmann::ordered_json::array();
-  if (options.format == OutputFormat::Text) {
-    std::cout << EscapeControl(item.partNumber) << "  " << item.fileType << "  "
+  if (text) {
+    std::cout << EscapeControl(item.partNumber) << "  " << EscapeControl(item.fileType) << "  "
               << VORVaultStateName(item.state);
-    if (!item.checkedOutBy.empty()) std::cout << " by " << item.checkedOutBy;
-    if (!item.uuid.empty()) std::cout << "  " << item.uuid;
+    if (!item.checkedOutBy.empty()) std::cout << " by " << EscapeControl(item.checkedOutBy);
+    if (!item.uuid.empty()) std::cout << "  " << EscapeControl(item.uuid);
     std::cout << "\n";
-    if (revisions.empty()) std::cout << "  no revision yet\n";
+  } else {
+    // The envelope up to the revisions' array, which is written one revision
+    // at a time as the index hands them over: a long history is never held
+    // whole. The bytes are those of the whole object written at once.
+    std::string head = JsonText(out);
+    std::cout << head.substr(0, head.rfind("[]") + 1);
   }
   // Newest first, as a history reads.
-  for (auto r = revisions.rbegin(); r != revisions.rend(); ++r) {
+  long long count = 0;
+  hr = vault.Index().EachRevision(item.id, [&](const VORVaultRevision& r) -> HRESULT {
     std::vector<VORVaultPreview> previews;
-    vault.Index().Previews(item.id, r->number, previews);
-    nlohmann::ordered_json json = {{"revision", r->number},
-                                   {"file", r->fileName},
-                                   {"hash", r->hash},
-                                   {"size", r->size},
-                                   {"author", r->author},
-                                   {"time", Time(r->createdAt)},
-                                   {"previews", nlohmann::ordered_json::array()}};
-    std::string shown;
-    for (const VORVaultPreview& p : previews) {
-      json["previews"].push_back({{"format", p.format}, {"sheet", p.sheet}, {"file", p.fileName}});
-      shown += (shown.empty() ? "" : ", ") + p.fileName;
-    }
-    if (options.format == OutputFormat::Text)
-      std::cout << "  revision " << r->number << "  " << Time(r->createdAt) << " UTC  " << r->author
-                << "  " << r->fileName << "  " << r->size << " bytes  " << r->hash.substr(0, 12)
+    if (FAILED(vault.Index().Previews(item.id, r.number, previews))) return E_FAIL;
+    ++count;
+    if (text) {
+      std::string shown;
+      for (const VORVaultPreview& p : previews)
+        shown += (shown.empty() ? "" : ", ") + p.fileName;
+      std::cout << "  revision " << r.number << "  " << Time(r.createdAt) << " UTC  "
+                << EscapeControl(r.author) << "  " << EscapeControl(r.fileName) << "  " << r.size
+                << " bytes  " << EscapeControl(r.hash.substr(0, 12))
                 << (shown.empty() ? "" : "  previews: " + EscapeControl(shown)) << "\n";
-    out["revisions"].push_back(std::move(json));
+      return S_OK;
+    }
+    nlohmann::ordered_json json = {{"revision", r.number},
+                                   {"file", r.fileName},
+                                   {"hash", r.hash},
+                                   {"size", r.size},
+                                   {"author", r.author},
+                                   {"time", Time(r.createdAt)},
+                                   {"previews", nlohmann::ordered_json::array()}};
+    for (const VORVaultPreview& p : previews)
+      json["previews"].push_back({{"format", p.format}, {"sheet", p.sheet}, {"file", p.fileName}});
+    std::string element = JsonText(json);
+    std::string indented;
+    indented.reserve(element.size() + element.size() / 8);
+    for (char c : element) {
+      indented += c;
+      if (c == '\n') indented += "    ";
+    }
+    std::cout << (count == 1 ? "\n    " : ",\n    ") << indented;
+    return S_OK;
+  });
+  if (!text) std::cout << (count ? "\n  ]\n}\n" : "]\n}\n") << std::flush;
+  if (FAILED(hr)) {
+    session.Fail(vault.Index().LastError());
+    return kExitFailed;
   }
-  if (options.format == OutputFormat::Json) WriteJson(std::cout, out);
+  if (text && count == 0) std::cout << "  no revision yet\n";
   return session.Finish() ? kExitOk : kExitFailed;
 }

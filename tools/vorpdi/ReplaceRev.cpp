@@ -45,6 +45,10 @@ int RunReplaceRev(const Options& options) {
   // opened so that the products that place ITEM are loaded.
   const std::string key = options.files[0];
   const std::string revision = options.files[1];
+  if (key.empty()) {
+    std::cerr << "vorpdi replace-rev: ITEM is empty: give a file, a part number or a UUID\n";
+    return kExitUsage;
+  }
   Options opening = options;
   opening.files.assign(options.files.begin() + 2, options.files.end());
   bool isFile = VORFileExists(key);

@@ -110,7 +110,15 @@ HRESULT UndoCheckOutItem(VORIDBItemInt_var& item) {
     Line("checked in", target.path, RevisionText(target, number) + " back in the workspace");
     if (FAILED(vault.Index().SaveWorkspaceFile({target.path, target.item.id, number})))
       return Failure(vault.Index().LastError());
-    return ChangeWorkspace(vault, {Restore(target, target.revisions.back(), true)});
+    // The work done since the check-out is thrown away: said, file by file.
+    WorkspaceChange change = Restore(target, target.revisions.back(), true);
+    if (target.document && (target.document->GetDirtyStatus() != VOROmbDocNotModified ||
+                            target.document->IsModifiedInMemory()))
+      Line("discarded", target.path, "unsaved edits (of the session)");
+    if (!change.hash.empty())
+      Line("discarded", target.path,
+           "changes of the file (since " + RevisionText(target, number) + ")");
+    return ChangeWorkspace(vault, {change});
   });
 }
 

@@ -1,6 +1,7 @@
 // The stored files and the index of a vault on their own.
 #include "VaultTestSupport.h"
 
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -39,6 +40,88 @@ TEST_F(VaultStoreTest, SameContentIsStoredOnceAndDamageIsFound) {
   EXPECT_NE(error.find("damaged"), std::string::npos) << error;
 }
 
+// What stands where a stored file should be: damage and links are mended by
+// storing the bytes again, anything else is refused by name, and nothing is
+// written outside the store.
+TEST_F(VaultStoreTest, ReplacedStoredFilesAreFoundAndMendedOrRefused) {
+  namespace fs = std::filesystem;
+  const std::string content = "revision bytes";
+  const std::string hash = VORSha256Hex(content);
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& file, const fs::path& outside)> plant;
+    bool mended;       // Put stores the bytes again, Get serves them
+    const char* error; // else Put's error names this
+  };
+  const std::vector<Case> cases = {
+      {"damaged, same size",
+       [](const fs::path& file, const fs::path&) {
+         std::string bytes = VaultTest::Read(file.string());
+         bytes[0] ^= 1;
+         VORWriteFileAtomic(file.string(), bytes);
+       },
+       true, ""},
+      {"link to a copy outside",
+       [&](const fs::path& file, const fs::path& outside) {
+         VORWriteFileAtomic(outside.string(), content);
+         fs::remove(file);
+         fs::create_symlink(outside, file);
+       },
+       true, ""},
+      {"dangling link",
+       [](const fs::path& file, const fs::path& outside) {
+         fs::remove(file);
+         fs::create_symlink(outside / "none", file);
+       },
+       true, ""},
+      {"folder",
+       [](const fs::path& file, const fs::path&) {
+         fs::remove(file);
+         fs::create_directory(file);
+       },
+       false, "a folder"},
+      {"FIFO",
+       [](const fs::path& file, const fs::path&) {
+         fs::remove(file);
+         ::mkfifo(file.c_str(), 0644);
+       },
+       false, "not a regular file"},
+      {"its store folder a link",
+       [](const fs::path& file, const fs::path& outside) {
+         fs::remove_all(file.parent_path());
+         fs::create_directories(outside);
+         fs::create_symlink(outside, file.parent_path());
+       },
+       false, "is a symbolic link, not a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path root = Workspace() / std::to_string(&c - cases.data());
+    VORVaultStore store((root / "store").string());
+    std::string stored, error, bytes;
+    ASSERT_EQ(store.Put(content, stored, &error), S_OK) << error;
+    fs::path file = store.PathOf(hash);
+    fs::path outside = root / "outside";
+    c.plant(file, outside);
+    if (fs::is_symlink(file)) {
+      EXPECT_EQ(store.Get(hash, bytes, &error), E_FAIL); // never served through a link
+      EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+    }
+    std::string again;
+    HRESULT hr = store.Put(content, again, &error);
+    if (c.mended) {
+      EXPECT_EQ(hr, S_FALSE) << error; // other revisions name it: not new
+      EXPECT_FALSE(fs::is_symlink(file));
+      ASSERT_EQ(store.Get(hash, bytes, &error), S_OK) << error;
+      EXPECT_EQ(bytes, content);
+    } else {
+      EXPECT_EQ(hr, E_FAIL);
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      EXPECT_FALSE(fs::exists(outside / hash));
+    }
+  }
+}
+
 // Names that the index might hold never make paths outside the store.
 TEST_F(VaultStoreTest, OnlyHashesNameStoredFiles) {
   VORVaultStore store((Workspace() / "store").string());
@@ -70,6 +153,118 @@ TEST_F(VaultStoreTest, SecondWriterWaitsForTheFirst) {
   EXPECT_EQ(other->Index().Begin(), S_OK) << other->Index().LastError();
   release.join();
   other->Index().Rollback();
+}
+
+// A history is handed over newest first, one revision at a time, and a
+// number past int in a forged index never reads as a meaningful state or
+// revision.
+TEST_F(VaultStoreTest, RevisionsStreamNewestFirstAndForgedNumbersReadAsNone) {
+  OpenVault();
+  VORIVaultIndex& index = Vault().Index();
+  ASSERT_EQ(index.Begin(), S_OK);
+  VORVaultItem item;
+  item.partNumber = "PRT-1";
+  item.fileType = "VORPart";
+  ASSERT_EQ(index.SaveItem(item), S_OK) << index.LastError();
+  for (int n = 1; n <= 3000; ++n) {
+    VORVaultRevision r;
+    r.itemId = item.id;
+    r.number = n;
+    r.fileName = "a.vorpart";
+    r.hash = std::string(64, 'a');
+    ASSERT_EQ(index.AddRevision(r), S_OK) << index.LastError();
+  }
+  ASSERT_EQ(index.Commit(), S_OK) << index.LastError();
+  int expected = 3000;
+  int seen = 0;
+  EXPECT_EQ(index.EachRevision(item.id,
+                               [&](const VORVaultRevision& r) -> HRESULT {
+                                 EXPECT_EQ(r.number, expected--);
+                                 return ++seen == 10 ? E_INVALIDARG : S_OK;
+                               }),
+            E_INVALIDARG);
+  EXPECT_EQ(seen, 10);
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((Workspace() / "vault" / "index.sqlite").c_str(), &db), SQLITE_OK);
+  sqlite3_busy_timeout(db, 5000);
+  // 2^32 + 1 and 2^32 + 3 wrap round to 1 (checked in) and 3 as int.
+  ASSERT_EQ(sqlite3_exec(db,
+                         "UPDATE items SET state = 4294967297; "
+                         "UPDATE revisions SET number = 4294967299 WHERE number = 1",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  VORVaultItem read;
+  ASSERT_EQ(index.FindItemById(item.id, read), S_OK);
+  EXPECT_LT(read.state, 0);
+  std::vector<VORVaultRevision> revisions;
+  ASSERT_EQ(index.Revisions(item.id, revisions), S_OK);
+  EXPECT_EQ(std::count_if(revisions.begin(), revisions.end(),
+                          [](const VORVaultRevision& r) { return r.number == 3; }),
+            1);
+}
+
+// Runs that open a new vault at once all get it: the first sets the index up,
+// the others wait for it instead of failing with "database is locked".
+TEST_F(VaultStoreTest, RunsOpeningANewVaultAtOnceAllGetIt) {
+  for (int round = 0; round < 15; ++round) {
+    std::string file = (Workspace() / ("index" + std::to_string(round) + ".sqlite")).string();
+    std::vector<std::string> errors(6);
+    std::vector<std::thread> runs;
+    for (std::string& error : errors)
+      runs.emplace_back([&file, &error] {
+        std::unique_ptr<VORIVaultIndex> index;
+        if (FAILED(VOROpenSqliteVaultIndex(file, 10000, index, error))) return;
+        if (FAILED(index->Begin()) || FAILED(index->SetMeta("run", "x")) || FAILED(index->Commit()))
+          error = index->LastError();
+      });
+    for (std::thread& run : runs)
+      run.join();
+    for (const std::string& error : errors)
+      EXPECT_EQ(error, "") << "round " << round;
+  }
+}
+
+// An index that cannot be read is refused by name and left byte for byte as
+// it was: not SQLite, cut short, or of a later schema (whose journal mode is
+// not switched either).
+TEST_F(VaultStoreTest, UnreadableIndexIsRefusedAndLeftAsItWas) {
+  std::string good = (Workspace() / "good.sqlite").string();
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(good.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                           "INSERT INTO meta VALUES ('schema', '2');"
+                           "CREATE TABLE t (x); INSERT INTO t VALUES (zeroblob(20000));",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  std::string later = Read(good);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"text", "hello, not a database\n", "not a vault index"},
+      {"cut short", later.substr(0, 3000), "not a vault index"},
+      {"later schema", later, "index of schema 2, this tool reads schema 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = (Workspace() / (std::string(c.name) + ".sqlite")).string();
+    ASSERT_EQ(VORWriteFileAtomic(file, c.bytes), S_OK);
+    std::unique_ptr<VORIVaultIndex> index;
+    std::string error;
+    EXPECT_EQ(VOROpenSqliteVaultIndex(file, 200, index, error), E_FAIL);
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_NE(error.find(file), std::string::npos) << error;
+    EXPECT_TRUE(Read(file) == c.bytes) << "the file changed";
+    EXPECT_FALSE(std::filesystem::exists(file + "-wal"));
+  }
 }
 
 TEST_F(VaultStoreTest, VaultFileIsImportedOnce) {

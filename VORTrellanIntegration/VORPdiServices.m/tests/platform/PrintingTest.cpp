@@ -153,4 +153,34 @@ TEST_F(PrintingTest, PapersNoReaderTakesAreRefused) {
   }
 }
 
+TEST_F(PrintingTest, ASheetShowingMoreShapesThanAScenePrintsNothing) {
+  // 2^13 boxes a view: two views are within a scene's limit, three are not.
+  std::string below = "block.vorpart";
+  for (int level = 1; level <= 13; ++level) {
+    const std::string name = "level" + std::to_string(level);
+    _ws->Product(name,
+                 {VORWorkspace::Instance("A.1", below), VORWorkspace::Instance("B.1", below)});
+    below = name + ".vorproduct";
+  }
+  std::vector<nlohmann::json> views;
+  for (const char* name : {"One", "Two", "Three"})
+    views.push_back(VORWorkspace::View(name, {below}));
+  nlohmann::json three = VORWorkspace::Sheet("Three", views);
+  views.pop_back();
+  nlohmann::json two = VORWorkspace::Sheet("Two", views);
+  _ws->Drawing("busy", {two, three});
+  VORDocument* busy = _ws->Open("busy.vordrawing");
+  ASSERT_TRUE(busy);
+  const auto& sheets = busy->GetDrawing()->Sheets();
+  for (const char* format : {"PDF", "CGM"}) {
+    VORPrintParameters parameters;
+    parameters.SetImageFormatUse(1);
+    VORPrintFileDevice fits(_ws->Path(std::string("two.") + format), format);
+    EXPECT_EQ(fits.Print(sheets[0], parameters), 1) << format << fits.LastError().str();
+    VORPrintFileDevice over(_ws->Path(std::string("three.") + format), format);
+    EXPECT_EQ(over.Print(sheets[1], parameters), 0) << format;
+    EXPECT_FALSE(VORFileExists(_ws->Path(std::string("three.") + format))) << format;
+  }
+}
+
 } // namespace

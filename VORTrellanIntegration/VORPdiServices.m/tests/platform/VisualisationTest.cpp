@@ -308,6 +308,13 @@ TEST_F(VisualisationTest, ScenesPastTheirLimitsCannotBeShown) {
       below = name + ".vorproduct";
     }
   }
+  // Seventy levels placing one box at the bottom.
+  std::string below = "block.vorpart";
+  for (int level = 1; level <= 70; ++level) {
+    const std::string name = "deep" + std::to_string(level);
+    Ws().Product(name, {VORWorkspace::Instance("D.1", below)});
+    below = name + ".vorproduct";
+  }
   Ws().Product("far", {VORWorkspace::Instance("F.1", "block.vorpart",
                                               VORWorkspace::Translation(0, 0, 1e300))});
   struct Case {
@@ -317,6 +324,7 @@ TEST_F(VisualisationTest, ScenesPastTheirLimitsCannotBeShown) {
   const Case cases[] = {
       {"block15.vorproduct", "more than 20000 shapes to show"},
       {"empty20.vorproduct", "more than 1000000 placed instances to show"},
+      {"deep70.vorproduct", "products nest more than 64 levels deep"},
       {"far.vorproduct", "a shape of block is placed farther than 1e12 mm from the origin"},
   };
   for (const Case& c : cases) {
@@ -369,6 +377,11 @@ TEST_F(VisualisationTest, TheCacheAnswersOnlyRegularFilesOfItsOwn) {
       {"fifo", [&] { ASSERT_EQ(::mkfifo(cached.c_str(), 0600), 0); }},
       {"folder", [&] { std::filesystem::create_directory(cached); }},
       {"link", [&] { std::filesystem::create_symlink(Ws().Path("elsewhere"), cached); }},
+      {"large",
+       [&] {
+         ASSERT_EQ(VORWriteFileAtomic(cached, "0123456789"), S_OK);
+         VORSetEnv("VOR_MAX_FILE_SIZE", "9");
+       }},
   };
   for (const auto& [kind, make] : kinds) {
     std::filesystem::remove_all(cached);
@@ -378,6 +391,7 @@ TEST_F(VisualisationTest, TheCacheAnswersOnlyRegularFilesOfItsOwn) {
     EXPECT_EQ(OpenToReadInCache(part, "cgr", file, size), E_FAIL) << kind;
     EXPECT_TRUE(file.IsEmpty()) << kind;
   }
+  VORSetEnv("VOR_MAX_FILE_SIZE", "");
   // A cache folder that is a file: conversions still work, nothing is kept.
   std::filesystem::remove_all(Ws().Path("cache"));
   Ws().WriteText("cache", "a file");
@@ -386,6 +400,70 @@ TEST_F(VisualisationTest, TheCacheAnswersOnlyRegularFilesOfItsOwn) {
   ASSERT_TRUE(manager);
   EXPECT_EQ(manager->ConvertToFormat("wrl", "VORPart", part, Ws().Path("out.wrl")), S_OK);
   EXPECT_TRUE(VORFileExists(Ws().Path("out.wrl")));
+}
+
+// Image files whose headers claim 20000 x 20000 pixels are refused before any
+// pixel memory is taken.
+TEST_F(VisualisationTest, ImagesClaimingHugeSidesAreRefused) {
+  VORPixelImage_var small(new VORPixelImage(8, 4));
+  auto put = [](std::string& bytes, std::size_t at, std::uint32_t value, int size, bool big) {
+    for (int k = 0; k < size; ++k)
+      bytes[at + std::size_t(k)] = char(value >> (8 * (big ? size - 1 - k : k)) & 0xff);
+  };
+  auto crc = [](const std::string& bytes, std::size_t at, std::size_t n) {
+    std::uint32_t c = 0xffffffffu;
+    for (std::size_t i = at; i < at + n; ++i) {
+      c ^= static_cast<unsigned char>(bytes[i]);
+      for (int k = 0; k < 8; ++k)
+        c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+  };
+  const std::uint32_t huge = 20000;
+  const std::pair<const char*, std::function<void(std::string&)>> cases[] = {
+      {"PNG",
+       [&](std::string& b) {
+         put(b, 16, huge, 4, true);
+         put(b, 20, huge, 4, true);
+         put(b, 29, crc(b, 12, 17), 4, true); // the header chunk stays valid
+       }},
+      {"JPEG",
+       [&](std::string& b) {
+         std::size_t sof = b.find("\xff\xc0");
+         ASSERT_NE(sof, std::string::npos);
+         put(b, sof + 5, huge, 2, true);
+         put(b, sof + 7, huge, 2, true);
+       }},
+      {"BMP",
+       [&](std::string& b) {
+         put(b, 18, huge, 4, false);
+         put(b, 22, huge, 4, false);
+       }},
+      {"TIFF",
+       [&](std::string& b) {
+         std::uint32_t ifd = 0;
+         std::memcpy(&ifd, b.data() + 4, 4);
+         std::uint16_t entries = 0;
+         std::memcpy(&entries, b.data() + ifd, 2);
+         for (std::uint16_t e = 0; e < entries; ++e) {
+           std::size_t entry = ifd + 2 + 12u * e;
+           std::uint16_t tag = 0, type = 0;
+           std::memcpy(&tag, b.data() + entry, 2);
+           std::memcpy(&type, b.data() + entry + 2, 2);
+           if (tag == 256 || tag == 257) put(b, entry + 8, huge, type == 3 ? 2 : 4, false);
+         }
+       }},
+  };
+  for (const auto& [format, patch] : cases) {
+    std::string bytes;
+    ASSERT_EQ(small->Encode(format, bytes), S_OK) << format;
+    VORPixelImage* read = nullptr;
+    ASSERT_EQ(VORPixelImage::Decode(bytes, read), S_OK) << format;
+    read->Release();
+    patch(bytes);
+    EXPECT_EQ(VORPixelImage::Decode(bytes, read), E_FAIL) << format;
+    EXPECT_EQ(read, nullptr) << format;
+  }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "VORExport.h"
 #include "VORResult.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,11 @@ public:
 
   // Oldest first.
   virtual HRESULT Revisions(long long itemId, std::vector<VORVaultRevision>& revisions) = 0;
+  // Each revision of an item, newest first, handed to visit as it is read, so
+  // that a history of any length is shown in bounded memory. Stops at the
+  // first failure of visit and answers it.
+  virtual HRESULT EachRevision(long long itemId,
+                               const std::function<HRESULT(const VORVaultRevision&)>& visit) = 0;
   virtual HRESULT AddRevision(const VORVaultRevision& revision) = 0;
   virtual HRESULT Previews(long long itemId, int revision,
                            std::vector<VORVaultPreview>& previews) = 0;

@@ -25,8 +25,13 @@ public:
 
   // Stores bytes and answers their hash. The file is written and flushed
   // before this returns; bytes already stored are not written again (S_FALSE).
+  // A stored file of that name whose content was damaged, or a symbolic link
+  // in its place, is written again (S_FALSE too: other revisions name it). A
+  // folder, FIFO or the like there, or a store folder that is a link, is an
+  // error.
   HRESULT Put(const std::string& bytes, std::string& hash, std::string* error = nullptr);
-  // The bytes of a stored file, checked against their hash.
+  // The bytes of a stored file, checked against their hash; a symbolic link
+  // in its place is refused.
   HRESULT Get(const std::string& hash, std::string& bytes, std::string* error = nullptr) const;
   bool Has(const std::string& hash) const;
   // Removes a stored file: only for one that a change just stored and then

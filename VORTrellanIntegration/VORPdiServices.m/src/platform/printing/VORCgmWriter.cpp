@@ -73,7 +73,7 @@ HRESULT VOREncodeCgm(const VORSheetPicture& picture, const VORUnicodeString& opt
                      std::string& bytes) {
   // A side of at least 1 mm (ten units) and at most what 16-bit units reach.
   if (!(picture.width >= 1) || !(picture.height >= 1) || picture.width > 3000 ||
-      picture.height > 3000)
+      picture.height > 3000 || !picture.problem.empty())
     return E_FAIL;
   Cgm cgm;
   std::string p;

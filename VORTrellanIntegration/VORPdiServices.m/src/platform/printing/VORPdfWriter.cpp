@@ -31,9 +31,11 @@ HRESULT Finish(cairo_t* cr, cairo_surface_t* surface, std::string& out, std::str
 HRESULT VOREncodePdf(const std::vector<VORSheetPicture>& pages, bool titles, std::string& bytes) {
   if (pages.empty()) return E_FAIL;
   // Readers take pages from 3 to 14400 points a side.
-  for (const VORSheetPicture& page : pages)
+  for (const VORSheetPicture& page : pages) {
+    if (!page.problem.empty()) return E_FAIL;
     for (double side : {page.width * kPointsPerMm, page.height * kPointsPerMm})
       if (!(side >= 3 && side <= 14400)) return E_FAIL;
+  }
   std::string out;
   cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
       &Append, &out, pages.front().width * kPointsPerMm, pages.front().height * kPointsPerMm);

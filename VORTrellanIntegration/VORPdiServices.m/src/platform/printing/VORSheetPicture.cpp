@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -63,6 +64,13 @@ VORSheetPicture VORMakeSheetPicture(VORDrwSheet* sheet) {
 
   const auto& views = sheet->Views();
   if (views.empty()) return picture;
+  // The outlines of each document's shapes, made once however many views show it.
+  struct Outlines {
+    std::vector<std::vector<P2>> hulls;
+    std::vector<VORColor> colors;
+  };
+  std::map<VORUnicodeString, Outlines> made;
+  std::size_t drawn = 0;
   // Views share the frame above the title block, in a grid.
   const double areaX = border + 5, areaY = blockY + blockH + 5;
   const double areaW = w - 2 * border - 10, areaH = h - border - 5 - areaY;
@@ -80,17 +88,29 @@ VORSheetPicture VORMakeSheetPicture(VORDrwSheet* sheet) {
     std::vector<std::vector<P2>> outlines;
     std::vector<VORColor> colors;
     for (const VORUnicodeString& path : view->GeneratedFrom()) {
-      VORScene scene = VORScene::OfFile(path); // one that cannot be shown shows nothing
-      for (const VORPlacedShape& shape : scene.Shapes()) {
-        VORScene one;
-        one.Add(shape);
-        std::vector<P2> points;
-        for (const VORFace& face : one.Tessellate(24))
-          for (const auto& p : face.points)
-            points.push_back({p[0], p[2]});
-        outlines.push_back(Hull(std::move(points)));
-        colors.push_back(shape.color);
+      auto found = made.find(path);
+      if (found == made.end()) {
+        found = made.emplace(path, Outlines()).first;
+        VORScene scene = VORScene::OfFile(path); // one that cannot be shown shows nothing
+        for (const VORPlacedShape& shape : scene.Shapes()) {
+          VORScene one;
+          one.Add(shape);
+          std::vector<P2> points;
+          for (const VORFace& face : one.Tessellate(24))
+            for (const auto& p : face.points)
+              points.push_back({p[0], p[2]});
+          found->second.hulls.push_back(Hull(std::move(points)));
+          found->second.colors.push_back(shape.color);
+        }
       }
+      drawn += found->second.hulls.size();
+      if (drawn > VORScene::kMaxShapes) {
+        picture.problem = "more than " + std::to_string(VORScene::kMaxShapes) + " shapes to show";
+        picture.lines.clear();
+        return picture;
+      }
+      outlines.insert(outlines.end(), found->second.hulls.begin(), found->second.hulls.end());
+      colors.insert(colors.end(), found->second.colors.begin(), found->second.colors.end());
     }
     double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
     for (const auto& outline : outlines)

@@ -31,6 +31,9 @@ struct VORSheetPicture {
   double height = 210;
   std::vector<Line> lines;
   std::vector<Text> texts;
+  // Why the sheet cannot be printed ("more than 20000 shapes to show": its
+  // views together show at most as many shapes as a scene); empty when it can.
+  std::string problem;
 };
 
 VORSheetPicture VORMakeSheetPicture(VORDrwSheet* sheet);

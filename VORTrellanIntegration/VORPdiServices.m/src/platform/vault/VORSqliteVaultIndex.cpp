@@ -8,6 +8,11 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <climits>
+#include <functional>
+#include <thread>
+
 namespace {
 
 constexpr int kSchemaVersion = 1;
@@ -80,6 +85,13 @@ public:
   }
   int Step() { return sqlite3_step(_stmt); }
   long long Int(int column) const { return sqlite3_column_int64(_stmt, column); }
+  // A state, revision or sheet number: one past int (a damaged or forged
+  // index) reads as INT_MIN, which names no state and no revision, instead
+  // of wrapping round to a meaningful one.
+  int Small(int column) const {
+    long long value = Int(column);
+    return value < INT_MIN || value > INT_MAX ? INT_MIN : static_cast<int>(value);
+  }
   std::string Text(int column) const {
     const unsigned char* text = sqlite3_column_text(_stmt, column);
     return text ? std::string(reinterpret_cast<const char*>(text),
@@ -99,7 +111,7 @@ void ReadItem(const Statement& s, VORVaultItem& item) {
   item.uuid = s.Text(1);
   item.partNumber = s.Text(2);
   item.fileType = s.Text(3);
-  item.state = static_cast<int>(s.Int(4));
+  item.state = s.Small(4);
   item.checkedOutBy = s.Text(5);
   item.checkedOutAt = s.Int(6);
 }
@@ -112,15 +124,19 @@ public:
     sqlite3_close_v2(_db);
   }
 
-  HRESULT Prepare() {
-    if (FAILED(Exec("PRAGMA journal_mode=WAL")) || FAILED(Exec("PRAGMA synchronous=FULL")) ||
-        FAILED(Exec("PRAGMA foreign_keys=ON")))
-      return E_FAIL;
-    if (FAILED(Begin())) return E_FAIL;
+  // Sets the index up: its schema is checked (and, in a new file, made)
+  // before anything else, so that a file that is not an index, a damaged one
+  // or one of a later schema is refused as it is; the journal becomes WAL
+  // only then. A run that finds another setting a new vault up waits for it.
+  HRESULT Prepare(int busyTimeoutMs) {
+    if (FAILED(Exec("PRAGMA foreign_keys=ON")) || FAILED(Exec("PRAGMA synchronous=FULL")))
+      return Unreadable();
+    if (FAILED(Begin())) return Unreadable();
     std::string version;
     if (FAILED(Exec(kSchema)) || FAILED(GetMeta("schema", version))) {
+      HRESULT hr = Unreadable();
       Rollback();
-      return E_FAIL;
+      return hr;
     }
     if (!version.empty() && version != std::to_string(kSchemaVersion)) {
       Rollback();
@@ -133,11 +149,31 @@ public:
     }
     // Setting the index up is not an operation of its own: no checkpoint.
     if (sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      HRESULT hr = Unreadable();
       Rollback();
-      return Fail(_file + ": " + sqlite3_errmsg(_db));
+      return hr;
     }
     _inTransaction = false;
-    return S_OK;
+    // Switching to WAL needs the file to itself for a moment: while another
+    // run holds it, SQLite answers busy at once (or keeps the old journal)
+    // instead of waiting, so wait here, as long as a change would.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs);
+    for (;;) {
+      std::string mode;
+      int rc = sqlite3_exec(
+          _db, "PRAGMA journal_mode=WAL",
+          [](void* out, int, char** values, char**) {
+            if (values && values[0]) *static_cast<std::string*>(out) = values[0];
+            return 0;
+          },
+          &mode, nullptr);
+      if (rc == SQLITE_OK && mode == "wal") return S_OK;
+      if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) return Unreadable();
+      if (std::chrono::steady_clock::now() >= deadline)
+        return Fail(_file + ": the vault is busy (another run is changing it); try again");
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
 
   HRESULT Begin() override {
@@ -224,25 +260,15 @@ public:
   }
 
   HRESULT Revisions(long long itemId, std::vector<VORVaultRevision>& revisions) override {
-    Statement s(_db, "SELECT item_id, number, file_name, hash, size, author, created_at, comment "
-                     "FROM revisions WHERE item_id = ? ORDER BY number");
-    if (!s.Ok()) return SqlFail();
-    s.Bind(1, itemId);
     revisions.clear();
-    int rc;
-    while ((rc = s.Step()) == SQLITE_ROW) {
-      VORVaultRevision r;
-      r.itemId = s.Int(0);
-      r.number = static_cast<int>(s.Int(1));
-      r.fileName = s.Text(2);
-      r.hash = s.Text(3);
-      r.size = s.Int(4);
-      r.author = s.Text(5);
-      r.createdAt = s.Int(6);
-      r.comment = s.Text(7);
-      revisions.push_back(std::move(r));
-    }
-    return rc == SQLITE_DONE ? S_OK : SqlFail();
+    return VisitRevisions(itemId, "ASC", [&](const VORVaultRevision& r) {
+      revisions.push_back(r);
+      return S_OK;
+    });
+  }
+  HRESULT EachRevision(long long itemId,
+                       const std::function<HRESULT(const VORVaultRevision&)>& visit) override {
+    return VisitRevisions(itemId, "DESC", visit);
   }
   HRESULT AddRevision(const VORVaultRevision& r) override {
     if (FAILED(Checkpoint("write a revision"))) return E_FAIL;
@@ -264,9 +290,9 @@ public:
     while ((rc = s.Step()) == SQLITE_ROW) {
       VORVaultPreview p;
       p.itemId = s.Int(0);
-      p.revision = static_cast<int>(s.Int(1));
+      p.revision = s.Small(1);
       p.format = s.Text(2);
-      p.sheet = static_cast<int>(s.Int(3));
+      p.sheet = s.Small(3);
       p.fileName = s.Text(4);
       p.hash = s.Text(5);
       previews.push_back(std::move(p));
@@ -292,7 +318,7 @@ public:
     if (rc != SQLITE_ROW) return SqlFail();
     file.path = s.Text(0);
     file.itemId = s.Int(1);
-    file.revision = static_cast<int>(s.Int(2));
+    file.revision = s.Small(2);
     return S_OK;
   }
   HRESULT WorkspaceFiles(std::vector<VORVaultWorkspaceFile>& files) override {
@@ -301,7 +327,7 @@ public:
     files.clear();
     int rc;
     while ((rc = s.Step()) == SQLITE_ROW)
-      files.push_back({s.Text(0), s.Int(1), static_cast<int>(s.Int(2))});
+      files.push_back({s.Text(0), s.Int(1), s.Small(2)});
     return rc == SQLITE_DONE ? S_OK : SqlFail();
   }
   HRESULT SaveWorkspaceFile(const VORVaultWorkspaceFile& file) override {
@@ -340,6 +366,14 @@ private:
     _error = std::move(error);
     return E_FAIL;
   }
+  // A failure to read the index at all: the file is not one, or is damaged.
+  HRESULT Unreadable() {
+    int code = sqlite3_errcode(_db);
+    if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
+      return Fail(_file + ": not a vault index, or a damaged one (" + sqlite3_errmsg(_db) +
+                  "); it was left as it is");
+    return _error.empty() ? SqlFail() : E_FAIL;
+  }
   HRESULT SqlFail() { return Fail(_file + ": " + sqlite3_errmsg(_db)); }
   HRESULT Exec(const char* sql) {
     char* message = nullptr;
@@ -352,6 +386,31 @@ private:
     if (!_inTransaction) return Fail(std::string("cannot ") + step + " outside a change");
     if (VORVaultFaults::Hit(step)) return Fail(_file + ": cannot " + step + " (injected fault)");
     return S_OK;
+  }
+  // order: "ASC" or "DESC", never text from outside.
+  HRESULT VisitRevisions(long long itemId, const char* order,
+                         const std::function<HRESULT(const VORVaultRevision&)>& visit) {
+    Statement s(_db, (std::string("SELECT item_id, number, file_name, hash, size, author, "
+                                  "created_at, comment FROM revisions WHERE item_id = ? "
+                                  "ORDER BY number ") +
+                      order)
+                         .c_str());
+    if (!s.Ok()) return SqlFail();
+    s.Bind(1, itemId);
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) {
+      VORVaultRevision r;
+      r.itemId = s.Int(0);
+      r.number = s.Small(1);
+      r.fileName = s.Text(2);
+      r.hash = s.Text(3);
+      r.size = s.Int(4);
+      r.author = s.Text(5);
+      r.createdAt = s.Int(6);
+      r.comment = s.Text(7);
+      if (HRESULT hr = visit(r); FAILED(hr)) return hr;
+    }
+    return rc == SQLITE_DONE ? S_OK : SqlFail();
   }
   HRESULT StepItem(Statement& s, VORVaultItem& item) {
     int rc = s.Step();
@@ -400,7 +459,7 @@ HRESULT VOROpenSqliteVaultIndex(const std::string& file, int busyTimeoutMs,
   sqlite3_busy_timeout(db, busyTimeoutMs);
   sqlite3_extended_result_codes(db, 0);
   auto opened = std::make_unique<SqliteVaultIndex>(db, file);
-  if (FAILED(opened->Prepare())) {
+  if (FAILED(opened->Prepare(busyTimeoutMs))) {
     error = opened->LastError();
     return E_FAIL;
   }

@@ -33,6 +33,7 @@ VORPixelImage* RenderSheet(VORDocument* document, int width, int height) {
   for (VORDrwSheet* sheet : drawing->Sheets())
     if (sheet->IsMarkedCurrent()) current = sheet;
   VORSheetPicture picture = VORMakeSheetPicture(current);
+  if (!picture.problem.empty()) return nullptr;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, 0.82, 0.84, 0.87);

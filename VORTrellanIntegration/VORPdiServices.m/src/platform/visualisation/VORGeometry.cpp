@@ -267,7 +267,9 @@ private:
   }
 
   void Document(VORDocument* document, const VORMathTransformation& placement, int depth) {
-    if (!document || depth > kMaxDepth || !_problem.empty()) return;
+    if (!document || !_problem.empty()) return;
+    if (depth > kMaxDepth)
+      return Stop("products nest more than " + std::to_string(kMaxDepth) + " levels deep");
     if (const VORPartGeometry* geometry = document->GetGeometry()) {
       VORPrdObject* root = document->GetRootProduct();
       VORUnicodeString part = root ? root->GetName() : document->DisplayName();

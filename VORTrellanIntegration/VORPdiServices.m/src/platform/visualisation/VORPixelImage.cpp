@@ -8,6 +8,8 @@
 #include "VORSystemServices.h"
 
 #include <algorithm>
+#include <climits>
+#include <new>
 #include <cairo.h>
 #include <csetjmp>
 #include <cstdio>
@@ -32,6 +34,14 @@ int VORPixelImage::CountColors() const {
 }
 
 namespace {
+
+// The largest side of an image read back, as for the pictures made: a file
+// whose header claims more is refused before any pixel memory is taken.
+constexpr std::uint32_t kMaxSide = 16384;
+
+bool SidesFit(std::uint64_t width, std::uint64_t height) {
+  return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide;
+}
 
 // ---- PNG through cairo -----------------------------------------------------------
 
@@ -79,6 +89,16 @@ cairo_status_t ReadBytes(void* closure, unsigned char* data, unsigned int length
 }
 
 VORPixelImage* DecodePng(const std::string& bytes) {
+  // The sides are the first fields of the header chunk, after the signature,
+  // the chunk's length and its type.
+  if (bytes.size() < 24 || bytes.compare(12, 4, "IHDR") != 0) return nullptr;
+  auto field = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < 4; ++k)
+      v = v << 8 | static_cast<unsigned char>(bytes[at + k]);
+    return v;
+  };
+  if (!SidesFit(field(16), field(20))) return nullptr;
   ReadCursor cursor{&bytes};
   cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(&ReadBytes, &cursor);
   VORPixelImage* image = nullptr;
@@ -151,6 +171,10 @@ VORPixelImage* DecodeJpeg(const std::string& bytes) {
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
                static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
+  if (!SidesFit(info.image_width, info.image_height)) {
+    jpeg_destroy_decompress(&info);
+    return nullptr;
+  }
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
   image = new VORPixelImage(int(info.output_width), int(info.output_height));
@@ -243,7 +267,7 @@ VORPixelImage* DecodeTiff(const std::string& bytes) {
   TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
   VORPixelImage* image = nullptr;
-  if (width > 0 && height > 0 && width < 65536 && height < 65536) {
+  if (SidesFit(width, height)) {
     std::vector<std::uint32_t> raster(std::size_t(width) * height);
     if (TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0)) {
       image = new VORPixelImage(int(width), int(height));
@@ -276,6 +300,10 @@ HRESULT EncodeBmp(const VORPixelImage& image, std::string& bytes) {
 
 VORPixelImage* DecodeBmp(const std::string& bytes) {
   int width = 0, height = 0, channels = 0;
+  if (!stbi_info_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                             int(bytes.size()), &width, &height, &channels) ||
+      !SidesFit(std::uint64_t(width), std::uint64_t(height)))
+    return nullptr;
   unsigned char* data = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
                                               int(bytes.size()), &width, &height, &channels, 3);
   if (!data) return nullptr;
@@ -307,14 +335,18 @@ HRESULT VORPixelImage::Decode(const std::string& bytes, VORPixelImage*& image) {
   auto starts = [&](const char* magic, std::size_t n) {
     return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
   };
-  if (starts("\x89PNG", 4))
-    image = DecodePng(bytes);
-  else if (starts("\xff\xd8\xff", 3))
-    image = DecodeJpeg(bytes);
-  else if (starts("II*\0", 4) || starts("MM\0*", 4))
-    image = DecodeTiff(bytes);
-  else if (starts("BM", 2))
-    image = DecodeBmp(bytes);
+  try {
+    if (starts("\x89PNG", 4))
+      image = DecodePng(bytes);
+    else if (starts("\xff\xd8\xff", 3))
+      image = DecodeJpeg(bytes);
+    else if (starts("II*\0", 4) || starts("MM\0*", 4))
+      image = DecodeTiff(bytes);
+    else if (starts("BM", 2) && bytes.size() <= std::size_t(INT_MAX))
+      image = DecodeBmp(bytes);
+  } catch (const std::bad_alloc&) {
+    image = nullptr; // memory ran out: no image
+  }
   if (!image) return E_FAIL;
   image->AddRef();
   return S_OK;
