@@ -164,9 +164,12 @@ bool ToolSession::ApplySessionState(const Options& options, std::string& error) 
     VORDocument* document = nullptr;
     if (session && SUCCEEDED(VORGetRealPath(file, realPath)))
       document = session->FindByStorageName(realPath);
-    if (!document)
-      error = file + ": " + option + ": not a document of the session (give the file, or a " +
-              "file that loads it)";
+    if (document) return document;
+    VORFileStatus status;
+    error = file + ": " + option + ": not a document of the session" +
+            (FAILED(VORFileStat(file, &status))
+                 ? std::string(": no such file")
+                 : std::string(" (give the file, or a file that loads it)"));
     return document;
   };
   // Every name is checked before anything changes.

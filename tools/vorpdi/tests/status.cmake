@@ -50,6 +50,10 @@ vorpdi_status_golden(status_one_nanosecond_newer expected/status-one-nanosecond-
 vorpdi_status_golden(status_name_with_line_break expected/status-name-with-line-break.json
                      [=[cp -p near.vorpart $'two\nlines.vorpart'; ln -s $'two\nlines.vorpart' link.vorpart]=]
                      [=[rm $'two\nlines.vorpart']=] status --format json link.vorpart)
+# A folder and a FIFO named like the top product's previews are no previews.
+vorpdi_status_golden(status_preview_not_a_file expected/status-preview-not-a-file.txt
+                     "rm top.vorproduct.png; mkdir top.vorproduct.png; mkfifo top.vorproduct.cgr"
+                     "" status top.vorproduct)
 # Only .cgr previews: none exists.
 vorpdi_status_golden(status_other_previews expected/status-other-previews.txt
                      "touch -d @1700000200 deep.vorpart" "" status --preview-ext cgr,jpg
@@ -62,3 +66,27 @@ add_test(NAME vorpdi.status_bad_preview_ext
          COMMAND vorpdi status --preview-ext png,../x ${example}/crankshaft.vorproduct)
 set_tests_properties(vorpdi.status_bad_preview_ext PROPERTIES PASS_REGULAR_EXPRESSION
                      "--preview-ext: expected extensions separated by commas")
+# --modified and --locked: a name that is not in the session is refused with
+# exit 1 and what is wrong with it; another spelling of a document of the
+# session names that document.
+foreach(case IN ITEMS
+        "missing|1|nothere.vorpart: --modified: not a document of the session: no such file|--modified|nothere.vorpart"
+        "folder|1|--locked: not a document of the session|--locked|${example}"
+        "other_spelling|0|^$|--locked|${example}/../workspace/crankshaft.vorproduct")
+  string(REPLACE "|" ";" case "${case}")
+  list(POP_FRONT case name exit message)
+  add_test(NAME vorpdi.status_session_state_${name}
+           COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:vorpdi> -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}
+                   -DEXIT=${exit} "-DMESSAGE=${message}"
+                   "-DARGS=status;${case};${example}/crankshaft.vorproduct"
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/expect-failure.cmake)
+endforeach()
+# --wait reads one line of stdin at most: a closed stdin or one without line
+# ends (/dev/zero) neither holds the tool nor fills its memory.
+foreach(case IN ITEMS "closed|<&-" "endless|</dev/zero")
+  string(REPLACE "|" ";" case "${case}")
+  list(POP_FRONT case id input)
+  add_test(NAME vorpdi.status_wait_stdin_${id}
+           COMMAND bash -c "timeout 20 \"$0\" status --wait \"$1\" ${input} >/dev/null"
+                   $<TARGET_FILE:vorpdi> ${example}/crankshaft.vorproduct)
+endforeach()

@@ -211,6 +211,7 @@ HRESULT VORFileStat(const VORUnicodeString& path, VORFileStatus* status) {
     else
       status->modifiedNs = seconds * kNs + info.st_mtim.tv_nsec;
     status->isDirectory = S_ISDIR(info.st_mode);
+    status->isRegular = S_ISREG(info.st_mode);
   }
   return S_OK;
 }

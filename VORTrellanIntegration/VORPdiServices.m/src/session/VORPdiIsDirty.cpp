@@ -7,6 +7,7 @@
 #include "VORPdiItemManager.h"
 #include "VORPdiLinkBehavior.h"
 #include "VORPdiPerfoManager.h"
+#include "VORSystemServices.h"
 #include "VORxPDMInternalDescriptor.h"
 
 #include <unordered_set>
@@ -102,8 +103,12 @@ long long VORPdiGetOldestPreviewTS(VORIDBItemInt* item,
   if (base.IsEmpty()) return 0;
   long long oldest = 0;
   for (const VORUnicodeString& extension : extensions) {
+    // A preview is an image file: a folder or FIFO of that name is none.
+    VORUnicodeString preview = base + "." + extension;
+    VORFileStatus status;
+    if (FAILED(VORFileStat(preview, &status)) || !status.isRegular) continue;
     long long timestamp = 0;
-    if (!FileTimeStamp(base + "." + extension, timestamp)) continue;
+    if (!FileTimeStamp(preview, timestamp)) continue;
     if (oldest == 0 || timestamp < oldest) oldest = timestamp;
   }
   return oldest;

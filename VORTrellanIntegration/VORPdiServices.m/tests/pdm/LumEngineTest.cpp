@@ -74,6 +74,44 @@ TEST_F(LumEngineTest, UndoCheckOutRestoresTheLatestRevision) {
   EXPECT_EQ(ReadOnly(Ws("bolt.vorpart")), 1);
 }
 
+// Undoing a check-out throws away the work done since: unsaved edits of the
+// session and changes of the file. The report says so for each, by file.
+TEST_F(LumEngineTest, UndoCheckOutSaysWhatWorkItDiscards) {
+  ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
+  struct Case {
+    const char* file;
+    bool edit;   // unsaved edits in the session
+    bool change; // the file differs from the latest revision
+    std::vector<std::string> discarded;
+  };
+  const Case cases[] = {
+      {"bolt.vorpart", false, false, {}},
+      {"washer.vorpart", true, false, {"unsaved edits"}},
+      {"pump.vorpart", false, true, {"changes of the file"}},
+      {"housing.vorpart", true, true, {"unsaved edits", "changes of the file"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_EQ(CheckOut(c.file), S_OK) << VORLumEngineLastReport().error;
+    if (c.change) {
+      ASSERT_EQ(VORWriteFileAtomic(Ws(c.file), Read(Ws(c.file)) + " "), S_OK);
+    }
+    if (c.edit) {
+      ASSERT_NE(LoadedDocument(Ws(c.file)), nullptr);
+      LoadedDocument(Ws(c.file))->SetDirty();
+    }
+    VORIDBItemInt_var item = Item(c.file);
+    ASSERT_EQ(VORPdiEngineUndoCheckOut(item), S_OK) << VORLumEngineLastReport().error;
+    std::vector<std::string> discarded;
+    for (const VORLumEngineLine& line : VORLumEngineLastReport().lines)
+      if (line.action == "discarded") {
+        EXPECT_EQ(line.path, Ws(c.file));
+        discarded.push_back(line.detail.substr(0, line.detail.find(" (")));
+      }
+    EXPECT_EQ(discarded, c.discarded);
+  }
+}
+
 // Refused operations change nothing and say why.
 TEST_F(LumEngineTest, RefusalsChangeNothingAndSayWhy) {
   using Run = std::function<HRESULT(LumEngineTest&)>;

@@ -205,6 +205,102 @@ TEST_F(VaultStoreTest, RevisionsStreamNewestFirstAndForgedNumbersReadAsNone) {
             1);
 }
 
+// Runs that open a new vault at once all get it: the first sets the index up,
+// the others wait for it instead of failing with "database is locked".
+TEST_F(VaultStoreTest, RunsOpeningANewVaultAtOnceAllGetIt) {
+  for (int round = 0; round < 15; ++round) {
+    std::string file = (Workspace() / ("index" + std::to_string(round) + ".sqlite")).string();
+    std::vector<std::string> errors(6);
+    std::vector<std::thread> runs;
+    for (std::string& error : errors)
+      runs.emplace_back([&file, &error] {
+        std::unique_ptr<VORIVaultIndex> index;
+        if (FAILED(VOROpenSqliteVaultIndex(file, 10000, index, error))) return;
+        if (FAILED(index->Begin()) || FAILED(index->SetMeta("run", "x")) || FAILED(index->Commit()))
+          error = index->LastError();
+      });
+    for (std::thread& run : runs)
+      run.join();
+    for (const std::string& error : errors)
+      EXPECT_EQ(error, "") << "round " << round;
+  }
+}
+
+// An index that cannot be read is refused by name and left byte for byte as
+// it was: not SQLite, cut short, or of a later schema (whose journal mode is
+// not switched either).
+TEST_F(VaultStoreTest, UnreadableIndexIsRefusedAndLeftAsItWas) {
+  std::string good = (Workspace() / "good.sqlite").string();
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(good.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                           "INSERT INTO meta VALUES ('schema', '2');"
+                           "CREATE TABLE t (x); INSERT INTO t VALUES (zeroblob(20000));",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  std::string later = Read(good);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"text", "hello, not a database\n", "not a vault index"},
+      {"cut short", later.substr(0, 3000), "not a vault index"},
+      {"later schema", later, "index of schema 2, this tool reads schema 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = (Workspace() / (std::string(c.name) + ".sqlite")).string();
+    ASSERT_EQ(VORWriteFileAtomic(file, c.bytes), S_OK);
+    std::unique_ptr<VORIVaultIndex> index;
+    std::string error;
+    EXPECT_EQ(VOROpenSqliteVaultIndex(file, 200, index, error), E_FAIL);
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_NE(error.find(file), std::string::npos) << error;
+    EXPECT_TRUE(Read(file) == c.bytes) << "the file changed";
+    EXPECT_FALSE(std::filesystem::exists(file + "-wal"));
+  }
+}
+
+// Something other than a file where the index should be is refused by name,
+// without blocking, and a link never makes the index somewhere else.
+TEST_F(VaultStoreTest, IndexThatIsNotAFileIsRefused) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& index, const fs::path& outside)> plant;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"FIFO", [](const fs::path& index, const fs::path&) { ::mkfifo(index.c_str(), 0644); },
+       "not a regular file"},
+      {"folder", [](const fs::path& index, const fs::path&) { fs::create_directory(index); },
+       "a folder"},
+      {"link",
+       [](const fs::path& index, const fs::path& outside) { fs::create_symlink(outside, index); },
+       "a symbolic link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path folder = Workspace() / c.name;
+    fs::create_directories(folder);
+    fs::path index = folder / "index.sqlite";
+    fs::path outside = Workspace() / (std::string(c.name) + "-elsewhere.sqlite");
+    c.plant(index, outside);
+    std::unique_ptr<VORIVaultIndex> opened;
+    std::string error;
+    EXPECT_EQ(VOROpenSqliteVaultIndex(index.string(), 200, opened, error), E_FAIL);
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_NE(error.find(index.string()), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(outside));
+  }
+}
+
 TEST_F(VaultStoreTest, VaultFileIsImportedOnce) {
   std::filesystem::create_directories(Workspace() / "vault");
   WriteFile("ws/a.vorpart",

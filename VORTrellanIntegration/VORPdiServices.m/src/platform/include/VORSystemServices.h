@@ -73,6 +73,7 @@ struct VOR_EXPORT VORFileStatus {
   // later modification).
   long long modifiedNs = 0;
   bool isDirectory = false;
+  bool isRegular = false; // a plain file (not a folder, FIFO or device)
 };
 
 // 0 and the status, or E_FAIL when the file does not exist.

@@ -7,9 +7,12 @@
 #include "VORVaultFaults.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <climits>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -122,15 +125,19 @@ public:
     sqlite3_close_v2(_db);
   }
 
-  HRESULT Prepare() {
-    if (FAILED(Exec("PRAGMA journal_mode=WAL")) || FAILED(Exec("PRAGMA synchronous=FULL")) ||
-        FAILED(Exec("PRAGMA foreign_keys=ON")))
-      return E_FAIL;
-    if (FAILED(Begin())) return E_FAIL;
+  // Sets the index up: its schema is checked (and, in a new file, made)
+  // before anything else, so that a file that is not an index, a damaged one
+  // or one of a later schema is refused as it is; the journal becomes WAL
+  // only then. A run that finds another setting a new vault up waits for it.
+  HRESULT Prepare(int busyTimeoutMs) {
+    if (FAILED(Exec("PRAGMA foreign_keys=ON")) || FAILED(Exec("PRAGMA synchronous=FULL")))
+      return Unreadable();
+    if (FAILED(Begin())) return Unreadable();
     std::string version;
     if (FAILED(Exec(kSchema)) || FAILED(GetMeta("schema", version))) {
+      HRESULT hr = Unreadable();
       Rollback();
-      return E_FAIL;
+      return hr;
     }
     if (!version.empty() && version != std::to_string(kSchemaVersion)) {
       Rollback();
@@ -143,11 +150,31 @@ public:
     }
     // Setting the index up is not an operation of its own: no checkpoint.
     if (sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      HRESULT hr = Unreadable();
       Rollback();
-      return Fail(_file + ": " + sqlite3_errmsg(_db));
+      return hr;
     }
     _inTransaction = false;
-    return S_OK;
+    // Switching to WAL needs the file to itself for a moment: while another
+    // run holds it, SQLite answers busy at once (or keeps the old journal)
+    // instead of waiting, so wait here, as long as a change would.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs);
+    for (;;) {
+      std::string mode;
+      int rc = sqlite3_exec(
+          _db, "PRAGMA journal_mode=WAL",
+          [](void* out, int, char** values, char**) {
+            if (values && values[0]) *static_cast<std::string*>(out) = values[0];
+            return 0;
+          },
+          &mode, nullptr);
+      if (rc == SQLITE_OK && mode == "wal") return S_OK;
+      if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) return Unreadable();
+      if (std::chrono::steady_clock::now() >= deadline)
+        return Fail(_file + ": the vault is busy (another run is changing it); try again");
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
 
   HRESULT Begin() override {
@@ -340,6 +367,14 @@ private:
     _error = std::move(error);
     return E_FAIL;
   }
+  // A failure to read the index at all: the file is not one, or is damaged.
+  HRESULT Unreadable() {
+    int code = sqlite3_errcode(_db);
+    if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
+      return Fail(_file + ": not a vault index, or a damaged one (" + sqlite3_errmsg(_db) +
+                  "); it was left as it is");
+    return _error.empty() ? SqlFail() : E_FAIL;
+  }
   HRESULT SqlFail() { return Fail(_file + ": " + sqlite3_errmsg(_db)); }
   HRESULT Exec(const char* sql) {
     char* message = nullptr;
@@ -413,9 +448,22 @@ std::string VORVaultStateName(int state) {
 
 HRESULT VOROpenSqliteVaultIndex(const std::string& file, int busyTimeoutMs,
                                 std::unique_ptr<VORIVaultIndex>& index, std::string& error) {
+  // The index is a regular file of the vault folder: a FIFO would block its
+  // reads for ever, and a link would put the index somewhere else.
+  struct stat info {};
+  if (::lstat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    error = file + ": the vault index is " +
+            (S_ISLNK(info.st_mode)   ? "a symbolic link"
+             : S_ISDIR(info.st_mode) ? "a folder"
+                                     : "not a regular file") +
+            "; it was left as it is";
+    return E_FAIL;
+  }
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(
-      file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc = sqlite3_open_v2(file.c_str(), &db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
+                               SQLITE_OPEN_NOFOLLOW,
+                           nullptr);
   if (rc != SQLITE_OK) {
     error = file + ": the vault index cannot be opened (" +
             (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + ")";
@@ -425,7 +473,7 @@ HRESULT VOROpenSqliteVaultIndex(const std::string& file, int busyTimeoutMs,
   sqlite3_busy_timeout(db, busyTimeoutMs);
   sqlite3_extended_result_codes(db, 0);
   auto opened = std::make_unique<SqliteVaultIndex>(db, file);
-  if (FAILED(opened->Prepare())) {
+  if (FAILED(opened->Prepare(busyTimeoutMs))) {
     error = opened->LastError();
     return E_FAIL;
   }
