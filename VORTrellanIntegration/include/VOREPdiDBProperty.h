@@ -15,6 +15,7 @@ public:
   ~VOREPdiDBPropertyPDI_FirstMappingDirtyEvt() override;
 };
 
+// The item property extension of an object that has an item.
 class VOR_EXPORT VOREPdiDBProperty : public VORExtension, public VORIDBProperty {
 public:
   explicit VOREPdiDBProperty(VORBaseUnknown* object);

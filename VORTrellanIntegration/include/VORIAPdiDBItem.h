@@ -15,6 +15,7 @@
 
 class VORIAPdiDBChildren;
 
+// An item as scripts see it.
 class VOR_EXPORT VORIAPdiDBItem : public virtual VORIABase {
 public:
   VOR_DECLARE_IID(VORIAPdiDBItem)
@@ -28,6 +29,7 @@ public:
   virtual HRESULT get_IsRoot(unsigned char& isRoot) = 0;
 };
 
+// A children list as scripts see it.
 class VOR_EXPORT VORIAPdiDBChildren : public virtual VORIABase {
 public:
   VOR_DECLARE_IID(VORIAPdiDBChildren)
@@ -56,6 +58,7 @@ protected:
   VOR_QUERY_OWN(VORBaseObject, VORIAPdiDBItem)
 };
 
+// The automation face beside a children list.
 class VOR_EXPORT VOREPdiDBChildren : public VORBaseObject, public VORIAPdiDBChildren {
 public:
   explicit VOREPdiDBChildren(VORBaseUnknown* object) : VORBaseObject(object) {}

@@ -46,12 +46,14 @@ struct VORPdiFileOperationEntry {
   const VORUnicodeString& FinalPath() const { return destination.IsEmpty() ? path : destination; }
 };
 
+// The files of a file operation, each with its move and access right.
 struct VORPdiFileOperationPlan {
   std::vector<VORPdiFileOperationEntry> entries;
   // The folder of the plan file (plans read from a file), else empty.
   VORUnicodeString folder;
 };
 
+// How a file operation is carried out.
 struct VORPdiFileOperationOptions {
   int bunch = 0;            // unload the replaced documents as a bunch
   int force = 0;            // unload them even when they are not unloadable
@@ -75,6 +77,7 @@ struct VORPdiReroutedDocument {
   std::string saveError; // why step 4 could not save it
 };
 
+// One change of a file on disk (step 2) and how it went.
 struct VORPdiFileChange {
   std::string kind; // "copy", "remove", "read-only", "writable"
   VORUnicodeString path;
@@ -83,6 +86,7 @@ struct VORPdiFileChange {
   std::string error;
 };
 
+// What a file operation did, step by step.
 struct VORPdiFileOperationReport {
   // Why the operation was refused before it began (VORPdiCheckFileOperation);
   // empty when it ran.
@@ -116,6 +120,7 @@ struct VORPdiFileOperationPreview {
   // Why the operation would be refused before it began; then nothing else is
   // filled in.
   std::string refused;
+  // A document to unload, and whether it can be.
   struct Unload {
     VORUnicodeString document;
     bool unloadable = false;
@@ -128,12 +133,14 @@ struct VORPdiFileOperationPreview {
   // Documents outside the bunch that hold it, with their status bits.
   std::vector<Unload> holders;
   std::vector<VORPdiReroutedDocument> reroutes; // rerouted stays false
+  // A file whose access right would change.
   struct Access {
     VORUnicodeString path;
     int access = 0;
     bool loaded = false;
   };
   std::vector<Access> accessRights;
+  // A file that would leave the disk.
   struct Leaving {
     VORUnicodeString path;
     bool loaded = false;

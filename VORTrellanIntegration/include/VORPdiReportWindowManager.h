@@ -15,6 +15,7 @@
 
 class VORDocument;
 
+// The report window: collects errors and warnings and shows them at idle time.
 class VOR_EXPORT VORPdiReportWindowManager : public VORCommand {
 public:
   ~VORPdiReportWindowManager() override;

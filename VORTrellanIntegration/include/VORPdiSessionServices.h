@@ -10,6 +10,7 @@
 
 class VORDocument;
 
+// Checks that loaded documents still match their files on disk.
 class VOR_EXPORT VORPdiSessionServices {
 public:
   enum SynchroProblemSeverity {

@@ -20,6 +20,7 @@
 
 class VORDocument;
 
+// The session's side of a PDM file operation: unload before, re-route after.
 class VOR_EXPORT VORPdiUnloadReloadManager {
 public:
   // Move operations of a plan entry.

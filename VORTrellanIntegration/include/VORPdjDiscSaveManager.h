@@ -43,6 +43,7 @@ struct VORPdjDiscSaveAnalysis {
   VORRawCollint ordered;           // the save order
 };
 
+// Saves stacked documents in an order that respects their links.
 class VOR_EXPORT VORPdjDiscSaveManager {
 public:
   // Save modes.

@@ -459,12 +459,13 @@ std::string HelpText(const std::string& command) {
     return std::string(
                "usage: vorpdi replace-rev --vault DIR [options] ITEM REV [PRODUCT...]\n"
                "\n"
-               "Replaces the part of file ITEM by its revision REV in the products that\n"
-               "place it: the revision is copied beside the file (piston.vorpart, revision\n"
-               "1: piston-rev1.vorpart, read-only), the loaded documents that point at ITEM\n"
-               "are re-routed to it through the unload/reload plan, and saved. The products\n"
-               "must be checked out. PRODUCT...: more files to open (the products, when\n"
-               "ITEM does not load them itself).\n"
+               "Replaces the part ITEM (a part number, a UUID or a workspace file) by its\n"
+               "revision REV in the products that place it: the revision is copied beside\n"
+               "its file (piston.vorpart, revision 1: piston-rev1.vorpart, read-only), the\n"
+               "loaded documents that point at the part are re-routed to it through the\n"
+               "unload/reload plan, and saved. The products must be checked out.\n"
+               "PRODUCT...: more files to open (the products, when ITEM does not load them\n"
+               "itself).\n"
                "\n") +
            vaultOptions;
   if (command == "log")

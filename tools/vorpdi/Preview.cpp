@@ -70,10 +70,12 @@ int RunPreview(const Options& options) {
       bool unsafe =
           format.IsEmpty() || std::any_of(format.str().begin(), format.str().end(),
                                           [](unsigned char c) { return !std::isalnum(c); });
-      // A document whose shapes cannot be shown says why.
-      std::string why = unsafe               ? "a format is letters and digits only"
-                        : options.descriptor ? VORScene::OfFile(path).Problem()
-                                             : VORScene::Of(session.Documents()[i]).Problem();
+      // A document whose shapes cannot be shown says why (the layout lists
+      // the structure and shows no shapes).
+      std::string why = unsafe                    ? "a format is letters and digits only"
+                        : format == "VORPSLayout" ? ""
+                        : options.descriptor      ? VORScene::OfFile(path).Problem()
+                                                  : VORScene::Of(session.Documents()[i]).Problem();
       session.Fail(path + ": no " + format.str() + " preview (" + code + ")" +
                    (why.empty() ? "" : ": " + why));
       return kExitFailed;

@@ -187,8 +187,13 @@ int RunStatus(const Options& options) {
   if (!session.Start(options)) return kExitFailed;
   if (options.wait) {
     std::cerr << "vorpdi status: session open" << std::endl;
-    std::string line;
-    std::getline(std::cin, line);
+    // One line, or its first 4096 bytes: what stdin holds is not kept, and a
+    // stream without line ends (or a closed stdin) does not hold the tool.
+    std::streambuf* in = std::cin.rdbuf();
+    for (int read = 0; read < 4096; ++read) {
+      int c = in->sbumpc();
+      if (c == std::char_traits<char>::eof() || c == '\n') break;
+    }
   }
   VORListValVORUnicodeString extensions;
   for (const std::string& extension : options.previewExtensions)

@@ -81,3 +81,12 @@ foreach(case IN ITEMS
                    "-DARGS=status;${case};${example}/crankshaft.vorproduct"
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/expect-failure.cmake)
 endforeach()
+# --wait reads one line of stdin at most: a closed stdin or one without line
+# ends (/dev/zero) neither holds the tool nor fills its memory.
+foreach(case IN ITEMS "closed|<&-" "endless|</dev/zero")
+  string(REPLACE "|" ";" case "${case}")
+  list(POP_FRONT case id input)
+  add_test(NAME vorpdi.status_wait_stdin_${id}
+           COMMAND bash -c "timeout 20 \"$0\" status --wait \"$1\" ${input} >/dev/null"
+                   $<TARGET_FILE:vorpdi> ${example}/crankshaft.vorproduct)
+endforeach()

@@ -156,8 +156,13 @@ HRESULT ReplaceRevision(VORIDBItemInt_var& item, const VORUnicodeString& revisio
   int number = 0;
   const std::string text = revisionText.str();
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (ec != std::errc() || end != text.data() + text.size() || number < 1)
-    return Failure("'" + text + "' is not a revision number (1, 2, ...)");
+  if (ec != std::errc() || end != text.data() + text.size() || number < 1) {
+    // Shown in part: the text may be of any length.
+    std::string shown = text.size() > 40 ? text.substr(0, 40) + "..." : text;
+    return Failure("'" + shown + "' is not a revision number (1, 2, ...)");
+  }
+  // "01" is revision 1: messages and the file's name give the number.
+  const std::string numberText = std::to_string(number);
   std::vector<Target> targets{TargetOf(path)};
   VORDocument* part = targets[0].document;
   if (!part) return Failure(FileName(path) + ": replace revision refused: the file is not loaded");
@@ -179,7 +184,7 @@ HRESULT ReplaceRevision(VORIDBItemInt_var& item, const VORUnicodeString& revisio
     for (const VORVaultRevision& revision : target.revisions)
       if (revision.number == number) wanted = &revision;
     if (!wanted)
-      return Failure(Name(target) + ": the vault holds no revision " + text +
+      return Failure(Name(target) + ": the vault holds no revision " + numberText +
                      " of it (latest: " + std::to_string(target.Latest()) + ")");
     if (targets.size() == 1)
       return Failure(Name(target) + ": no loaded product places it: nothing to replace");
@@ -190,9 +195,9 @@ HRESULT ReplaceRevision(VORIDBItemInt_var& item, const VORUnicodeString& revisio
         return Failure(VORLumEngineLastReport().error + ": check it out first");
     // The revision beside the file: piston.vorpart, revision 1: piston-rev1.vorpart.
     std::filesystem::path file(path);
-    std::string destination =
-        (file.parent_path() / (file.stem().string() + "-rev" + text + file.extension().string()))
-            .string();
+    std::string destination = (file.parent_path() / (file.stem().string() + "-rev" + numberText +
+                                                     file.extension().string()))
+                                  .string();
     WorkspaceChange change;
     change.target = &target;
     change.destination = destination;

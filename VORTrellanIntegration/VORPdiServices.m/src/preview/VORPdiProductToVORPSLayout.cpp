@@ -19,7 +19,18 @@ namespace {
 // sub-assemblies again and again grows as their product, and past this the
 // layout is refused rather than written without bound.
 constexpr std::size_t kMaxLayoutComponents = 100000;
+// The deepest nesting a layout lists: each level is a call deeper.
+constexpr int kMaxLayoutDepth = 256;
 std::size_t gComponents = 0;
+int gDepth = 0;
+bool gTooDeep = false;
+
+struct Deeper {
+  Deeper() { ++gDepth; }
+  ~Deeper() { --gDepth; }
+  Deeper(const Deeper&) = delete;
+  Deeper& operator=(const Deeper&) = delete;
+};
 
 void Line(std::string& out, const VORUnicodeString& text) {
   out += text.str();
@@ -62,6 +73,11 @@ VORUnicodeString RealPath(const VORUnicodeString& path) {
 
 void VORPdiPreviewServices::WriteLayoutComponent(VORIProduct* product, std::string& out) {
   if (++gComponents > kMaxLayoutComponents) return;
+  Deeper deeper;
+  if (gDepth > kMaxLayoutDepth) {
+    gTooDeep = true;
+    return;
+  }
   VORUnicodeString name = NameOf(product);
   if (name.IsEmpty()) product->GetPrdInstanceName(name);
   VORIProduct_var father;
@@ -141,9 +157,11 @@ HRESULT VORPdiPreviewServices::VORPdiProductToVORPSLayout(const VORDocument* doc
   VORList<VORIProduct_var> children;
   root->GetChildren(children);
   gComponents = 0;
+  gDepth = 0;
+  gTooDeep = false;
   for (const VORIProduct_var& child : children)
     WriteLayoutComponent(child.get(), out);
-  if (gComponents > kMaxLayoutComponents) return E_FAIL;
+  if (gComponents > kMaxLayoutComponents || gTooDeep) return E_FAIL;
   Line(out, "**ENDASM");
   Line(out, name);
   Line(out, "EndOfProductStructure");

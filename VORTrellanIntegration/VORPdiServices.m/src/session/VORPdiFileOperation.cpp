@@ -243,6 +243,18 @@ void ReadPlan(const std::string& content, const fs::path& folder, VORPdiFileOper
         if (!destinationFacts.kindProblem.empty())
           Refuse(field + ".destination",
                  Quoted(destinationText) + " " + destinationFacts.kindProblem);
+        std::error_code ec;
+        if (!fs::is_directory(destination.parent_path(), ec))
+          Refuse(field + ".destination", Quoted(destinationText) + ": its folder does not exist");
+        // The new revision goes over no other file, unless it is there already
+        // (an operation carried out again).
+        if (destinationFacts.exists && destination != path) {
+          std::string there, revisionContent;
+          if (FAILED(VORReadFile(destination.string(), there)) ||
+              FAILED(VORReadFile(revision.string(), revisionContent)) || there != revisionContent)
+            Refuse(field + ".destination",
+                   Quoted(destinationText) + " already exists and differs from the revision");
+        }
         if (LowerExtension(destination) != LowerExtension(path))
           Refuse(field + ".destination", "a " + path.extension().string() +
                                              " file cannot move to a " +

@@ -171,4 +171,73 @@ TEST_F(EndToEndTest, FaultAtAnyStepOfASavingCheckInLeavesTheVaultAsItWas) {
   EXPECT_EQ(LatestRevision("assembly.vordrawing"), 2);
 }
 
+// A revision given as text: anything but a plain number of a revision the
+// vault holds is refused by name (the message short, whatever the text's
+// length) and changes nothing; "01" is revision 1 and its file is named so.
+TEST_F(EndToEndTest, RevisionTextsAreCheckedAndNameTheirFile) {
+  ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
+  ASSERT_EQ(CheckOut("crankshaft.vorproduct"), S_OK) << VORLumEngineLastReport().error;
+  std::string index = DumpIndex();
+  const std::string refused[] = {"",
+                                 "0",
+                                 "-1",
+                                 "+1",
+                                 " 1",
+                                 "1 ",
+                                 "1e3",
+                                 "0x1",
+                                 "1.0",
+                                 "2",
+                                 "99999999999",
+                                 "1'; DROP TABLE items;--",
+                                 std::string(100000, '9')};
+  for (const std::string& text : refused) {
+    SCOPED_TRACE(text.substr(0, 40));
+    VORIDBItemInt_var piston = Item("piston.vorpart");
+    EXPECT_EQ(VORPdiEngineReplaceSelRev(piston, text), E_FAIL);
+    const std::string& error = VORLumEngineLastReport().error;
+    EXPECT_TRUE(error.find("not a revision number") != std::string::npos ||
+                error.find("holds no revision") != std::string::npos)
+        << error;
+    EXPECT_LT(error.size(), 200u);
+    ASSERT_EQ(DumpIndex(), index);
+  }
+  VORIDBItemInt_var piston = Item("piston.vorpart");
+  ASSERT_EQ(VORPdiEngineReplaceSelRev(piston, "01"), S_OK) << VORLumEngineLastReport().error;
+  EXPECT_TRUE(fs::exists(Ws("piston-rev1.vorpart")));
+  EXPECT_FALSE(fs::exists(Ws("piston-rev01.vorpart")));
+}
+
+// A full disk at any write of a check-in (a saved document, a preview, a
+// stored file): the index and the stored files stay as they were, and the
+// next check-in stores what is on disk.
+TEST_F(EndToEndTest, FullDiskAtAnyWriteOfACheckInLeavesTheVaultAsItWas) {
+  ASSERT_EQ(CheckIn("assembly.vordrawing"), S_OK) << VORLumEngineLastReport().error;
+  ASSERT_EQ(CheckOut("assembly.vordrawing"), S_OK) << VORLumEngineLastReport().error;
+  std::string index = DumpIndex();
+  std::set<std::string> stored = StoredFiles();
+  int write = 1;
+  for (;; ++write) {
+    SCOPED_TRACE("disk full at write " + std::to_string(write));
+    LoadedDocument(Ws("assembly.vordrawing"))->SetDirty();
+    VORFileFaults faults;
+    faults.failWrite = write;
+    VORSetFileFaults(faults);
+    HRESULT hr = CheckIn("assembly.vordrawing");
+    VORSetFileFaults(VORFileFaults());
+    if (SUCCEEDED(hr)) break;
+    EXPECT_NE(VORLumEngineLastReport().error, "");
+    ASSERT_EQ(DumpIndex(), index);
+    ASSERT_EQ(StoredFiles(), stored);
+    ASSERT_LT(write, 200);
+  }
+  EXPECT_GE(write, 3); // the saved drawing, its previews, its stored file
+  EXPECT_EQ(LatestRevision("assembly.vordrawing"), 2);
+  std::string bytes, error;
+  std::vector<VORVaultRevision> revisions;
+  Vault().Index().Revisions(ItemOf("assembly.vordrawing").id, revisions);
+  ASSERT_EQ(Vault().Store().Get(revisions.back().hash, bytes, &error), S_OK) << error;
+  EXPECT_EQ(bytes, Read(Ws("assembly.vordrawing")));
+}
+
 } // namespace

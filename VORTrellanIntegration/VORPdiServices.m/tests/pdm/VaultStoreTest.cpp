@@ -267,6 +267,40 @@ TEST_F(VaultStoreTest, UnreadableIndexIsRefusedAndLeftAsItWas) {
   }
 }
 
+// Something other than a file where the index should be is refused by name,
+// without blocking, and a link never makes the index somewhere else.
+TEST_F(VaultStoreTest, IndexThatIsNotAFileIsRefused) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& index, const fs::path& outside)> plant;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"FIFO", [](const fs::path& index, const fs::path&) { ::mkfifo(index.c_str(), 0644); },
+       "not a regular file"},
+      {"folder", [](const fs::path& index, const fs::path&) { fs::create_directory(index); },
+       "a folder"},
+      {"link",
+       [](const fs::path& index, const fs::path& outside) { fs::create_symlink(outside, index); },
+       "a symbolic link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path folder = Workspace() / c.name;
+    fs::create_directories(folder);
+    fs::path index = folder / "index.sqlite";
+    fs::path outside = Workspace() / (std::string(c.name) + "-elsewhere.sqlite");
+    c.plant(index, outside);
+    std::unique_ptr<VORIVaultIndex> opened;
+    std::string error;
+    EXPECT_EQ(VOROpenSqliteVaultIndex(index.string(), 200, opened, error), E_FAIL);
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_NE(error.find(index.string()), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(outside));
+  }
+}
+
 TEST_F(VaultStoreTest, VaultFileIsImportedOnce) {
   std::filesystem::create_directories(Workspace() / "vault");
   WriteFile("ws/a.vorpart",

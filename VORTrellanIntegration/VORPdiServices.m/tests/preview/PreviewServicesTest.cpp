@@ -505,4 +505,22 @@ TEST_F(PreviewServicesTest, ALayoutPastItsLimitIsRefused) {
   EXPECT_EQ(VORPdiPreviewServices::CreateDocumentPreview(smaller, "VORPSLayout"), S_OK);
 }
 
+TEST_F(PreviewServicesTest, ALayoutNestedTooDeepIsRefused) {
+  // 300 levels each placing the next once; 256 are listed at most.
+  WriteBoxPart("leaf");
+  std::string below = "leaf.vorpart";
+  for (int level = 1; level <= 300; ++level) {
+    const std::string name = "deep" + std::to_string(level);
+    Ws().Product(name, {VORWorkspace::Instance("D.1", below)});
+    below = name + ".vorproduct";
+  }
+  VORDocument* top = Ws().Open(below);
+  ASSERT_TRUE(top);
+  EXPECT_EQ(VORPdiPreviewServices::CreateDocumentPreview(top, "VORPSLayout"), E_FAIL);
+  EXPECT_FALSE(VORFileExists(Ws().Path(below + ".VORPSLayout")));
+  VORDocument* shallower = Ws().Open("deep200.vorproduct");
+  ASSERT_TRUE(shallower);
+  EXPECT_EQ(VORPdiPreviewServices::CreateDocumentPreview(shallower, "VORPSLayout"), S_OK);
+}
+
 } // namespace

@@ -47,6 +47,7 @@ TEST_P(PlanFileTest, RefusesWhatIsMalformedOrLeavesItsFolder) {
   ws.Part("r");
   ws.Part("h");
   ws.Part("rev/p2");
+  fs::copy_file(ws.Path("rev/p2.vorpart"), ws.Path("p2.vorpart"));
   ws.WriteText("rev/p2.vorproduct", "{}");
   ws.Part("../outside");
   fs::create_symlink(Workspace() / "outside.vorpart", Workspace() / "ws" / "link.vorpart");
@@ -144,6 +145,19 @@ const PlanFileCase kPlanFileCases[] = {
                                  "revision": "./p.vorpart"}]})",
      "files[0].revision: names the file of files[0].path; a revision is a file the plan leaves "
      "alone"},
+    // Another file than the replaced one would lose what it holds.
+    {"DestinationIsAnotherExistingFile",
+     R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 1, "access": 0,
+                                 "revision": "rev/p2.vorpart", "destination": "r.vorpart"}]})",
+     "files[0].destination: \"r.vorpart\" already exists and differs from the revision"},
+    {"DestinationAlreadyHoldsTheRevision",
+     R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 1, "access": 0,
+                                 "revision": "rev/p2.vorpart", "destination": "p2.vorpart"}]})",
+     ""},
+    {"DestinationInAMissingFolder",
+     R"({"format": 1, "files": [{"path": "p.vorpart", "uuid": "", "move": 1, "access": 0,
+                                 "revision": "rev/p2.vorpart", "destination": "new/p2.vorpart"}]})",
+     "files[0].destination: \"new/p2.vorpart\": its folder does not exist"},
     {"PathIsAFolder",
      R"({"format": 1, "files": [{"path": "dir.vorpart", "uuid": "", "move": 2, "access": 0}]})",
      "files[0].path: \"dir.vorpart\" is a folder"},
@@ -471,14 +485,14 @@ void Replace(const fs::path& file, const fs::path& by) {
 const PlantedCase kPlantedCases[] = {
     {"DestinationBecomesALink",
      R"({"path": "p.vorpart", "uuid": "", "move": 1, "access": 0, "revision": "rev/p-b.vorpart",
-         "destination": "sub/q.vorpart"})",
+         "destination": "sub/new.vorpart"})",
      [](const fs::path& ws, const fs::path& out) {
-       Replace(ws / "sub/q.vorpart", out / "victim.vorpart");
+       Replace(ws / "sub/new.vorpart", out / "victim.vorpart");
      },
      "is a symbolic link"},
     {"FolderOfTheDestinationBecomesALink",
      R"({"path": "p.vorpart", "uuid": "", "move": 1, "access": 0, "revision": "rev/p-b.vorpart",
-         "destination": "sub/q.vorpart"})",
+         "destination": "sub/new.vorpart"})",
      [](const fs::path& ws, const fs::path& out) { Replace(ws / "sub", out); },
      "is no longer where the plan found it"},
     {"AFileMadeReadOnlyBecomesALink",

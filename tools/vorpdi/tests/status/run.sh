@@ -5,7 +5,7 @@
 # AFTER runs once its session is open, so that files change behind the
 # session's back. The exit code, stdout and stderr (the workspace's path
 # written WORKSPACE) are compared with EXPECTED, or written to it when
-# VORPDI_UPDATE_GOLDEN=1.
+# VORPDI_UPDATE_GOLDEN=1; a differing output is left in WORKDIR.actual.
 set -euo pipefail
 tool=$1 expected=$2 work=$3 before=$4 after=$5
 shift 5
@@ -68,8 +68,10 @@ if [ "${VORPDI_UPDATE_GOLDEN:-}" = 1 ]; then
   exit 0
 fi
 if [ "$actual" != "$(cat "$expected")" ]; then
-  printf '%s\n' "$actual" >"$expected.actual"
-  echo "vorpdi $*: output differs from $expected (written to $expected.actual; diff them)" >&2
-  diff "$expected" "$expected.actual" >&2 || true
+  # The actual output stays in the build folder, beside the workspace.
+  written="$work.actual"
+  printf '%s\n' "$actual" >"$written"
+  echo "vorpdi $*: output differs from $expected (written to $written; diff them)" >&2
+  diff "$expected" "$written" >&2 || true
   exit 1
 fi

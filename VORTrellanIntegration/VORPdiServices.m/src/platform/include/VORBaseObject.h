@@ -20,6 +20,7 @@
 
 class VORIAApplication;
 
+// The base operations every automation interface starts with.
 class VOR_EXPORT VORIABase : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIABase)

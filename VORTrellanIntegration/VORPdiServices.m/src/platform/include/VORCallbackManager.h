@@ -11,6 +11,7 @@
 
 class VORNotification;
 
+// Publishes the events of one object to its subscribers.
 class VOR_EXPORT VORCallbackManager : public VORBaseUnknown {
 public:
   VORCallbackManager() = default;

@@ -81,6 +81,7 @@ public:
                    VORIDocDescriptor*& descriptor);
 };
 
+// Comparisons of document identifiers.
 class VOR_EXPORT VORDocIdServices {
 public:
   // 0 when both designate the same document (VORIDocId::IsSameDocId), else 1

@@ -15,6 +15,7 @@
 
 class VORDocument;
 
+// The report dialog: the messages of a reporter, shown together.
 class VOR_EXPORT VORFmuReporterDialogBox : public VORDlgWindow {
 public:
   // A null reporter shows the session's reporter.

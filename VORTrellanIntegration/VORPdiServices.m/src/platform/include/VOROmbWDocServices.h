@@ -25,6 +25,7 @@ struct VOR_EXPORT VORFileSnapshot {
   static std::uint64_t Hash(const std::string& content);
 };
 
+// Services on one loaded document: whether its copy still matches its file.
 class VOR_EXPORT VOROmbWDocServices {
 public:
   explicit VOROmbWDocServices(const VORDocument* document) : _document(document) {}

@@ -52,6 +52,7 @@ VOR_EXPORT HRESULT ExtractProductFromDocId(VORIDocId* identifier, const VORUnico
                                            VORIContainer* container, VORIProduct* father,
                                            VORIProduct_var& product);
 
+// Local references for documents the host does not place directly.
 class VOR_EXPORT VORPrdServices {
 public:
   // A local reference for a document the host does not place directly: a
@@ -66,6 +67,7 @@ public:
 // True when the product's reference is the root product of a part document.
 VOR_EXPORT bool VORPrdIsAProductFromVORPart(VORIProduct* product);
 
+// Error reporting of the product services.
 class VOR_EXPORT VORPrdPrivateServices {
 public:
   // Reports a product error in the session's reporter, against object (may

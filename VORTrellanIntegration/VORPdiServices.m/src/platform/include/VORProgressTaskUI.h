@@ -28,6 +28,7 @@ using VORIProgressTaskUI_var = VORVar<VORIProgressTaskUI>;
 // each change. A value outside the range is kept within it.
 class VOR_EXPORT VORProgressTask : public VORIProgressTaskUI {
 public:
+  // One change made to the progress object.
   struct Step {
     enum Kind { Range, Value, Comment } kind;
     int first = 0;  // Range: min; Value: the value

@@ -154,6 +154,7 @@ private:
 using VORTransitionCondition = std::function<bool()>;
 using VORTransitionAction = std::function<void()>;
 
+// An interactive command written as a state chart.
 class VOR_EXPORT VORStateCommand : public VORBaseUnknown {
 public:
   VORStateCommand(const VORString& name, bool repeatMode = false);

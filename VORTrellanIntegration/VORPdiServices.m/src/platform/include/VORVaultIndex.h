@@ -29,6 +29,7 @@ enum VORVaultState : int {
 // "new", "checked in", ...; "state N" for another value.
 VOR_EXPORT std::string VORVaultStateName(int state);
 
+// What the vault knows of an item.
 struct VORVaultItem {
   long long id = 0; // 0 until stored
   std::string uuid; // the document's UUID; empty when its file has none
@@ -39,6 +40,7 @@ struct VORVaultItem {
   long long checkedOutAt = 0;
 };
 
+// One revision of an item and its stored file.
 struct VORVaultRevision {
   long long itemId = 0;
   int number = 0;       // from 1
@@ -50,6 +52,7 @@ struct VORVaultRevision {
   std::string comment;
 };
 
+// A preview file kept with a revision.
 struct VORVaultPreview {
   long long itemId = 0;
   int revision = 0;
@@ -66,6 +69,8 @@ struct VORVaultWorkspaceFile {
   int revision = 0; // 0: not yet checked in
 };
 
+// The index of a vault: items, revisions, previews and workspace files, changed
+// inside transactions.
 class VOR_EXPORT VORIVaultIndex {
 public:
   virtual ~VORIVaultIndex() = default;

@@ -13,6 +13,7 @@
 // The SHA-256 of bytes, as 64 lower-case hex digits.
 VOR_EXPORT std::string VORSha256Hex(const std::string& bytes);
 
+// The stored files of a vault, one per content, named after its SHA-256.
 class VOR_EXPORT VORVaultStore {
 public:
   explicit VORVaultStore(std::string folder) : _folder(std::move(folder)) {}

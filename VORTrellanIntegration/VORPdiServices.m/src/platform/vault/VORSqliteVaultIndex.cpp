@@ -7,6 +7,7 @@
 #include "VORVaultFaults.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <climits>
@@ -447,9 +448,22 @@ std::string VORVaultStateName(int state) {
 
 HRESULT VOROpenSqliteVaultIndex(const std::string& file, int busyTimeoutMs,
                                 std::unique_ptr<VORIVaultIndex>& index, std::string& error) {
+  // The index is a regular file of the vault folder: a FIFO would block its
+  // reads for ever, and a link would put the index somewhere else.
+  struct stat info {};
+  if (::lstat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    error = file + ": the vault index is " +
+            (S_ISLNK(info.st_mode)   ? "a symbolic link"
+             : S_ISDIR(info.st_mode) ? "a folder"
+                                     : "not a regular file") +
+            "; it was left as it is";
+    return E_FAIL;
+  }
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(
-      file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc = sqlite3_open_v2(file.c_str(), &db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
+                               SQLITE_OPEN_NOFOLLOW,
+                           nullptr);
   if (rc != SQLITE_OK) {
     error = file + ": the vault index cannot be opened (" +
             (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + ")";
