@@ -671,7 +671,9 @@ void VORDocumentLoader::StageDependencies(VORDocument* document) {
       continue;
     }
     const Dependency& next = top.dependencies[top.at++];
-    if (_session->FindByStorageName(*next.path) || _staged.count(*next.path)) continue;
+    // Dependencies() left out what the session holds, and staging adds nothing
+    // to the session: what is left to ask is whether it was staged since.
+    if (_staged.count(*next.path)) continue;
     VORDocument* staged = StageOne(*next.path, &next, nullptr);
     stack.push_back(Frame{Dependencies(staged), 0});
   }
