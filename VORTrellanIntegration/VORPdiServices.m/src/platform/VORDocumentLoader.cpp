@@ -193,10 +193,14 @@ private:
   }
   // A file target: relative texts are resolved against the document's folder.
   VORUnicodeString Path(const json& value, const Field& field) {
-    std::string text = String(value, field);
-    if (!IsPathText(text)) Fail(field, "\"" + text + "\" is not a file path");
-    auto found = _cache->find(text);
+    if (!value.is_string())
+      Fail(field, std::string("expected a string, found ") + JsonTypeName(value));
+    // A text met before is answered from the cache without a copy of it.
+    const std::string& known = value.get_ref<const std::string&>();
+    auto found = _cache->find(known);
     if (found != _cache->end()) return found->second;
+    std::string text = known;
+    if (!IsPathText(text)) Fail(field, "\"" + text + "\" is not a file path");
     bool absolute = text[0] == '/' || text[0] == '\\';
     VORUnicodeString joined = absolute ? VORUnicodeString(text) : _folder + "/" + text;
     VORUnicodeString real;
