@@ -114,4 +114,19 @@ nostep "imported" -- log --vault vault.json ASM-1000
 step 0 "ASM-1000 +VORProduct +checked in" -- log --vault vault ASM-1000
 step 0 "pdm:-1" -- tree --depth 0 --vault vault.json crankshaft.vorproduct
 
+# Names with control characters stay on one line; an empty ITEM is a usage
+# error; undoing a check-out says which work it throws away.
+mkdir -p ../odd && cp "$example"/washer.vorpart "../odd/$(printf 'odd\nname.vorpart')"
+(
+  cd ../odd || exit 1
+  odd=$(printf 'odd\nname.vorpart')
+  step 0 "stored +odd\\\\nname.vorpart" -- checkin --vault ../vault-odd "$odd"
+  step 0 "^odd\\\\nname  VORPart  checked in" -- log --vault ../vault-odd "$odd"
+  step 0 "checked out" -- checkout --vault ../vault-odd "$odd"
+  step 0 "discarded +odd\\\\nname.vorpart  unsaved edits" -- undo-checkout --vault ../vault-odd --modified "$odd" "$odd"
+  step 2 "^vorpdi log: ITEM is empty" -- log --vault ../vault-odd ""
+  step 2 "^vorpdi replace-rev: ITEM is empty" -- replace-rev --vault ../vault-odd "" 1 "$odd"
+  exit $((failures > 0))
+) || failures=$((failures + 1))
+
 exit $((failures > 0))

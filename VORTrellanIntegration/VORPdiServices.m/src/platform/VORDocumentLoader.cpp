@@ -640,14 +640,15 @@ VORDocument* VORDocumentLoader::Stage(const VORUnicodeString& realPath, const st
   if (VORDocument* loaded = _session->FindByStorageName(realPath)) return loaded;
   auto found = _staged.find(realPath);
   if (found != _staged.end()) return found->second;
-  VORDocument* document = StageOne(realPath, from);
+  VORDocument* document = StageOne(realPath, nullptr, &from);
   StageDependencies(document);
   return document;
 }
 
-VORDocument* VORDocumentLoader::StageOne(const VORUnicodeString& realPath,
-                                         const std::string& from) {
-  if (!VORFileExists(realPath)) throw VORReadError{from + ": file not found: " + realPath.str()};
+VORDocument* VORDocumentLoader::StageOne(const VORUnicodeString& realPath, const Dependency* needed,
+                                         const std::string* from) {
+  if (!VORFileExists(realPath))
+    throw VORReadError{(needed ? From(*needed) : *from) + ": file not found: " + realPath.str()};
   VORDocument* document = Read(realPath, &_pathCache);
   _staged.emplace(realPath, document);
   _order.push_back(document);
@@ -669,9 +670,9 @@ void VORDocumentLoader::StageDependencies(VORDocument* document) {
       stack.pop_back();
       continue;
     }
-    Dependency next = std::move(top.dependencies[top.at++]);
-    if (_session->FindByStorageName(next.path) || _staged.count(next.path)) continue;
-    VORDocument* staged = StageOne(next.path, next.from);
+    const Dependency& next = top.dependencies[top.at++];
+    if (_session->FindByStorageName(*next.path) || _staged.count(*next.path)) continue;
+    VORDocument* staged = StageOne(*next.path, &next, nullptr);
     stack.push_back(Frame{Dependencies(staged), 0});
   }
 }
@@ -691,33 +692,38 @@ std::string InstanceField(const VORDocumentModel& model, const VORPrdObject* ins
 }
 } // namespace
 
+std::string VORDocumentLoader::From(const Dependency& dependency) {
+  std::string from = dependency.document->_storageName.str() + ": ";
+  if (!dependency.instance) return from + "target";
+  return from + InstanceField(*dependency.document->_model, dependency.instance) + ".reference";
+}
+
 std::vector<VORDocumentLoader::Dependency>
 VORDocumentLoader::Dependencies(VORDocument* document) const {
   std::vector<Dependency> dependencies;
   VORDocumentModel& model = *document->_model;
   if (!_prohibit) {
-    std::unordered_set<VORUnicodeString> seen;
+    // Views of the instances' own paths: no copy of a path per instance.
+    std::unordered_set<std::string_view> seen;
     for (VORPrdObject* instance : model._instances) {
       if (!instance->_componentName.IsEmpty() || instance->_keepUnloaded || instance->_reference)
         continue;
       const VORUnicodeString& path = instance->_referencePath;
-      if (!seen.insert(path).second || _session->FindByStorageName(path)) continue;
-      dependencies.push_back({path, document->_storageName.str() + ": " +
-                                        InstanceField(model, instance) + ".reference"});
+      if (!seen.insert(path.str()).second || _session->FindByStorageName(path)) continue;
+      dependencies.push_back({&path, document, instance});
     }
   }
   if (_prohibit || _loadMode != 1) return dependencies;
   // Load mode 1: every other document it points at, when its file is there.
   // Instance references were handled above: a component the product keeps
   // unloaded stays unloaded.
-  VORListValVORUnicodeString targets = model._targets;
-  for (const VORUnicodeString& target : targets) {
+  for (const VORUnicodeString& target : model._targets) {
     // A loaded target has nothing to stage (and its file need not be looked at).
     if (_session->FindByStorageName(target)) continue;
     if (model._instancesByPath.count(target)) continue;
     const VORDocKind* kind = VORFindDocKind(target);
     if (!kind || !VORFileExists(target)) continue;
-    dependencies.push_back({target, document->_storageName.str() + ": target"});
+    dependencies.push_back({&target, document, nullptr});
   }
   return dependencies;
 }

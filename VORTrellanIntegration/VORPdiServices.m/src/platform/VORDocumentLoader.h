@@ -47,13 +47,20 @@ public:
 
 private:
   class Reader;
-  // A file to load with the document that needs it, and the field that names it.
+  // A file to load with the document that needs it, and the instance whose
+  // reference names it (null for a target). The path is the document's own
+  // text, which stays while the document is staged.
   struct Dependency {
-    VORUnicodeString path;
-    std::string from;
+    const VORUnicodeString* path;
+    const VORDocument* document;
+    const VORPrdObject* instance;
   };
+  // The field that names a dependency ("<file>: product.instances[2].reference"),
+  // spelled out only when a problem is reported.
+  static std::string From(const Dependency& dependency);
   VORDocument* Stage(const VORUnicodeString& realPath, const std::string& from);
-  VORDocument* StageOne(const VORUnicodeString& realPath, const std::string& from);
+  VORDocument* StageOne(const VORUnicodeString& realPath, const Dependency* needed,
+                        const std::string* from);
   // Stages what a document needs, and what that needs, and so on.
   void StageDependencies(VORDocument* document);
   std::vector<Dependency> Dependencies(VORDocument* document) const;

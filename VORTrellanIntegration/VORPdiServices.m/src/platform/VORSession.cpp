@@ -150,7 +150,9 @@ HRESULT VORSession::UnloadDocument(VORDocument* document) {
   if (document->_session != this) return S_OK; // a callback unloaded it
   VORListPtrVORDocument pointing = document->IsPointedBy(1);
   Unindex(document);
-  _documents.RemoveValue(document);
+  // A document is in the list once; searched from the end, where UnloadAll
+  // takes them, the removals of a whole session stay linear.
+  _documents.RemovePosition(_documents.LocateLast(document));
   // Documents that placed it now place an unloaded document.
   for (VORDocument* other : pointing) {
     auto& byPath = other->_model->_instancesByPath;

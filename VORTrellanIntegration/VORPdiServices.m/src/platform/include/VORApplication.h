@@ -31,6 +31,6 @@ public:
 
   // The event loop becomes idle: every idle subscription that is pending now
   // runs once, in subscription order (one removed by an earlier callback
-  // does not run). Answers how many ran.
+  // does not run). Answers how many ran; 0 when called from an idle callback.
   int BecomeIdle();
 };

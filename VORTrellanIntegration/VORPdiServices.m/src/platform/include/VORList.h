@@ -34,6 +34,12 @@ public:
       if (_items[i - 1] == item) return i;
     return 0;
   }
+  // 1-based position of the last element equal to item; 0 when absent.
+  int LocateLast(const T& item) const {
+    for (int i = Size(); i >= 1; --i)
+      if (_items[i - 1] == item) return i;
+    return 0;
+  }
   void RemovePosition(int position) {
     if (position >= 1 && position <= Size()) _items.erase(_items.begin() + (position - 1));
   }

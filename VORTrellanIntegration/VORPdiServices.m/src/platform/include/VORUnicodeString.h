@@ -123,6 +123,13 @@ template <> struct std::hash<VORUnicodeString> {
     return std::hash<std::string>()(s.str());
   }
 };
+#if defined(__GLIBCXX__)
+// Hashed containers keep each key's hash beside it, as they do for std::string
+// keys: a lookup then compares the text only of a key whose hash matches,
+// instead of the text of every key in the bucket (paths of one folder share
+// their length and a long prefix, and their texts are seldom in the caches).
+template <> struct std::__is_fast_hash<std::hash<VORUnicodeString>> : std::false_type {};
+#endif
 // The hash of a VORString, for the standard unordered containers.
 template <> struct std::hash<VORString> {
   std::size_t operator()(const VORString& s) const noexcept {

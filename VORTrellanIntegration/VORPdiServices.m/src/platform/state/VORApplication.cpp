@@ -19,6 +19,7 @@ struct ApplicationState {
   VORApplication application;
   std::vector<Subscription> subscriptions;
   int lastId = 0;
+  bool idle = false; // an idle time is under way
 };
 
 ApplicationState& State() {
@@ -29,6 +30,7 @@ ApplicationState& State() {
 void Unload() {
   State().subscriptions.clear();
   State().lastId = 0;
+  State().idle = false;
 }
 VORPlatformHook hook(14, "application", nullptr, &Unload);
 
@@ -63,6 +65,13 @@ int VORApplication::CountSubscriptions(int kind) const {
 }
 
 int VORApplication::BecomeIdle() {
+  // A callback that makes the application idle again is already in an idle
+  // time: it runs nobody (else the first callback would call itself for ever).
+  if (State().idle) return 0;
+  struct Idle {
+    Idle() { State().idle = true; }
+    ~Idle() { State().idle = false; }
+  } idle;
   // The ids first: callbacks may change the subscriptions while they run.
   std::vector<int> ids;
   for (const Subscription& s : State().subscriptions)
