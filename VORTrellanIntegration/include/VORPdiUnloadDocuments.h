@@ -7,6 +7,9 @@
 
 #include "VORExport.h"
 
+#include <string>
+#include <vector>
+
 #include "VORList.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
@@ -25,6 +28,10 @@ public:
   static constexpr int StatusModified = 8;           // dirty status 3
   static constexpr int StatusModifiedBySynchro = 16; // dirty status 1
   static constexpr int StatusDirtyThroughLinks = 32; // dirty status 2; never shown
+
+  // The bits set in a status in words, in bit order: "not unloadable",
+  // "locked", "modified", "modified by synchronisation", "dirty through links".
+  static std::vector<std::string> StatusNames(int status);
 
   // Decides whether the bunch can be unloaded as a whole. statuses and
   // documents are parallel lists of the documents that received a status, in

@@ -48,6 +48,24 @@ bool CheckFormat(const Options& options, std::string& error) {
   return false;
 }
 
+// Options that only one command reads; given to another command they would be
+// silently ignored, so they are refused. (Options every session command reads,
+// and those parsed only after their command, are not listed.)
+bool CheckCommandOptions(const Options& options, const std::vector<std::string>& given,
+                         std::string& error) {
+  static const std::pair<const char*, const char*> kOwners[] = {
+      {"--depth", "tree"},     {"--positions", "tree"}, {"--shared", "tree"},
+      {"--max-items", "tree"}, {"--flatten", "bom"},    {"--propagate", "checkout"},
+      {"--select", "items"}};
+  for (const std::string& option : given)
+    for (const auto& [name, owner] : kOwners)
+      if (option == name && options.command != owner) {
+        error = option + " is an option of the " + owner + " command";
+        return false;
+      }
+  return true;
+}
+
 } // namespace
 
 bool IsPdmCommand(const std::string& command) {
@@ -58,6 +76,7 @@ bool IsPdmCommand(const std::string& command) {
 
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> given; // the options named, for the per-command check
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
     std::string value;
@@ -69,6 +88,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         arg = arg.substr(0, eq);
         hasInlineValue = true;
       }
+      given.push_back(arg);
     }
     auto next = [&](std::string& out) {
       if (hasInlineValue) {
@@ -230,10 +250,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     error = "preview: --format FORMAT is required";
     return false;
   }
-  if (!options.select.empty() && options.command != "items") {
-    error = "--select is an option of the items command";
-    return false;
-  }
+  if (!CheckCommandOptions(options, given, error)) return false;
   if (options.command == "replace" && options.files.size() < 2) {
     error = "replace: expected the plan file, then the document files to open";
     return false;

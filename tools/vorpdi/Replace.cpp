@@ -1,10 +1,11 @@
 #include "Replace.h"
+
 #include "Output.h"
-
 #include "Session.h"
-#include "Unloadable.h"
 
+#include "VORDocument.h"
 #include "VORPdiFileOperation.h"
+#include "VORPdiUnloadDocuments.h"
 #include "VORPdiUnloadReloadManager.h"
 
 #include <nlohmann/json.hpp>
@@ -53,21 +54,6 @@ std::string ReasonName(int reason, int where) {
                                              : ", while unloading the replaced documents");
 }
 
-std::string DirtyName(int status) {
-  switch (status) {
-  case 0:
-    return "not modified";
-  case 1:
-    return "modified by synchronisation";
-  case 2:
-    return "dirty through links";
-  case 3:
-    return "modified";
-  default:
-    return "unknown";
-  }
-}
-
 void Section(const char* title, const std::vector<std::string>& lines) {
   std::cout << title << ":";
   if (lines.empty()) {
@@ -107,13 +93,14 @@ int PrintPreview(const VORPdiFileOperationPreview& preview, const Options& optio
       continue;
     }
     stops = true;
-    std::string why = options.bunch             ? Joined(StatusNames(replaced.status))
+    std::string why = options.bunch ? Joined(VORPdiUnloadDocuments::StatusNames(replaced.status))
                       : replaced.analysisFailed ? "its unloadability cannot be told"
                                                 : "not unloadable";
     refused.push_back(name(replaced.document) + ": " + (why.empty() ? "held by the bunch" : why));
   }
   for (const auto& holder : preview.holders)
-    holders.push_back(name(holder.document) + ": " + Joined(StatusNames(holder.status)));
+    holders.push_back(name(holder.document) + ": " +
+                      Joined(VORPdiUnloadDocuments::StatusNames(holder.status)));
   for (const auto& reroute : preview.reroutes)
     reroutes.push_back(name(reroute.document) + ": " + name(reroute.from) + " -> " +
                        name(reroute.to));
@@ -141,7 +128,7 @@ int PrintPreview(const VORPdiFileOperationPreview& preview, const Options& optio
         j["unloadable"] = unload.unloadable || unload.forced;
         j["forced"] = unload.forced;
         if (unload.analysisFailed) j["analysisFailed"] = true;
-        if (withStatus) j["status"] = StatusNames(unload.status);
+        if (withStatus) j["status"] = VORPdiUnloadDocuments::StatusNames(unload.status);
         array.push_back(j);
       }
       return array;
@@ -149,8 +136,8 @@ int PrintPreview(const VORPdiFileOperationPreview& preview, const Options& optio
     out["replaced"] = documents(preview.replaced, options.bunch);
     out["holders"] = json::array();
     for (const auto& holder : preview.holders)
-      out["holders"].push_back(
-          {{"document", name(holder.document)}, {"status", StatusNames(holder.status)}});
+      out["holders"].push_back({{"document", name(holder.document)},
+                                {"status", VORPdiUnloadDocuments::StatusNames(holder.status)}});
     out["reroutes"] = json::array();
     for (const auto& reroute : preview.reroutes)
       out["reroutes"].push_back({{"document", name(reroute.document)},
@@ -200,7 +187,8 @@ int PrintReport(const VORPdiFileOperationReport& report, HRESULT result, const O
     if (!r.rerouted) {
       line += " (not re-routed)";
     } else {
-      line += " (" + DirtyName(r.dirtyBefore) + " before, " + DirtyName(r.dirtyAfter) + " after";
+      line += " (" + std::string(VORDirtyStatusName(r.dirtyBefore)) + " before, " +
+              VORDirtyStatusName(r.dirtyAfter) + " after";
       if (r.saved) line += "; saved";
       if (!r.saveError.empty()) line += "; not saved: " + r.saveError;
       line += ")";
@@ -217,8 +205,9 @@ int PrintReport(const VORPdiFileOperationReport& report, HRESULT result, const O
     logged.push_back(name(report.errorPaths[i]) + ": " +
                      ReasonName(report.errorReasons[i], report.errorCases[i]));
   for (std::size_t i = 0; i < report.bunchDocuments.size(); ++i)
-    bunch.push_back(name(report.bunchDocuments[i]) + ": " +
-                    Joined(StatusNames(report.bunchStatuses[static_cast<int>(i) + 1])));
+    bunch.push_back(
+        name(report.bunchDocuments[i]) + ": " +
+        Joined(VORPdiUnloadDocuments::StatusNames(report.bunchStatuses[static_cast<int>(i) + 1])));
 
   if (options.format == OutputFormat::Json) {
     json out;
@@ -261,7 +250,8 @@ int PrintReport(const VORPdiFileOperationReport& report, HRESULT result, const O
     for (std::size_t i = 0; i < report.bunchDocuments.size(); ++i)
       out["bunchStatuses"].push_back(
           {{"document", name(report.bunchDocuments[i])},
-           {"status", StatusNames(report.bunchStatuses[static_cast<int>(i) + 1])}});
+           {"status",
+            VORPdiUnloadDocuments::StatusNames(report.bunchStatuses[static_cast<int>(i) + 1])}});
     out["reporter"] = report.reporterMessages;
     WriteJson(std::cout, out);
     return SUCCEEDED(result) ? kExitOk : kExitFailed;

@@ -24,21 +24,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-const char* StatusMeaning(int status) {
-  switch (status) {
-  case VOROmbDocNotModified:
-    return "not modified";
-  case VOROmbDocModifiedBySynchro:
-    return "modified by synchronisation";
-  case VOROmbDocDirtyThroughLinks:
-    return "dirty through links";
-  case VOROmbDocModified:
-    return "modified";
-  default:
-    return "unknown";
-  }
-}
-
 const char* SeverityMeaning(int severity) {
   switch (severity) {
   case VORPdiSessionServices::NotChecked:
@@ -121,7 +106,7 @@ void PrintText(const DocumentStatus& s) {
   if (s.status < 0)
     std::cout << "  dirty status     unreadable\n";
   else
-    std::cout << "  dirty status     " << s.status << " (" << StatusMeaning(s.status) << ")\n";
+    std::cout << "  dirty status     " << s.status << " (" << VORDirtyStatusName(s.status) << ")\n";
   std::cout << "  dirty            " << (s.dirty ? "yes" : "no") << "\n"
             << "  dirty for save   " << (s.dirtyForSave ? "yes" : "no") << "\n"
             << "  mapping dirty    " << (s.mappingDirty ? "yes" : "no") << "\n";
@@ -152,7 +137,7 @@ json ToJson(const DocumentStatus& s) {
   j["file"] = s.file;
   if (s.status >= 0) {
     j["dirtyStatus"] = s.status;
-    j["dirtyStatusMeaning"] = StatusMeaning(s.status);
+    j["dirtyStatusMeaning"] = VORDirtyStatusName(s.status);
   } else {
     j["dirtyStatus"] = nullptr;
   }

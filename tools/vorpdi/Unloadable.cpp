@@ -20,21 +20,6 @@ std::string FileName(const VORDocument* document) {
 
 } // namespace
 
-std::vector<std::string> StatusNames(int status) {
-  struct Bit {
-    int bit;
-    const char* name;
-  } bits[] = {{VORPdiUnloadDocuments::StatusNotUnloadable, "not unloadable"},
-              {VORPdiUnloadDocuments::StatusLocked, "locked"},
-              {VORPdiUnloadDocuments::StatusModified, "modified"},
-              {VORPdiUnloadDocuments::StatusModifiedBySynchro, "modified by synchronisation"},
-              {VORPdiUnloadDocuments::StatusDirtyThroughLinks, "dirty through links"}};
-  std::vector<std::string> names;
-  for (const Bit& b : bits)
-    if (status & b.bit) names.push_back(b.name);
-  return names;
-}
-
 int RunUnloadable(const Options& options) {
   if (options.format == OutputFormat::Dot) {
     std::cerr << "vorpdi unloadable: --format dot is for the tree command\n";
@@ -86,7 +71,7 @@ int RunUnloadable(const Options& options) {
       nlohmann::ordered_json s;
       s["file"] = documents[i] ? FileName(documents[i]) : std::string();
       s["status"] = statuses[i];
-      s["bits"] = StatusNames(statuses[i]);
+      s["bits"] = VORPdiUnloadDocuments::StatusNames(statuses[i]);
       s["text"] = i <= texts.Size() ? texts[i].str() : std::string();
       b["statuses"].push_back(std::move(s));
     }
@@ -101,7 +86,7 @@ int RunUnloadable(const Options& options) {
     for (int i = 1; i <= statuses.Size() && i <= documents.Size(); ++i) {
       std::cout << "  " << (documents[i] ? FileName(documents[i]) : std::string("?")) << "  status "
                 << statuses[i];
-      std::vector<std::string> names = StatusNames(statuses[i]);
+      std::vector<std::string> names = VORPdiUnloadDocuments::StatusNames(statuses[i]);
       for (std::size_t k = 0; k < names.size(); ++k)
         std::cout << (k ? ", " : " (") << names[k];
       if (!names.empty()) std::cout << ")";

@@ -70,7 +70,7 @@ HRESULT VORPdiEngineAdapterInt::GetDBItemIntFromPathElement(VORBaseUnknown* obje
     item = root == reference ? DocumentItem(document) : VORIDBItemInt_var(reference);
     return S_OK;
   }
-  // A reference that is not loaded: the file its specification chain ends at.
+  // A reference that is not loaded: the file its chain of products ends at.
   VORISpecObject_var spec(object);
   if (!spec) return S_OK;
   VORISpecObject_var top = spec;

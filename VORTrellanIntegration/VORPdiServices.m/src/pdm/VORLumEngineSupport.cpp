@@ -45,17 +45,9 @@ void Describe(Target& target) {
 
 // Why documents could not be unloaded, from the bits of their status.
 std::string StatusText(int status) {
-  struct Bit {
-    int bit;
-    const char* name;
-  } bits[] = {{VORPdiUnloadDocuments::StatusNotUnloadable, "not unloadable"},
-              {VORPdiUnloadDocuments::StatusLocked, "locked"},
-              {VORPdiUnloadDocuments::StatusModified, "modified"},
-              {VORPdiUnloadDocuments::StatusModifiedBySynchro, "modified by synchronisation"},
-              {VORPdiUnloadDocuments::StatusDirtyThroughLinks, "dirty through links"}};
   std::string text;
-  for (const Bit& b : bits)
-    if (status & b.bit) text += (text.empty() ? "" : ", ") + std::string(b.name);
+  for (const std::string& name : VORPdiUnloadDocuments::StatusNames(status))
+    text += (text.empty() ? "" : ", ") + name;
   return text.empty() ? "status " + std::to_string(status) : text;
 }
 

@@ -193,6 +193,21 @@ HRESULT VORGetDocumentDirtyStatus(VORDocument& document, VOROmbDocDirtyStatus& s
   return S_OK;
 }
 
+const char* VORDirtyStatusName(int status) {
+  switch (status) {
+  case VOROmbDocNotModified:
+    return "not modified";
+  case VOROmbDocModifiedBySynchro:
+    return "modified by synchronisation";
+  case VOROmbDocDirtyThroughLinks:
+    return "dirty through links";
+  case VOROmbDocModified:
+    return "modified";
+  default:
+    return "unknown";
+  }
+}
+
 HRESULT VORLockDocument(VORDocument* document) {
   if (!document) return E_INVALIDARG;
   document->Lock();

@@ -323,6 +323,19 @@ VORUnicodeString VORPdiUnloadDocuments::GetNLSStatus(int number) {
   return VORMsgCatalog::BuildMessage(kCatalog, key, nullptr, 0, VORUnicodeString());
 }
 
+std::vector<std::string> VORPdiUnloadDocuments::StatusNames(int status) {
+  static const std::pair<int, const char*> kBits[] = {
+      {StatusNotUnloadable, "not unloadable"},
+      {StatusLocked, "locked"},
+      {StatusModified, "modified"},
+      {StatusModifiedBySynchro, "modified by synchronisation"},
+      {StatusDirtyThroughLinks, "dirty through links"}};
+  std::vector<std::string> names;
+  for (const auto& [bit, name] : kBits)
+    if (status & bit) names.push_back(name);
+  return names;
+}
+
 void VORPdiUnloadDocuments::ConstructErrorMsg(int status, VORUnicodeString& text) {
   text.Clear();
   if (status == 0) text += GetNLSStatus(0);

@@ -155,13 +155,7 @@ TEST_F(PrintingTest, PapersNoReaderTakesAreRefused) {
 
 TEST_F(PrintingTest, ASheetShowingMoreShapesThanAScenePrintsNothing) {
   // 2^13 boxes a view: two views are within a scene's limit, three are not.
-  std::string below = "block.vorpart";
-  for (int level = 1; level <= 13; ++level) {
-    const std::string name = "level" + std::to_string(level);
-    _ws->Product(name,
-                 {VORWorkspace::Instance("A.1", below), VORWorkspace::Instance("B.1", below)});
-    below = name + ".vorproduct";
-  }
+  const std::string below = _ws->Nested("level", 13, 2, "block.vorpart");
   std::vector<nlohmann::json> views;
   for (const char* name : {"One", "Two", "Three"})
     views.push_back(VORWorkspace::View(name, {below}));

@@ -298,23 +298,10 @@ TEST_F(VisualisationTest, ScenesPastTheirLimitsCannotBeShown) {
   Ws().Part("empty");
   // Each level places the one below twice: 2^15 boxes, and 2^20 instances
   // that show nothing.
-  for (const char* leaf : {"block", "empty"}) {
-    std::string below = std::string(leaf) + ".vorpart";
-    const int levels = std::string(leaf) == "block" ? 15 : 20;
-    for (int level = 1; level <= levels; ++level) {
-      const std::string name = std::string(leaf) + std::to_string(level);
-      Ws().Product(name,
-                   {VORWorkspace::Instance("A.1", below), VORWorkspace::Instance("B.1", below)});
-      below = name + ".vorproduct";
-    }
-  }
+  Ws().Nested("block", 15, 2, "block.vorpart");
+  Ws().Nested("empty", 20, 2, "empty.vorpart");
   // Seventy levels placing one box at the bottom.
-  std::string below = "block.vorpart";
-  for (int level = 1; level <= 70; ++level) {
-    const std::string name = "deep" + std::to_string(level);
-    Ws().Product(name, {VORWorkspace::Instance("D.1", below)});
-    below = name + ".vorproduct";
-  }
+  Ws().Nested("deep", 70, 1, "block.vorpart");
   Ws().Product("far", {VORWorkspace::Instance("F.1", "block.vorpart",
                                               VORWorkspace::Translation(0, 0, 1e300))});
   struct Case {

@@ -488,13 +488,7 @@ TEST_F(PreviewServicesTest, TheLayoutOfAnEmptyProductIsItsRootRecord) {
 TEST_F(PreviewServicesTest, ALayoutPastItsLimitIsRefused) {
   // Seventeen levels each placing the next twice: 2^17 parts to list.
   WriteBoxPart("leaf");
-  std::string below = "leaf.vorpart";
-  for (int level = 1; level <= 17; ++level) {
-    const std::string name = "level" + std::to_string(level);
-    Ws().Product(name,
-                 {VORWorkspace::Instance("A.1", below), VORWorkspace::Instance("B.1", below)});
-    below = name + ".vorproduct";
-  }
+  const std::string below = Ws().Nested("level", 17, 2, "leaf.vorpart");
   VORDocument* top = Ws().Open(below);
   ASSERT_TRUE(top);
   EXPECT_EQ(VORPdiPreviewServices::CreateDocumentPreview(top, "VORPSLayout"), E_FAIL);
@@ -508,12 +502,7 @@ TEST_F(PreviewServicesTest, ALayoutPastItsLimitIsRefused) {
 TEST_F(PreviewServicesTest, ALayoutNestedTooDeepIsRefused) {
   // 300 levels each placing the next once; 256 are listed at most.
   WriteBoxPart("leaf");
-  std::string below = "leaf.vorpart";
-  for (int level = 1; level <= 300; ++level) {
-    const std::string name = "deep" + std::to_string(level);
-    Ws().Product(name, {VORWorkspace::Instance("D.1", below)});
-    below = name + ".vorproduct";
-  }
+  const std::string below = Ws().Nested("deep", 300, 1, "leaf.vorpart");
   VORDocument* top = Ws().Open(below);
   ASSERT_TRUE(top);
   EXPECT_EQ(VORPdiPreviewServices::CreateDocumentPreview(top, "VORPSLayout"), E_FAIL);

@@ -58,6 +58,20 @@ std::string VORWorkspace::Product(const std::string& name, std::vector<json> ins
   return Write(name + ".vorproduct", std::move(extra));
 }
 
+std::string VORWorkspace::Nested(const std::string& prefix, int levels, int copies,
+                                 const std::string& leaf) {
+  std::string below = leaf;
+  for (int level = 1; level <= levels; ++level) {
+    std::vector<json> instances;
+    for (int copy = 0; copy < copies; ++copy)
+      instances.push_back(Instance("I" + std::to_string(copy) + ".1", below));
+    const std::string name = prefix + std::to_string(level);
+    Product(name, std::move(instances));
+    below = name + ".vorproduct";
+  }
+  return below;
+}
+
 std::string VORWorkspace::Drawing(const std::string& name, std::vector<json> sheets, json extra) {
   extra["drawing"] = {{"sheets", std::move(sheets)}};
   return Write(name + ".vordrawing", std::move(extra));

@@ -39,6 +39,10 @@ public:
   // name.vorproduct with these instances (Instance(), ComponentInstance()).
   std::string Product(const std::string& name, std::vector<json> instances = {},
                       json extra = json::object());
+  // prefix1.vorproduct ... prefixN.vorproduct for N levels, each placing the
+  // level below (the first: leaf, a file name) `copies` times; the name of the
+  // top level's file.
+  std::string Nested(const std::string& prefix, int levels, int copies, const std::string& leaf);
   // name.vordrawing with these sheets (Sheet()).
   std::string Drawing(const std::string& name, std::vector<json> sheets,
                       json extra = json::object());

@@ -208,5 +208,8 @@ private:
 // 0 and the dirty status; E_FAIL (out left alone) for a null document or one
 // made to fail (SetDirtyStatusReadFailure).
 VOR_EXPORT HRESULT VORGetDocumentDirtyStatus(VORDocument& document, VOROmbDocDirtyStatus& status);
+// A dirty status in words: "not modified", "modified by synchronisation",
+// "dirty through links", "modified"; "unknown" for another value.
+VOR_EXPORT const char* VORDirtyStatusName(int status);
 VOR_EXPORT HRESULT VORLockDocument(VORDocument* document);
 VOR_EXPORT HRESULT VORUnLockDocument(VORDocument* document);

@@ -35,7 +35,7 @@ public:
   static void ClearLast();
 };
 
-// The container of a product's specification: the document that holds it.
+// The container of a product's definition: the document that holds it.
 class VOR_EXPORT VORIContainer : public virtual VORBaseUnknown {
 public:
   VOR_DECLARE_IID(VORIContainer)
