@@ -92,6 +92,23 @@ after=$("$vorpdi" log --format json --vault ../vault2 crankshaft 2>&1)
 [ "$before" = "$(sed 's/"checked out"/"checked in"/; s/"state": 2/"state": 1/; s/"checkedOutBy": "alice"/"checkedOutBy": ""/' <<<"$after")" ] ||
   { echo "FAILED: the faulty check-in changed the index"; failures=$((failures + 1)); }
 
+# A check-out of the crankshaft and what it places keeps the file of revision 1
+# of the piston, which the crankshaft points at on purpose.
+step 0 "undo-checkout: 1 checked in" -- undo-checkout --vault ../vault2 crankshaft.vorproduct
+rev1=$(cat piston-rev1.vorpart)
+step 0 "kept +piston-rev1.vorpart +piston revision 1, chosen in place of the latest \(2\): not checked out" -- checkout --propagate --vault ../vault2 crankshaft.vorproduct
+[ "$rev1" = "$(cat piston-rev1.vorpart)" ] || { echo "FAILED: check-out overwrote piston-rev1.vorpart"; failures=$((failures + 1)); }
+step 1 "check-out refused: the file holds piston revision 1, not the latest \(2\)" -- checkout --vault ../vault2 piston-rev1.vorpart
+
+# The piston alone, into a new vault: its contextual link takes the assembly
+# along, which is opened for its picture.
+mkdir -p ../alone && cp -r "$example"/. ../alone/
+(
+  cd ../alone || exit 1
+  step 0 "stored +assembly.vorproduct +assembly revision 1" -- checkin --vault ../vault4 piston.vorpart
+  exit $((failures > 0))
+) || failures=$((failures + 1))
+
 # Two runs at once on one new vault: the database makes one wait for the
 # other; the second finds everything stored already.
 mkdir -p ../both && cp -r "$example"/. ../both/
@@ -112,6 +129,11 @@ writable piston.vorpart && { echo "FAILED: piston.vorpart is writable while chec
 step 0 "vault.json: vault file imported into the vault index of .*/ws/vault \(5 items added\)" -- log --vault vault.json ASM-1000
 nostep "imported" -- log --vault vault.json ASM-1000
 step 0 "ASM-1000 +VORProduct +checked in" -- log --vault vault ASM-1000
+# housing.vorpart is checked out there, by nobody the vault file names: it can
+# be checked in; the refusal of someone else's check-out always names them.
+step 0 "PRT-1001 +VORPart +checked out +[0-9a-f]{8}-" -- log --vault vault PRT-1001
+nostep "checked out by *$" -- checkin --vault vault housing.vorpart
+step 0 "PRT-1001 +VORPart +checked in" -- log --vault vault PRT-1001
 step 0 "pdm:-1" -- tree --depth 0 --vault vault.json crankshaft.vorproduct
 
 # Names with control characters stay on one line; an empty ITEM is a usage

@@ -3,6 +3,7 @@
 #include "VORLumEngineOperations.h"
 #include "VORLumEngineSupport.h"
 
+#include "VORDocumentServices.h"
 #include "VORPdiIsDirty.h"
 #include "VORPdiPreviewServices.h"
 #include "VORPdjDiscSaveManager.h"
@@ -77,7 +78,13 @@ HRESULT MakePreview(const Target& target, const std::string& format) {
     return E_FAIL;
   VORIFileDescriptor_var descriptor(static_cast<VORIFileDescriptor*>(raw));
   raw->Release();
-  return VORPdiPreviewServices::CreateDocumentPreview(descriptor, format);
+  if (SUCCEEDED(VORPdiPreviewServices::CreateDocumentPreview(descriptor, format))) return S_OK;
+  // A picture of a product needs its components: a product reached only
+  // through a link of another document (a part's contextual link) is not
+  // loaded. It is opened, read-only, for its preview.
+  VORDocument* opened = nullptr;
+  if (FAILED(VORDocumentServices::Open(target.path, opened, 1)) || !opened) return E_FAIL;
+  return VORPdiPreviewServices::CreateDocumentPreview(opened, format);
 }
 
 bool NeedsSave(const Target& target) {

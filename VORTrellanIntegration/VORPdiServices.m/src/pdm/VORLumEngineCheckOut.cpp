@@ -76,6 +76,20 @@ HRESULT CheckOutItems(VORIDBItemInt_var& item, bool propagate) {
       if (!Authorised(kCheckOut, target)) return E_FAIL;
       if (target.revisions.empty())
         return Failure(Name(target) + ": check-out refused: the vault holds no revision of it");
+      // A file holding an older revision, put in place by a replace of the
+      // revision, is what the products point at on purpose: the latest never
+      // goes over it.
+      if (target.file.revision != 0 && target.file.revision != target.Latest()) {
+        const std::string held = RevisionText(target, target.file.revision);
+        if (i == 0)
+          return Failure(Name(target) + ": check-out refused: the file holds " + held +
+                         ", not the latest (" + std::to_string(target.Latest()) +
+                         "); check out the file of the latest revision");
+        Line("kept", target.path,
+             held + ", chosen in place of the latest (" + std::to_string(target.Latest()) +
+                 "): not checked out");
+        continue;
+      }
       taken[i] = true;
     }
     std::vector<WorkspaceChange> changes;

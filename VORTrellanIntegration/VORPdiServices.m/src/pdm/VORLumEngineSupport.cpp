@@ -204,15 +204,20 @@ bool Authorised(const Operation& operation, const Target& target) {
   return false;
 }
 
+// A check-out with no holder (imported from a vault file, which keeps none) is
+// held by nobody: whoever works on the file may check it in or undo it.
 bool HeldByMe(const Operation& operation, const Target& target) {
-  if (target.State() != VORVaultStateCheckedOut || target.item.checkedOutBy == User()) return true;
+  if (target.State() != VORVaultStateCheckedOut || target.item.checkedOutBy.empty() ||
+      target.item.checkedOutBy == User())
+    return true;
   Failure(Name(target) + ": " + operation.text + " refused: checked out by " +
           target.item.checkedOutBy);
   return false;
 }
 
 bool IsMine(const Target& target) {
-  return target.State() == VORVaultStateCheckedOut && target.item.checkedOutBy == User();
+  return target.State() == VORVaultStateCheckedOut &&
+         (target.item.checkedOutBy.empty() || target.item.checkedOutBy == User());
 }
 
 HRESULT StoreBytes(VORVault& vault, const std::string& path, const std::string& bytes,

@@ -21,7 +21,8 @@
 
 struct VORLumEngineLine {
   // "saved", "stored", "skipped", "preview", "preview kept", "checked out",
-  // "checked in", "unloaded", "copied", "re-routed", "revision", "released"
+  // "checked in", "unloaded", "copied", "re-routed", "revision", "released",
+  // "kept" (a file of an older revision a check-out leaves as it is)
   std::string action;
   std::string path;   // the workspace file
   std::string detail; // part number, revision, reason
