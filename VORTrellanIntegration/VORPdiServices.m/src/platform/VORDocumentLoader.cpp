@@ -742,7 +742,10 @@ void VORDocumentLoader::CheckCycles() {
     for (auto& [path, instances] : document->_model->_instancesByPath) {
       bool bindable = false;
       for (VORPrdObject* instance : instances)
-        if (!instance->_keepUnloaded) bindable = true;
+        if (!instance->_keepUnloaded) {
+          bindable = true;
+          break;
+        }
       if (!bindable) continue;
       auto staged = _staged.find(path);
       if (staged != _staged.end()) {
