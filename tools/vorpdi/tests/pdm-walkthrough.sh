@@ -73,6 +73,16 @@ step 0 "checkout: 1 checked out" -- checkout --vault ../vault2 crankshaft.vorpro
 step 0 "re-routed +crankshaft.vorproduct +piston.vorpart -> piston-rev1.vorpart" -- replace-rev --vault ../vault2 piston 1 assembly.vorproduct
 grep -q '"reference": "piston-rev1.vorpart"' crankshaft.vorproduct || { echo "FAILED: the crankshaft does not place revision 1"; failures=$((failures + 1)); }
 step 0 "stored +crankshaft.vorproduct +crankshaft revision 3" -- checkin --vault ../vault2 assembly.vorproduct
+# A copy of this workspace into a new vault: the drawing reaches piston.vorpart,
+# the crankshaft piston-rev1.vorpart, both with the piston's UUID. Refused
+# before anything changes, naming both files.
+mkdir -p ../twins && cp -r . ../twins/
+(
+  cd ../twins || exit 1
+  step 1 "piston.vorpart and piston-rev1.vorpart carry the same UUID [0-9a-f-]+; one item cannot have two files in one check-in" -- checkin --vault ../vault-twins assembly.vordrawing
+  [ -z "$(find ../vault-twins/store -type f 2>/dev/null)" ] || { echo "FAILED: the refused check-in stored files"; failures=$((failures + 1)); }
+  exit $((failures > 0))
+) || failures=$((failures + 1))
 # A locked document cannot be unloaded: the undo check-out changes nothing.
 step 0 "checkout: 1 checked out" -- checkout --vault ../vault2 bolt.vorpart
 echo " " >> bolt.vorpart

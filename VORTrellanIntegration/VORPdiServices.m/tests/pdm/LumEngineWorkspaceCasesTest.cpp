@@ -104,6 +104,46 @@ TEST_F(LumEngineWorkspaceCasesTest, CheckOutKeepsAFileOfAnOlderRevision) {
   EXPECT_EQ(DumpIndex(), before);
 }
 
+// A copy of a workspace where the crankshaft points at piston-rev1.vorpart and
+// the drawing at piston.vorpart, both with the piston's UUID, the drawing
+// checked in to a new vault: refused before anything changes, naming both
+// files and the UUID.
+TEST_F(LumEngineWorkspaceCasesTest, TwoFilesOfOneUuidInANewVaultAreRefused) {
+  Open("assembly.vorproduct");
+  ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
+  for (const char* name : {"piston.vorpart", "crankshaft.vorproduct", "assembly.vorproduct"})
+    ASSERT_EQ(CheckOut(name), S_OK) << name << ": " << VORLumEngineLastReport().error;
+  ASSERT_NE(LoadedDocument(Ws("piston.vorpart")), nullptr);
+  LoadedDocument(Ws("piston.vorpart"))->SetDirty();
+  ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
+  ASSERT_EQ(CheckOut("crankshaft.vorproduct"), S_OK) << VORLumEngineLastReport().error;
+  VORIDBItemInt_var piston = Item("piston.vorpart");
+  ASSERT_EQ(VORPdiEngineReplaceSelRev(piston, "1"), S_OK) << VORLumEngineLastReport().error;
+  const std::string uuid = ItemOf("piston.vorpart").uuid;
+  ASSERT_FALSE(uuid.empty());
+
+  const std::filesystem::path old = Root() / "ws";
+  StartCase("fresh");
+  std::filesystem::create_directories(Root());
+  std::filesystem::copy(old, Root() / "ws", std::filesystem::copy_options::recursive);
+  OpenVault();
+  std::string before = DumpIndex();
+  const std::string crankshaft = Read(Ws("crankshaft.vorproduct"));
+  ASSERT_FALSE(std::filesystem::exists(Ws("assembly.vordrawing.png")));
+  Open("assembly.vordrawing");
+  EXPECT_EQ(CheckIn("assembly.vordrawing"), E_FAIL);
+  const std::string error = VORLumEngineLastReport().error;
+  for (const std::string& part :
+       {std::string("piston.vorpart and piston-rev1.vorpart carry the same UUID ") + uuid,
+        std::string("one item cannot have two files in one check-in")})
+    EXPECT_NE(error.find(part), std::string::npos) << error;
+  EXPECT_EQ(error.find("UNIQUE"), std::string::npos) << error;
+  EXPECT_EQ(DumpIndex(), before);
+  EXPECT_TRUE(StoredFiles().empty());
+  EXPECT_EQ(Read(Ws("crankshaft.vorproduct")), crankshaft);
+  EXPECT_FALSE(std::filesystem::exists(Ws("assembly.vordrawing.png")));
+}
+
 // The piston points at the assembly through a contextual link: checked in on
 // its own, with only the piston loaded, the assembly goes in with its picture.
 TEST_F(LumEngineWorkspaceCasesTest, PartCheckedInAloneTakesTheProductItPointsAt) {
