@@ -103,6 +103,25 @@ struct Plan {
   std::vector<std::string> previewBytes;
 };
 
+// One item has one file in a check-in. Two files with one UUID are the same
+// item's only when the index knows both as its files (a file of an older
+// revision beside the latest); otherwise the check-in is refused, naming both.
+HRESULT CheckOneFilePerItem(const std::vector<Target>& targets, std::size_t last) {
+  const Target& target = targets[last];
+  if (target.uuid.empty()) return S_OK;
+  for (std::size_t i = 0; i < last; ++i) {
+    const Target& other = targets[i];
+    if (other.uuid != target.uuid) continue;
+    if (other.file.itemId != 0 && other.file.itemId == target.file.itemId) continue;
+    std::string first = FileName(other.path), second = FileName(target.path);
+    if (first == second) first = other.path, second = target.path;
+    return Failure(first + " and " + second + " carry the same UUID " + target.uuid +
+                   "; one item cannot have two files in one check-in: make the products "
+                   "point at one of them, nothing was checked in");
+  }
+  return S_OK;
+}
+
 void Progress(VORIProgressTaskUI* progress, int value, const std::string& comment) {
   if (!progress) return;
   if (!comment.empty()) progress->SetComment(comment);
@@ -126,6 +145,7 @@ HRESULT StoreRevisions(VORIDBItemInt_var& item, VORIProgressTaskUI* progress, bo
       Target& target = targets[i];
       Plan& plan = plans[i];
       if (FAILED(Lookup(*vault, target))) return E_FAIL;
+      if (FAILED(CheckOneFilePerItem(targets, i))) return E_FAIL;
       if (FAILED(VORReadFile(target.path, plan.bytes)))
         return Failure(target.path + ": cannot be read");
       plan.hash = VORSha256Hex(plan.bytes);
