@@ -203,7 +203,7 @@ HRESULT VORPdiPreviewServices::VORPdiDrawingSaveAsCGMOld(const VORDocument* docu
   parameters.SetScale(1.0f);
   parameters.SetMargins(0, 0, 0, 0);
   parameters.SetPosition(0, 0);
-  parameters.SetLineTypeSpecificationMode(0);
+  parameters.SetLineTypeSpecMode(0);
   if (VORIDftSheetFormat_var sheetFormat{sheet.get()}) {
     if (VORIDftFormat_var paper{sheetFormat.get()}) {
       double width = 0, height = 0;

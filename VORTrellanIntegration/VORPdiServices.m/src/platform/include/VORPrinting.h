@@ -52,7 +52,7 @@ public:
   void SetTextBlanking(int blanking) { _textBlanking = blanking; }
   void SetColorMode(int mode) { _colorMode = mode; }
   void SetMapToPaper(int map) { _mapToPaper = map; }
-  void SetLineTypeSpecificationMode(int mode) { _lineTypeMode = mode; }
+  void SetLineTypeSpecMode(int mode) { _lineTypeMode = mode; }
   VORPrintForm& GetCurrentForm() { return _form; }
   const VORPrintForm& CurrentForm() const { return _form; }
 
