@@ -15,6 +15,8 @@ foreach(folder ${FOLDERS})
   file(MAKE_DIRECTORY ${WORKDIR}/${folder})
 endforeach()
 
+include(${CMAKE_CURRENT_LIST_DIR}/../scripts/compare-output.cmake)
+
 function(run_and_compare args expected exit)
   execute_process(COMMAND ${TOOL} ${args}
                   WORKING_DIRECTORY ${WORKDIR}
@@ -24,16 +26,8 @@ function(run_and_compare args expected exit)
   if(NOT result STREQUAL "${exit}")
     message(FATAL_ERROR "vorpdi ${args}: exit ${result}, expected ${exit}:\n${errors}")
   endif()
-  if("$ENV{VORPDI_UPDATE_GOLDEN}" STREQUAL "1")
-    file(WRITE ${expected} "${actual}")
-    return()
-  endif()
-  file(READ ${expected} wanted)
-  if(NOT actual STREQUAL wanted)
-    file(WRITE ${expected}.actual "${actual}")
-    message(FATAL_ERROR "vorpdi ${args}: output differs from ${expected}\n"
-                        "(written to ${expected}.actual; diff them)")
-  endif()
+  get_filename_component(name ${expected} NAME)
+  vorpdi_compare_output("${args}" "${actual}" ${expected} ${WORKDIR}.${name}.actual)
 endfunction()
 
 run_and_compare("${ARGS}" ${EXPECTED} ${EXIT})

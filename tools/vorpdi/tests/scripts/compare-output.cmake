@@ -1,0 +1,16 @@
+# The last step of every golden runner: compares a tool's output with the file
+# checked in. A differing output is written to WRITTEN (in the build folder)
+# to diff; with VORPDI_UPDATE_GOLDEN=1 in the environment the checked-in file
+# is rewritten instead.
+function(vorpdi_compare_output what actual expected written)
+  if("$ENV{VORPDI_UPDATE_GOLDEN}" STREQUAL "1")
+    file(WRITE ${expected} "${actual}")
+    return()
+  endif()
+  file(READ ${expected} wanted)
+  if(NOT actual STREQUAL wanted)
+    file(WRITE ${written} "${actual}")
+    message(FATAL_ERROR "vorpdi ${what}: output differs from ${expected}\n"
+                        "(written to ${written}; diff them)")
+  endif()
+endfunction()
