@@ -310,8 +310,13 @@ VORSession* VORPdiGetSession() {
 namespace {
 // Real paths asked inside one children-load scope (empty: no real path): of
 // storage names and of the files that links point at.
-VORPdiScopeMemo<VORUnicodeString, VORUnicodeString>& PhysicalPaths() {
-  static VORPdiScopeMemo<VORUnicodeString, VORUnicodeString> memo;
+// Most paths are real already: the memo keeps no second copy of those.
+struct KeptRealPath {
+  VORUnicodeString real;
+  bool isThePath = false;
+};
+VORPdiScopeMemo<VORUnicodeString, KeptRealPath>& PhysicalPaths() {
+  static VORPdiScopeMemo<VORUnicodeString, KeptRealPath> memo;
   return memo;
 }
 void ForgetPhysicalPaths() {
@@ -320,8 +325,38 @@ void ForgetPhysicalPaths() {
 VORPdiServicesHook physicalPathsHook(60, "physical paths of a children-load scope",
                                      &ForgetPhysicalPaths, &ForgetPhysicalPaths);
 
+// Real paths of the folders of those files (empty: the folder does not
+// exist). Documents and the files they point at share a few folders: inside a
+// scope each folder is resolved once, and a file in it costs one look at its
+// own entry instead of one per component of its path.
+VORPdiScopeMemo<VORUnicodeString, VORUnicodeString>& RealFolders() {
+  static VORPdiScopeMemo<VORUnicodeString, VORUnicodeString> memo;
+  return memo;
+}
+void ForgetRealFolders() {
+  RealFolders().Clear();
+}
+VORPdiServicesHook realFoldersHook(60, "real folders of a children-load scope", &ForgetRealFolders,
+                                   &ForgetRealFolders);
+
+VORUnicodeString RealFolderOf(const VORUnicodeString& folder) {
+  VORUnicodeString real;
+  if (VORGetExistingRealPath(folder, real) != S_OK) real.Clear();
+  return real;
+}
+
 VORUnicodeString RealPathOf(const VORUnicodeString& storageName) {
   VORUnicodeString real;
+  const std::string& text = storageName.str();
+  std::size_t cut = text.find_last_of("/\\");
+  if (VOREDBItemIntAdapter::GetChildrenLoadMode() && cut != std::string::npos && cut > 0 &&
+      (text[0] == '/' || text[0] == '\\')) {
+    VORUnicodeString folder =
+        RealFolders().Get(VORUnicodeString(text.substr(0, cut)), RealFolderOf);
+    if (!folder.IsEmpty() &&
+        VORGetRealPathInFolder(folder, VORUnicodeString(text.substr(cut + 1)), real) == S_OK)
+      return real;
+  }
   if (FAILED(VORGetRealPath(storageName, real, 0))) real.Clear();
   return real;
 }
@@ -329,7 +364,12 @@ VORUnicodeString RealPathOf(const VORUnicodeString& storageName) {
 } // namespace
 
 VORUnicodeString VORPdiRealPathInScope(const VORUnicodeString& path) {
-  return PhysicalPaths().Get(path, RealPathOf);
+  KeptRealPath kept = PhysicalPaths().Get(path, [](const VORUnicodeString& asked) {
+    VORUnicodeString real = RealPathOf(asked);
+    return real.str() == asked.str() ? KeptRealPath{{}, true}
+                                     : KeptRealPath{std::move(real), false};
+  });
+  return kept.isThePath ? path : kept.real;
 }
 
 HRESULT VORPdjGetPhysicalPath(const VORDocument* document, VORUnicodeString& path) {

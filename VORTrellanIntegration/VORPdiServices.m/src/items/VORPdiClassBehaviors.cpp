@@ -3,24 +3,46 @@
 #include "VORPdiServicesLoad.h"
 #include "VORSystemServices.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-// Parallel lists in file order; a host type appears once.
+// The table is read once per load of the library and asked for every item
+// again and again, so it is kept in one block of text with the rows as spans
+// of it, and looked up by binary search in two sorted orders, with no
+// allocation per question.
+struct Span {
+  std::uint32_t at = 0, size = 0;
+};
+struct Row {
+  Span host; // lower-cased
+  Span trellan;
+  Span behavior;
+};
+
 struct Table {
-  VORListValVORUnicodeString hostTypes; // lower-cased
-  VORListValVORUnicodeString trellanTypes;
-  VORListValVORUnicodeString classBehaviors;
+  std::string text;
+  std::vector<Row> rows; // file order; a host type appears once
   bool loaded = false;
-  // Hashed forms of Locate, asked for every item many times: the position of
-  // a host type as callers give it (0: not in the table), and the first
-  // position of each PDM type.
-  std::unordered_map<VORUnicodeString, int> askedHostTypes;
-  std::unordered_map<VORUnicodeString, int> firstTrellanTypes;
+  // Row numbers sorted by host type, and by PDM type (the first row of each
+  // PDM type only); made when the whole file is read.
+  std::vector<std::uint16_t> byHost, byTrellan;
+
+  std::string_view View(Span span) const {
+    return std::string_view(text).substr(span.at, span.size);
+  }
+  Span Add(std::string_view field) {
+    Span span{static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(field.size())};
+    text.append(field);
+    return span;
+  }
 };
 
 Table& TheTable() {
@@ -32,6 +54,77 @@ void ForgetTable() {
   TheTable() = Table();
 }
 VORPdiServicesHook hook(60, "class behaviors", &ForgetTable, &ForgetTable);
+
+// Orders a text as it would be once lower-cased, without making the copy.
+int CompareLowered(std::string_view text, std::string_view lowered) {
+  std::size_t n = std::min(text.size(), lowered.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    auto a = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(text[i])));
+    auto b = static_cast<unsigned char>(lowered[i]);
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return text.size() < lowered.size() ? -1 : text.size() > lowered.size() ? 1 : 0;
+}
+
+// The 1-based row of a host type (any case), 0 when absent.
+int LocateHost(const Table& table, std::string_view hostType) {
+  if (!table.loaded) {
+    for (std::size_t i = 0; i < table.rows.size(); ++i)
+      if (CompareLowered(hostType, table.View(table.rows[i].host)) == 0)
+        return static_cast<int>(i) + 1;
+    return 0;
+  }
+  auto found =
+      std::lower_bound(table.byHost.begin(), table.byHost.end(), hostType,
+                       [&](std::uint16_t row, std::string_view wanted) {
+                         return CompareLowered(wanted, table.View(table.rows[row].host)) > 0;
+                       });
+  if (found == table.byHost.end() || CompareLowered(hostType, table.View(table.rows[*found].host)))
+    return 0;
+  return *found + 1;
+}
+
+// The first 1-based row of a PDM type, 0 when absent.
+int LocateTrellan(const Table& table, std::string_view trellanType) {
+  if (!table.loaded) {
+    for (std::size_t i = 0; i < table.rows.size(); ++i)
+      if (table.View(table.rows[i].trellan) == trellanType) return static_cast<int>(i) + 1;
+    return 0;
+  }
+  auto found = std::lower_bound(table.byTrellan.begin(), table.byTrellan.end(), trellanType,
+                                [&](std::uint16_t row, std::string_view wanted) {
+                                  return table.View(table.rows[row].trellan) < wanted;
+                                });
+  if (found == table.byTrellan.end() || table.View(table.rows[*found].trellan) != trellanType)
+    return 0;
+  return *found + 1;
+}
+
+// Sorts the rows for the lookups, once the whole file is read.
+void Index(Table& table) {
+  std::vector<std::uint16_t> rows(table.rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    rows[i] = static_cast<std::uint16_t>(i);
+  table.byHost = rows;
+  std::sort(table.byHost.begin(), table.byHost.end(), [&](std::uint16_t a, std::uint16_t b) {
+    return table.View(table.rows[a].host) < table.View(table.rows[b].host);
+  });
+  // Stable, so that the first row of each PDM type comes first among equals.
+  std::stable_sort(rows.begin(), rows.end(), [&](std::uint16_t a, std::uint16_t b) {
+    return table.View(table.rows[a].trellan) < table.View(table.rows[b].trellan);
+  });
+  rows.erase(std::unique(rows.begin(), rows.end(),
+                         [&](std::uint16_t a, std::uint16_t b) {
+                           return table.View(table.rows[a].trellan) ==
+                                  table.View(table.rows[b].trellan);
+                         }),
+             rows.end());
+  table.byTrellan = std::move(rows);
+  table.text.shrink_to_fit();
+  table.rows.shrink_to_fit();
+  table.byHost.shrink_to_fit();
+  table.byTrellan.shrink_to_fit();
+}
 
 // True when the next read would be at the end of the file.
 bool AtEnd(std::FILE* file) {
@@ -62,11 +155,14 @@ bool AcceptRow(const char* line, Table& table) {
   VORUnicodeString classBehavior = VORUnicodeString(text.substr(second + 1)).StripSpaces();
   if (hostType.IsEmpty() || trellanType.IsEmpty() || classBehavior.IsEmpty()) return false;
 
-  if (!table.hostTypes.Locate(hostType)) {
-    table.hostTypes.Append(hostType);
-    table.trellanTypes.Append(trellanType);
-    table.classBehaviors.Append(classBehavior);
-    table.firstTrellanTypes.try_emplace(trellanType, table.trellanTypes.Size());
+  if (!LocateHost(table, hostType.str())) {
+    // Row numbers are kept in 16 bits; a table of reference names is far smaller.
+    if (table.rows.size() >= 0xFFFF) return false;
+    Row row;
+    row.host = table.Add(hostType.str());
+    row.trellan = table.Add(trellanType.str());
+    row.behavior = table.Add(classBehavior.str());
+    table.rows.push_back(row);
   }
   return true;
 }
@@ -96,6 +192,7 @@ HRESULT LoadTable() {
     }
   }
   if (FAILED(VORFClose(file))) return E_FAIL;
+  Index(table);
   table.loaded = true;
   return S_OK;
 }
@@ -122,20 +219,13 @@ HRESULT VORPdiFindClassBehaviorTable(VORUnicodeString& path, VORUnicodeString& e
 HRESULT VORPdiGetTrellanTypeFromBRASKType(const VORUnicodeString& hostType,
                                           VORUnicodeString& trellanType) {
   LoadTable();
-  Table& table = TheTable();
-  int at = 0;
-  if (table.loaded) {
-    auto [found, added] = table.askedHostTypes.try_emplace(hostType, 0);
-    if (added) found->second = table.hostTypes.Locate(hostType.ToLower());
-    at = found->second;
-  } else {
-    at = table.hostTypes.Locate(hostType.ToLower());
-  }
+  const Table& table = TheTable();
+  int at = LocateHost(table, hostType.str());
   if (!at) {
     trellanType = "";
     return E_FAIL;
   }
-  trellanType = table.trellanTypes[at];
+  trellanType = table.View(table.rows[at - 1].trellan);
   return S_OK;
 }
 
@@ -143,24 +233,21 @@ HRESULT VORPdiGetClassBehaviorFromTrellanType(const VORUnicodeString& trellanTyp
                                               VORUnicodeString& classBehavior) {
   LoadTable();
   const Table& table = TheTable();
-  int at = 0;
-  if (table.loaded) {
-    auto found = table.firstTrellanTypes.find(trellanType);
-    at = found == table.firstTrellanTypes.end() ? 0 : found->second;
-  } else {
-    at = table.trellanTypes.Locate(trellanType);
-  }
+  int at = LocateTrellan(table, trellanType.str());
   if (!at) {
     classBehavior = "";
     return E_FAIL;
   }
-  classBehavior = table.classBehaviors[at];
+  classBehavior = table.View(table.rows[at - 1].behavior);
   return S_OK;
 }
 
 HRESULT VORPdiGetAllClassBehaviors(VORListValVORUnicodeString& classBehaviors) {
   LoadTable();
-  for (const VORUnicodeString& behavior : TheTable().classBehaviors)
+  const Table& table = TheTable();
+  for (const Row& row : table.rows) {
+    VORUnicodeString behavior(table.View(row.behavior));
     if (!classBehaviors.Locate(behavior)) classBehaviors.Append(behavior);
+  }
   return S_OK;
 }

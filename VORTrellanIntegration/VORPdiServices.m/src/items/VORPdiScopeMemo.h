@@ -6,6 +6,7 @@
 #pragma once
 
 #include "VOREDBItemIntAdapter.h"
+#include "VORExport.h"
 
 #include <unordered_map>
 #include <utility>
@@ -41,4 +42,4 @@ private:
 // none), resolved once per children-load scope: a walk resolves the path of
 // every document and of every file that a link points at, the same files
 // again and again.
-VORUnicodeString VORPdiRealPathInScope(const VORUnicodeString& path);
+VOR_EXPORT VORUnicodeString VORPdiRealPathInScope(const VORUnicodeString& path);

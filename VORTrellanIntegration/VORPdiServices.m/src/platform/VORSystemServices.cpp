@@ -98,6 +98,36 @@ HRESULT VORGetRealPath(const VORUnicodeString& path, VORUnicodeString& realPath,
   return S_OK;
 }
 
+HRESULT VORGetExistingRealPath(const VORUnicodeString& path, VORUnicodeString& realPath) {
+  if (path.IsEmpty()) return S_FALSE;
+  std::string text = path.str();
+  for (char& c : text)
+    if (c == '\\') c = '/';
+  char* resolved = ::realpath(text.c_str(), nullptr);
+  if (!resolved) return S_FALSE;
+  realPath = std::string(resolved);
+  std::free(resolved);
+  return S_OK;
+}
+
+HRESULT VORGetRealPathInFolder(const VORUnicodeString& realFolder, const VORUnicodeString& name,
+                               VORUnicodeString& realPath) {
+  const std::string& folder = realFolder.str();
+  const std::string& entry = name.str();
+  if (folder.empty() || folder[0] != '/' || entry.empty() || entry == "." || entry == ".." ||
+      entry.find_first_of("/\\") != std::string::npos)
+    return S_FALSE;
+  std::string joined;
+  joined.reserve(folder.size() + 1 + entry.size());
+  joined = folder;
+  if (joined.back() != '/') joined += '/';
+  joined += entry;
+  struct stat status;
+  if (::lstat(joined.c_str(), &status) != 0 || S_ISLNK(status.st_mode)) return S_FALSE;
+  realPath = std::move(joined);
+  return S_OK;
+}
+
 void VORSplitPath(const VORUnicodeString& path, VORUnicodeString& directory,
                   VORUnicodeString& fileName) {
   const std::string& s = path.str();

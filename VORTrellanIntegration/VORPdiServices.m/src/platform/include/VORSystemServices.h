@@ -37,6 +37,18 @@ VOR_EXPORT char VORPathSeparator();
 // path.
 VOR_EXPORT HRESULT VORGetRealPath(const VORUnicodeString& path, VORUnicodeString& realPath,
                                   int mode = 0);
+// The real path of a path that exists: S_OK and what VORGetRealPath gives;
+// S_FALSE (out left alone) when the path does not resolve to an existing
+// file or folder, or is empty.
+VOR_EXPORT HRESULT VORGetExistingRealPath(const VORUnicodeString& path, VORUnicodeString& realPath);
+// The real path of the entry name inside a folder whose real path is
+// realFolder, with one system call: S_OK and realFolder/name when the entry
+// exists and is not a symbolic link, which is then what VORGetRealPath gives
+// for folder/name. S_FALSE (out left alone) when the entry is missing or is a
+// link, or name is not a plain entry name ("", ".", "..", a separator in it):
+// the caller resolves the whole path then.
+VOR_EXPORT HRESULT VORGetRealPathInFolder(const VORUnicodeString& realFolder,
+                                          const VORUnicodeString& name, VORUnicodeString& realPath);
 // Splits a path at its last separator ("/" or "\"): directory without the
 // trailing separator, and the file name. A path without separator has an empty
 // directory.
