@@ -34,6 +34,9 @@ struct Table {
   // Row numbers sorted by host type, and by PDM type (the first row of each
   // PDM type only); made when the whole file is read.
   std::vector<std::uint16_t> byHost, byTrellan;
+  // The host types callers asked for, as they wrote them, and their rows: a
+  // walk asks the same few again and again.
+  mutable std::vector<std::pair<std::string, int>> asked;
 
   std::string_view View(Span span) const {
     return std::string_view(text).substr(span.at, span.size);
@@ -66,6 +69,8 @@ int CompareLowered(std::string_view text, std::string_view lowered) {
   return text.size() < lowered.size() ? -1 : text.size() > lowered.size() ? 1 : 0;
 }
 
+int SearchHost(const Table& table, std::string_view hostType);
+
 // The 1-based row of a host type (any case), 0 when absent.
 int LocateHost(const Table& table, std::string_view hostType) {
   if (!table.loaded) {
@@ -74,6 +79,16 @@ int LocateHost(const Table& table, std::string_view hostType) {
         return static_cast<int>(i) + 1;
     return 0;
   }
+  for (const auto& [text, row] : table.asked)
+    if (text == hostType) return row;
+  int row = SearchHost(table, hostType);
+  constexpr std::size_t kAskedKept = 32;
+  if (table.asked.size() < kAskedKept) table.asked.emplace_back(hostType, row);
+  return row;
+}
+
+// The binary search behind LocateHost, on a table that is wholly read.
+int SearchHost(const Table& table, std::string_view hostType) {
   auto found =
       std::lower_bound(table.byHost.begin(), table.byHost.end(), hostType,
                        [&](std::uint16_t row, std::string_view wanted) {

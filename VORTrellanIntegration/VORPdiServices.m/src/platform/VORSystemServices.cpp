@@ -173,14 +173,19 @@ HRESULT VORMakePath(const VORUnicodeString& directory, const VORUnicodeString& n
 
 VORUnicodeString VORDefaultReffilesFolder() {
   // The folder of the shared library this function is in, wherever the build
-  // or the installed tree has been put.
-  Dl_info info{};
-  if (::dladdr(reinterpret_cast<void*>(&VORDefaultReffilesFolder), &info) == 0 || !info.dli_fname)
-    return VORUnicodeString();
-  std::error_code ec;
-  fs::path library = fs::weakly_canonical(fs::path(info.dli_fname), ec);
-  if (ec) library = fs::path(info.dli_fname);
-  return (library.parent_path() / VOR_REFFILES_FROM_LIBRARY).lexically_normal().string();
+  // or the installed tree has been put. The library does not move while it is
+  // loaded: the folder is found once.
+  static const VORUnicodeString folder = [] {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&VORDefaultReffilesFolder), &info) == 0 || !info.dli_fname)
+      return VORUnicodeString();
+    std::error_code ec;
+    fs::path library = fs::weakly_canonical(fs::path(info.dli_fname), ec);
+    if (ec) library = fs::path(info.dli_fname);
+    return VORUnicodeString(
+        (library.parent_path() / VOR_REFFILES_FROM_LIBRARY).lexically_normal().string());
+  }();
+  return folder;
 }
 
 HRESULT VORGetOfficialVariable(const char* variable, VORListValVORUnicodeString& folders) {
