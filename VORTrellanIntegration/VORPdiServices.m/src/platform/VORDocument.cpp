@@ -5,6 +5,7 @@
 #include "VORDocumentModel.h"
 #include "VORDocumentNotification.h"
 #include "VORSession.h"
+#include "VORSessionChanges.h"
 #include "VORSessionIndex.h"
 #include "VORSystemServices.h"
 
@@ -81,6 +82,7 @@ VORUnicodeString VORDocument::DisplayName() const {
 }
 
 void VORDocument::SetDirty() {
+  VORNoteSessionChange();
   _modifiedInMemory = true;
   _dirtyStatus = VOROmbDocModified;
   // Every loaded document that points at this one, directly or not, is now
@@ -100,17 +102,20 @@ void VORDocument::SetDirty() {
 }
 
 void VORDocument::ResetDirty() {
+  VORNoteSessionChange();
   _modifiedInMemory = false;
   _dirtyStatus = VOROmbDocNotModified;
 }
 
 HRESULT VORDocument::Unlock() {
+  VORNoteSessionChange();
   if (_lockCount <= 0) return E_FAIL;
   --_lockCount;
   return S_OK;
 }
 
 HRESULT VORDocument::SetReadOnly(int readOnly) {
+  VORNoteSessionChange();
   if (readOnly != 0 && readOnly != 1) return E_INVALIDARG;
   _readOnly = readOnly == 1;
   return S_OK;
@@ -250,6 +255,7 @@ VORPrdObject* VORDocumentModel::PlaceholderFor(const VORUnicodeString& path) {
 
 void VORDocumentModel::Retarget(const VORUnicodeString& oldPath, const VORUnicodeString& newPath,
                                 const VORLinkType* keep) {
+  VORNoteSessionChange();
   for (VORPrdObject* instance : _instances)
     if (instance->_referencePath == oldPath) instance->_referencePath = newPath;
   auto placing = _instancesByPath.find(oldPath);
@@ -291,6 +297,7 @@ void VORDocumentModel::Retarget(const VORUnicodeString& oldPath, const VORUnicod
 
 void VORDocumentModel::ComputePointedFiles(VORListValVORUnicodeString& targets,
                                            VORListValVORUnicodeString& all) const {
+  VORNoteSessionChange();
   std::unordered_set<VORUnicodeString> seen;
   targets.RemoveAll();
   all.RemoveAll();

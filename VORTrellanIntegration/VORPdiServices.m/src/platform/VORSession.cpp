@@ -2,6 +2,7 @@
 
 #include "VORDocumentModel.h"
 #include "VORDocumentNotification.h"
+#include "VORSessionChanges.h"
 #include "VORSessionIndex.h"
 #include "VORSystemServices.h"
 
@@ -81,6 +82,7 @@ VORDocument* VORSession::FindByFileNameAndUuid(const VORUnicodeString& fileName,
 }
 
 void VORSession::Index(VORDocument* document) {
+  VORNoteSessionChange();
   if (!document->_storageName.IsEmpty()) _index->byPath[document->_storageName] = document;
   if (VORIDocId* id = document->GetDocId()) {
     VORUnicodeString identifier;
@@ -93,6 +95,7 @@ void VORSession::Index(VORDocument* document) {
 }
 
 void VORSession::Unindex(VORDocument* document) {
+  VORNoteSessionChange();
   auto byPath = _index->byPath.find(document->_storageName);
   if (byPath != _index->byPath.end() && byPath->second == document) _index->byPath.erase(byPath);
   if (VORIDocId* id = document->GetDocId()) {
@@ -173,6 +176,7 @@ HRESULT VORSession::UnloadDocument(VORDocument* document) {
       }
   document->_null = true;
   document->_session = nullptr;
+  VORNoteSessionChange();
   DropCaches(document);
   DropCaches(*document->_model);
   document->Release();
