@@ -6,6 +6,7 @@
 #include "VORDocument.h"
 #include "VORResult.h"
 #include "VORSession.h"
+#include "VORSharedText.h"
 
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -13,9 +14,10 @@
 #include <unordered_set>
 #include <vector>
 
-// Real paths of target texts, by the folder they are relative to.
+// Real paths of target texts, by the folder they are relative to. Every
+// instance placing a file met through the cache shares its text.
 using VORPathCache =
-    std::unordered_map<VORUnicodeString, std::unordered_map<std::string, VORUnicodeString>>;
+    std::unordered_map<VORUnicodeString, std::unordered_map<std::string, VORSharedText>>;
 
 // A problem in a file: "<file>: <field>: <problem>".
 struct VORReadError {
@@ -64,14 +66,25 @@ private:
   // Stages what a document needs, and what that needs, and so on.
   void StageDependencies(VORDocument* document);
   std::vector<Dependency> Dependencies(VORDocument* document) const;
+  // The staged document of a file, or null. Asked first by the address of the
+  // text: the instances that place one file share one text.
+  VORDocument* StagedFor(const VORUnicodeString& path);
   void CheckCycles();
   void Commit(VORDocument* opened, VORIDocId* identifier, bool readOnly);
+  // Binds the instances of document to the documents that find(path,
+  // instances) gives for the files they place (null: unloaded).
+  template <class Find> static void BindInstances(VORDocument* document, Find find);
+  // Bind for the documents of a commit, while the staged files are known.
+  void BindCommitted(VORDocument* document);
   void Discard();
 
   VORSession* _session;
   bool _prohibit;
   int _loadMode;
   std::unordered_map<VORUnicodeString, VORDocument*> _staged;
+  // The answers of StagedFor by the address of the text asked (texts of the
+  // staged and loaded documents, which stay while documents are staged).
+  std::unordered_map<const VORUnicodeString*, VORDocument*> _stagedByText;
   std::vector<VORDocument*> _order;
   VORPathCache _pathCache;
 };
