@@ -636,16 +636,27 @@ void VORDocumentLoader::Discard() {
     delete document;
   _order.clear();
   _staged.clear();
-  _stagedByText.clear();
+  ClearNotes();
 }
 
-VORDocument* VORDocumentLoader::StagedFor(const VORUnicodeString& path) {
-  auto known = _stagedByText.find(&path);
-  if (known != _stagedByText.end()) return known->second;
-  auto found = _staged.find(path);
+VORDocument* VORDocumentLoader::StagedFor(const VORPrdObject* instance) {
+  if (void* noted = instance->_referencePath.Note()) return static_cast<VORDocument*>(noted);
+  auto found = _staged.find(instance->GetReferencePath());
   if (found == _staged.end()) return nullptr;
-  _stagedByText.emplace(&path, found->second);
+  Note(instance, found->second);
   return found->second;
+}
+
+void VORDocumentLoader::Note(const VORPrdObject* instance, VORDocument* staged) {
+  if (instance->_referencePath.IsEmpty()) return;
+  _noted.push_back(instance->_referencePath);
+  instance->_referencePath.SetNote(staged);
+}
+
+void VORDocumentLoader::ClearNotes() {
+  for (const VORSharedText& text : _noted)
+    text.SetNote(nullptr);
+  _noted.clear();
 }
 
 VORDocument* VORDocumentLoader::Stage(const VORUnicodeString& realPath, const std::string& from) {
@@ -663,8 +674,8 @@ VORDocument* VORDocumentLoader::StageOne(const VORUnicodeString& realPath, const
     throw VORReadError{(needed ? From(*needed) : *from) + ": file not found: " + realPath.str()};
   VORDocument* document = Read(realPath, &_pathCache);
   _staged.emplace(realPath, document);
-  _stagedByText.emplace(&realPath, document);
   _order.push_back(document);
+  if (needed && needed->instance) Note(needed->instance, document);
   return document;
 }
 
@@ -686,7 +697,8 @@ void VORDocumentLoader::StageDependencies(VORDocument* document) {
     const Dependency& next = top.dependencies[top.at++];
     // Dependencies() left out what the session holds, and staging adds nothing
     // to the session: what is left to ask is whether it was staged since.
-    if (StagedFor(*next.path)) continue;
+    if (next.instance ? StagedFor(next.instance) != nullptr : _staged.count(*next.path) > 0)
+      continue;
     VORDocument* staged = StageOne(*next.path, &next, nullptr);
     stack.push_back(Frame{Dependencies(staged), 0});
   }
@@ -756,7 +768,7 @@ void VORDocumentLoader::CheckCycles() {
           break;
         }
       if (!bindable) continue;
-      if (VORDocument* staged = StagedFor(instances.front()->GetReferencePath())) {
+      if (VORDocument* staged = StagedFor(instances.front())) {
         next.push_back(staged);
         continue;
       }
@@ -801,7 +813,7 @@ void VORDocumentLoader::Commit(VORDocument* opened, VORIDocId* identifier, bool 
   for (VORDocument* document : _session->GetListOfDocuments())
     if (toBind.count(document)) BindCommitted(document);
   _staged.clear();
-  _stagedByText.clear();
+  ClearNotes();
   for (VORDocument* document : added)
     _session->DispatchCreated(document);
 }
@@ -869,8 +881,7 @@ void VORDocumentLoader::BindCommitted(VORDocument* document) {
   // A file staged by this opening is the session's document of its path now:
   // the instances' shared text finds it without a lookup of the path.
   BindInstances(document, [this](const VORUnicodeString& path, const auto& instances) {
-    VORDocument* staged =
-        instances.empty() ? nullptr : StagedFor(instances.front()->GetReferencePath());
+    VORDocument* staged = instances.empty() ? nullptr : StagedFor(instances.front());
     return staged ? staged : _session->FindByStorageName(path);
   });
 }

@@ -66,9 +66,12 @@ private:
   // Stages what a document needs, and what that needs, and so on.
   void StageDependencies(VORDocument* document);
   std::vector<Dependency> Dependencies(VORDocument* document) const;
-  // The staged document of a file, or null. Asked first by the address of the
-  // text: the instances that place one file share one text.
-  VORDocument* StagedFor(const VORUnicodeString& path);
+  // The staged document of the file an instance places, or null: the note on
+  // the path text that the instances placing one file share, else the staged
+  // document of the path (then noted on the text).
+  VORDocument* StagedFor(const VORPrdObject* instance);
+  void Note(const VORPrdObject* instance, VORDocument* staged);
+  void ClearNotes();
   void CheckCycles();
   void Commit(VORDocument* opened, VORIDocId* identifier, bool readOnly);
   // Binds the instances of document to the documents that find(path,
@@ -82,9 +85,9 @@ private:
   bool _prohibit;
   int _loadMode;
   std::unordered_map<VORUnicodeString, VORDocument*> _staged;
-  // The answers of StagedFor by the address of the text asked (texts of the
-  // staged and loaded documents, which stay while documents are staged).
-  std::unordered_map<const VORUnicodeString*, VORDocument*> _stagedByText;
+  // The texts that carry a note of this loader, cleared when it commits or
+  // discards what it staged.
+  std::vector<VORSharedText> _noted;
   std::vector<VORDocument*> _order;
   VORPathCache _pathCache;
 };

@@ -12,7 +12,7 @@ class VORSharedText {
 public:
   VORSharedText() = default;
   explicit VORSharedText(const VORUnicodeString& text)
-      : _node(text.IsEmpty() ? nullptr : new Node{text, 1}) {}
+      : _node(text.IsEmpty() ? nullptr : new Node{text, 1, nullptr}) {}
   VORSharedText(const VORSharedText& other) : _node(other._node) {
     if (_node) ++_node->holders;
   }
@@ -32,6 +32,13 @@ public:
   }
 
   const VORUnicodeString& Text() const { return _node ? _node->text : Empty(); }
+  // A note that the one handing the text out may keep with it for a while,
+  // seen by every holder (the loader notes the document it staged for a path
+  // until the opening ends). Null when none, or for an empty text.
+  void* Note() const { return _node ? _node->note : nullptr; }
+  void SetNote(void* note) const {
+    if (_node) _node->note = note;
+  }
   bool IsEmpty() const { return !_node; }
   bool operator==(const VORUnicodeString& other) const { return Text() == other; }
 
@@ -39,6 +46,7 @@ private:
   struct Node {
     VORUnicodeString text;
     unsigned long holders;
+    void* note = nullptr;
   };
   static const VORUnicodeString& Empty() {
     static const VORUnicodeString empty;
