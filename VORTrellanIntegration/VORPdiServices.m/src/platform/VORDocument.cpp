@@ -130,8 +130,21 @@ VORIDocEnvironment* VORDocument::GetDocEnvironment() const {
 VORListPtrVORDocument VORDocument::IsPointingAt() const {
   VORListPtrVORDocument documents;
   if (!_session || !_model) return documents;
-  for (const VORUnicodeString& target : _model->_targets)
-    if (VORDocument* document = _session->FindByStorageName(target)) documents.Append(document);
+  // The targets are looked up again only after a document entered or left
+  // the session's index (which is also where changed targets go).
+  VORDocumentModel& model = *_model;
+  unsigned long long generation = _session->_index->generation;
+  if (model._pointedGeneration != generation || generation == 0) {
+    model._pointedDocuments.clear();
+    for (const VORUnicodeString& target : model._targets)
+      if (VORDocument* document = _session->FindByStorageName(target))
+        model._pointedDocuments.push_back(document);
+    model._pointedDocuments.shrink_to_fit();
+    model._pointedGeneration = generation;
+  }
+  documents.Reserve(static_cast<int>(model._pointedDocuments.size()));
+  for (VORDocument* document : model._pointedDocuments)
+    documents.Append(document);
   return documents;
 }
 

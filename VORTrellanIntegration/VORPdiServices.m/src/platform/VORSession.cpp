@@ -34,6 +34,11 @@ void DropCaches(VORDocumentModel& model) {
 }
 } // namespace
 
+void VORSessionIndex::Changed() {
+  static unsigned long long counter = 0;
+  generation = ++counter;
+}
+
 VORSession::VORSession(const VORUnicodeString& name)
     : _name(name), _index(std::make_unique<VORSessionIndex>()) {}
 
@@ -81,6 +86,7 @@ VORDocument* VORSession::FindByFileNameAndUuid(const VORUnicodeString& fileName,
 }
 
 void VORSession::Index(VORDocument* document) {
+  _index->Changed();
   if (!document->_storageName.IsEmpty()) _index->byPath[document->_storageName] = document;
   if (VORIDocId* id = document->GetDocId()) {
     VORUnicodeString identifier;
@@ -93,6 +99,7 @@ void VORSession::Index(VORDocument* document) {
 }
 
 void VORSession::Unindex(VORDocument* document) {
+  _index->Changed();
   auto byPath = _index->byPath.find(document->_storageName);
   if (byPath != _index->byPath.end() && byPath->second == document) _index->byPath.erase(byPath);
   if (VORIDocId* id = document->GetDocId()) {
