@@ -23,7 +23,6 @@
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
-#include <unordered_map>
 #include <vector>
 
 class VORDocument;
@@ -141,8 +140,24 @@ private:
   VORRawCollint _lOrdered;
   VORRawCollint _lRemovedFrom, _lRemovedTo;
 
+  // Documents by address in one flat table (open addressing, linear probing,
+  // at most half full): the position of each listed document and, while a
+  // graph is built, whether it may be managed by the PDM. One look at one
+  // slot answers both, with no node to allocate or to follow.
+  struct DocumentSlot {
+    const VORDocument* document = nullptr; // null: a free slot
+    int position = 0;                      // 0: not in the lists
+    int judged = 0; // the graph it was judged in: +serial valid, -serial not valid
+  };
+  // The slot of a document, taken when it has none.
+  DocumentSlot& SlotOf(const VORDocument* document);
+  // The position of a document in the lists, 0 when it is not there.
+  int PositionOf(const VORDocument* document) const;
+
   // Indexes beside the lists, so that no lookup searches them.
-  std::unordered_map<const VORDocument*, int> _positions;
+  std::vector<DocumentSlot> _slots; // a power of two in size, or empty
+  int _slotsUsed = 0;
+  int _graphSerial = 0;
   std::vector<char> _isDone, _isOrdered; // by position
   std::vector<int> _pathIndex;           // by position: 1-based index on the path, 0 when off it
   std::vector<signed char> _kinds;       // by position: KindOf's answer, -1 until asked

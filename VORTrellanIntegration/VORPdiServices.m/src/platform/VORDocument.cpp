@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <new>
 #include <unordered_set>
 
 namespace {
@@ -134,8 +135,21 @@ VORIDocEnvironment* VORDocument::GetDocEnvironment() const {
 VORListPtrVORDocument VORDocument::IsPointingAt() const {
   VORListPtrVORDocument documents;
   if (!_session || !_model) return documents;
-  for (const VORUnicodeString& target : _model->_targets)
-    if (VORDocument* document = _session->FindByStorageName(target)) documents.Append(document);
+  // The targets are looked up again only after a document entered or left
+  // the session's index (which is also where changed targets go).
+  VORDocumentModel& model = *_model;
+  unsigned long long generation = _session->_index->generation;
+  if (model._pointedGeneration != generation || generation == 0) {
+    model._pointedDocuments.clear();
+    for (const VORUnicodeString& target : model._targets)
+      if (VORDocument* document = _session->FindByStorageName(target))
+        model._pointedDocuments.push_back(document);
+    model._pointedDocuments.shrink_to_fit();
+    model._pointedGeneration = generation;
+  }
+  documents.Reserve(static_cast<int>(model._pointedDocuments.size()));
+  for (VORDocument* document : model._pointedDocuments)
+    documents.Append(document);
   return documents;
 }
 
@@ -230,13 +244,47 @@ VORDocumentModel::~VORDocumentModel() {
   for (auto& [path, placeholder] : _placeholders)
     delete placeholder;
   for (VORPrdObject* instance : _instances)
-    delete instance;
+    instance->~VORPrdObject();
+  for (InstanceBlock& block : _instanceBlocks)
+    ::operator delete(block.storage);
   for (VORPrdObject* component : _components)
     delete component;
   delete _root;
   delete _drawing;
   delete _mechanicalPart;
   delete _specRoot;
+}
+
+void VORDocumentModel::ReserveInstances(std::size_t count) {
+  if (count == 0) return;
+  if (!_instanceBlocks.empty()) {
+    const InstanceBlock& last = _instanceBlocks.back();
+    if (last.capacity - last.used >= count) return;
+  }
+  _instanceBlocks.reserve(_instanceBlocks.size() + 1);
+  _instanceBlocks.push_back({::operator new(count * sizeof(VORPrdObject)), count, 0});
+}
+
+VORPrdObject* VORDocumentModel::NewInstance(VORPrdObject* father) {
+  constexpr std::size_t kBlock = 16; // for instances added one at a time
+  if (_instanceBlocks.empty() || _instanceBlocks.back().used == _instanceBlocks.back().capacity)
+    ReserveInstances(kBlock);
+  // Places in both lists first: nothing can fail once the instance is made.
+  _instances.push_back(nullptr);
+  try {
+    father->_instances.push_back(nullptr);
+  } catch (...) {
+    _instances.pop_back();
+    throw;
+  }
+  InstanceBlock& block = _instanceBlocks.back();
+  void* place = static_cast<char*>(block.storage) + block.used * sizeof(VORPrdObject);
+  auto* instance = new (place) VORPrdObject(_document, VORPrdObject::Role::Instance);
+  ++block.used;
+  instance->_father = father;
+  father->_instances.back() = instance;
+  _instances.back() = instance;
+  return instance;
 }
 
 VORPrdObject* VORDocumentModel::PlaceholderFor(const VORUnicodeString& path) {
@@ -256,8 +304,9 @@ VORPrdObject* VORDocumentModel::PlaceholderFor(const VORUnicodeString& path) {
 void VORDocumentModel::Retarget(const VORUnicodeString& oldPath, const VORUnicodeString& newPath,
                                 const VORLinkType* keep) {
   VORNoteSessionChange();
+  const VORSharedText retargeted(newPath);
   for (VORPrdObject* instance : _instances)
-    if (instance->_referencePath == oldPath) instance->_referencePath = newPath;
+    if (instance->_referencePath == oldPath) instance->_referencePath = retargeted;
   auto placing = _instancesByPath.find(oldPath);
   if (placing != _instancesByPath.end()) {
     std::vector<VORPrdObject*> moved = std::move(placing->second);
@@ -305,7 +354,7 @@ void VORDocumentModel::ComputePointedFiles(VORListValVORUnicodeString& targets,
     if (!path.IsEmpty() && seen.insert(path).second) targets.Append(path);
   };
   for (VORPrdObject* instance : _instances)
-    if (instance->_componentName.IsEmpty()) add(instance->_referencePath);
+    if (instance->_componentName.IsEmpty()) add(instance->_referencePath.Text());
   for (const VORDocLink& link : _links)
     add(link.target);
   auto addRepresentations = [&](VORPrdObject* product) {

@@ -115,7 +115,7 @@ HRESULT VORPrdObject::GetReferenceProduct(VORIProduct_var& reference) {
     return S_OK;
   }
   if (_unloadedForm == 1 && _document->_model) {
-    reference = static_cast<VORIProduct*>(_document->_model->PlaceholderFor(_referencePath));
+    reference = static_cast<VORIProduct*>(_document->_model->PlaceholderFor(_referencePath.Text()));
     return S_OK;
   }
   return E_FAIL;
@@ -170,7 +170,7 @@ HRESULT VORPrdObject::get_Products(VORIAProducts_var& products) {
   if (!owner) {
     // An instance whose reference is not loaded shows no instances.
     owner = _role == Role::Instance && _unloadedForm == 1 && _document->_model
-                ? _document->_model->PlaceholderFor(_referencePath)
+                ? _document->_model->PlaceholderFor(_referencePath.Text())
                 : nullptr;
   }
   if (!owner) return E_FAIL;
@@ -250,7 +250,7 @@ HRESULT VORPrdObject::GetFather(VORISpecObject_var& father) {
       father = VORISpecObject_var(reference);
     } else {
       // Only a path is known: the chain ends at that file.
-      if (!_specRoot) _specRoot = new VORSpecRoot(_document, _referencePath, "");
+      if (!_specRoot) _specRoot = new VORSpecRoot(_document, _referencePath.Text(), "");
       father = static_cast<VORISpecObject*>(_specRoot);
     }
     return father ? S_OK : E_FAIL;

@@ -11,7 +11,10 @@
 #include "VORSystemServices.h"
 #include "diagnostics/VORPdiTraceChannels.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <limits>
+#include <unordered_map>
 #include <utility>
 
 VORPdjDiscSaveManager* VORPdjDiscSaveManager::_theUniqueInstance = nullptr;
@@ -66,6 +69,17 @@ private:
   bool _closed = false;
 };
 
+// The analysis only reads: the documents, their files and their real paths
+// stay as they are until it ends, so it asks them inside a children-load
+// scope, where each answer is computed once.
+class AnalysisScope {
+public:
+  AnalysisScope() { VOREDBItemIntAdapter::SetChildrenLoadMode(1); }
+  ~AnalysisScope() { VOREDBItemIntAdapter::SetChildrenLoadMode(0); }
+  AnalysisScope(const AnalysisScope&) = delete;
+  AnalysisScope& operator=(const AnalysisScope&) = delete;
+};
+
 std::string Positions(const char* title, const VORRawCollint& positions) {
   std::string line = title;
   for (int position : positions)
@@ -103,7 +117,9 @@ VORPdjDiscSaveManager& VORPdjDiscSaveManager::operator=(const VORPdjDiscSaveMana
   _lOrdered = other._lOrdered;
   _lRemovedFrom = other._lRemovedFrom;
   _lRemovedTo = other._lRemovedTo;
-  _positions = other._positions;
+  _slots = other._slots;
+  _slotsUsed = other._slotsUsed;
+  _graphSerial = other._graphSerial;
   _isDone = other._isDone;
   _isOrdered = other._isOrdered;
   _pathIndex = other._pathIndex;
@@ -191,8 +207,52 @@ int VORPdjDiscSaveManager::Append(VORDocument* document, int mode,
   _lLabels.Append(label);
   _lPathKinds.Append(pathKind);
   int position = lDocs.Size();
-  _positions.emplace(document, position);
+  SlotOf(document).position = position;
   return position;
+}
+
+namespace {
+// Where the search for a document starts in a table of 2^bits slots: its
+// address, without the bits that alignment keeps at zero, spread over the
+// table (Fibonacci hashing).
+std::size_t HomeSlot(const VORDocument* document, std::size_t mask) {
+  auto address = reinterpret_cast<std::uintptr_t>(document) >> 4;
+  return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+}
+} // namespace
+
+VORPdjDiscSaveManager::DocumentSlot& VORPdjDiscSaveManager::SlotOf(const VORDocument* document) {
+  if (static_cast<std::size_t>(_slotsUsed + 1) * 2 > _slots.size()) {
+    std::vector<DocumentSlot> old;
+    old.swap(_slots);
+    _slots.resize(old.empty() ? 64 : old.size() * 2);
+    std::size_t mask = _slots.size() - 1;
+    for (const DocumentSlot& slot : old) {
+      if (!slot.document) continue;
+      std::size_t at = HomeSlot(slot.document, mask);
+      while (_slots[at].document)
+        at = (at + 1) & mask;
+      _slots[at] = slot;
+    }
+  }
+  std::size_t mask = _slots.size() - 1;
+  std::size_t at = HomeSlot(document, mask);
+  while (_slots[at].document && _slots[at].document != document)
+    at = (at + 1) & mask;
+  DocumentSlot& slot = _slots[at];
+  if (!slot.document) {
+    slot.document = document;
+    ++_slotsUsed;
+  }
+  return slot;
+}
+
+int VORPdjDiscSaveManager::PositionOf(const VORDocument* document) const {
+  if (_slots.empty()) return 0;
+  std::size_t mask = _slots.size() - 1;
+  for (std::size_t at = HomeSlot(document, mask); _slots[at].document; at = (at + 1) & mask)
+    if (_slots[at].document == document) return _slots[at].position;
+  return 0;
 }
 
 HRESULT VORPdjDiscSaveManager::AddDocImpl(VORDocument* document, int toSave,
@@ -205,12 +265,11 @@ HRESULT VORPdjDiscSaveManager::AddDocImpl(VORDocument* document, int toSave,
     return E_FAIL;
   }
   int mode = !newFileName.IsEmpty() ? Renamed : (toSave != 0 ? Saved : NotSaved);
-  auto found = _positions.find(document);
-  if (found == _positions.end()) {
+  int position = PositionOf(document);
+  if (position == 0) {
     Append(document, mode, newFileName, label, pathKind);
     return S_OK;
   }
-  int position = found->second;
   if (mode == Renamed && _lSaveModes[position] == Renamed &&
       newFileName != _lNewFileNames[position]) {
     scope.Close("<-- VORPdjDiscSaveManager::AddDocImpl FAILED. Internal error (two different "
@@ -265,6 +324,7 @@ HRESULT VORPdjDiscSaveManager::PerformAnalysis() {
   TraceScope scope("PerformAnalysis");
   if (_analysed) return S_OK;
   _stackedCount = lDocs.Size();
+  AnalysisScope answers;
 
   // Each step answers 0 in practice; a failure empties everything.
   auto run = [&](HRESULT (VORPdjDiscSaveManager::*step)(), const char* failure) {
@@ -305,11 +365,17 @@ HRESULT VORPdjDiscSaveManager::PerformAnalysis() {
 
 HRESULT VORPdjDiscSaveManager::BuildGraphOfLinks() {
   TraceScope scope("BuildGraphOfLinks");
+  AnalysisScope answers;
   // stamp[p] == i while the pointed list of i is built and holds p.
   std::vector<int> stamp(lDocs.Size() + 1, 0);
   // Whether a document may be managed by the PDM does not change during the
   // walk: each is judged once, however many documents point at it.
-  std::unordered_map<const VORDocument*, bool> valid;
+  if (_graphSerial == std::numeric_limits<int>::max()) {
+    for (DocumentSlot& slot : _slots)
+      slot.judged = 0;
+    _graphSerial = 0;
+  }
+  int serial = ++_graphSerial;
   for (int i = 1; i <= lDocs.Size(); ++i) {
     while (_lPointedDocs.Size() < i)
       _lPointedDocs.Append(VORRawCollint());
@@ -320,12 +386,16 @@ HRESULT VORPdjDiscSaveManager::BuildGraphOfLinks() {
       stamp[p] = i;
     for (VORDocument* target : document->IsPointingAt()) {
       if (!target || target == document || target->IsNull()) continue;
-      auto judged = valid.try_emplace(target, false);
-      if (judged.second) judged.first->second = SUCCEEDED(VORPdiIsDocValidForTrellan(target));
-      if (!judged.first->second) continue;
-      auto found = _positions.find(target);
-      int position = found != _positions.end()
-                         ? found->second
+      DocumentSlot* slot = &SlotOf(target);
+      if (slot->judged != serial && slot->judged != -serial) {
+        bool valid = SUCCEEDED(VORPdiIsDocValidForTrellan(target));
+        // Taken again: a table that grew during the test has moved.
+        slot = &SlotOf(target);
+        slot->judged = valid ? serial : -serial;
+      }
+      if (slot->judged < 0) continue;
+      int position = slot->position
+                         ? slot->position
                          : Append(target, NotSaved, VORUnicodeString(), VORUnicodeString(), -1);
       if (static_cast<int>(stamp.size()) <= position) stamp.resize(position + 1, 0);
       if (stamp[position] == i) continue;
@@ -654,7 +724,9 @@ void VORPdjDiscSaveManager::RemoveAll() {
   _lOrdered.RemoveAll();
   _lRemovedFrom.RemoveAll();
   _lRemovedTo.RemoveAll();
-  _positions.clear();
+  _slots.clear();
+  _slotsUsed = 0;
+  _graphSerial = 0;
   _isDone.clear();
   _isOrdered.clear();
   _pathIndex.clear();

@@ -324,6 +324,39 @@ TEST_F(SessionTest, PlatformUnloadClosesTheSessionAndResetsTheSwitches) {
   ASSERT_EQ(VORPdiServicesLoad(), S_OK);
 }
 
+// Each answer is asked before the next change: a pointed list kept from an
+// earlier answer must follow loads, unloads, renames and new sessions.
+TEST_F(SessionTest, PointedDocumentsFollowEveryChangeOfTheSession) {
+  WriteAssembly();
+  VORDocument* sub = Ws().Open("sub.vorproduct");
+  ASSERT_TRUE(sub);
+  VORDocument* bracket = Loaded("bracket.vorpart");
+  EXPECT_EQ(sub->IsPointingAt(), (VORListPtrVORDocument{bracket}));
+  VORDocument* frame = Ws().Open("frame.vorpart");
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(sub->IsPointingAt(), (VORListPtrVORDocument{bracket, frame}));
+  ASSERT_EQ(bracket->Unload(), S_OK);
+  EXPECT_EQ(sub->IsPointingAt(), (VORListPtrVORDocument{frame}));
+  // Saved under a new name, frame stays the document that sub points at.
+  ASSERT_EQ(VORDocumentServices::SaveAs(frame, Ws().Path("frame2.vorpart"), "VORPart", 0), S_OK);
+  EXPECT_EQ(sub->IsPointingAt(), (VORListPtrVORDocument{frame}));
+  ASSERT_EQ(frame->Unload(), S_OK);
+  EXPECT_EQ(sub->IsPointingAt().Size(), 0);
+  // A document loaded again is a new object.
+  VORDocument* again = Ws().Open("frame2.vorpart");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(sub->IsPointingAt(), (VORListPtrVORDocument{again}));
+
+  VORSession::Delete_Session();
+  VORSession::Create_Session("second");
+  VORDocument* top = Ws().Open("top.vorproduct");
+  ASSERT_TRUE(top);
+  VORDocument* newSub = Loaded("sub.vorproduct");
+  EXPECT_EQ(top->IsPointingAt(), (VORListPtrVORDocument{newSub, Loaded("bracket.vorpart")}));
+  // sub's file still places frame.vorpart, which is not loaded.
+  EXPECT_EQ(newSub->IsPointingAt(), (VORListPtrVORDocument{Loaded("bracket.vorpart")}));
+}
+
 TEST_F(SessionTest, NewDocumentsHaveNoFileUntilSaved) {
   VORDocument* part = nullptr;
   ASSERT_EQ(VORDocumentServices::New("VORPart", part), S_OK);

@@ -165,17 +165,12 @@ protected:
     ASSERT_EQ(VORPlatformLoad(), S_OK);
     ASSERT_EQ(VORPdiServicesLoad(), S_OK);
   }
-};
-
-TEST_F(DiscSaveEquivalenceTest, TheFastAnalysisGivesTheResultsOfThePlainOne) {
-  std::mt19937 random(20261224);
-  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  int graphs = 300, loops = 0, preSaved = 0, reanalysed = 0;
-  for (int g = 0; g < graphs; ++g) {
-    SCOPED_TRACE("graph " + std::to_string(g));
-    Reload();
-    std::string folder = "g" + std::to_string(g) + "/";
-    int n = 1 + below(12);
+  struct Tally {
+    int loops = 0, preSaved = 0, reanalysed = 0;
+  };
+  // One random graph of n documents in folder, analysed by both sides.
+  void CompareOnRandomGraph(std::mt19937& random, const std::string& folder, int n, Tally& tally) {
+    auto below = [&](int m) { return static_cast<int>(random() % static_cast<unsigned>(m)); };
     std::vector<std::string> files;
     for (int d = 0; d < n; ++d)
       files.push_back(folder + "d" + std::to_string(d) + kExtensions[below(3)]);
@@ -243,22 +238,50 @@ TEST_F(DiscSaveEquivalenceTest, TheFastAnalysisGivesTheResultsOfThePlainOne) {
     };
     plain.Analyse();
     compare("first analysis");
-    loops += plain.removedFrom.Size() > 0;
+    tally.loops += plain.removedFrom.Size() > 0;
     // Stacking after an analysis: the next one goes on from the lists as
     // they stand.
     if (below(3) == 0) {
-      ++reanalysed;
+      ++tally.reanalysed;
       stack(below(n));
       plain.Analyse();
       compare("second analysis");
     }
-    preSaved += plain.preSave.Size() > 0;
+    tally.preSaved += plain.preSave.Size() > 0;
+  }
+};
+
+TEST_F(DiscSaveEquivalenceTest, TheFastAnalysisGivesTheResultsOfThePlainOne) {
+  std::mt19937 random(20261224);
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  int graphs = 300;
+  Tally tally;
+  for (int g = 0; g < graphs; ++g) {
+    SCOPED_TRACE("graph " + std::to_string(g));
+    Reload();
+    std::string folder = "g" + std::to_string(g) + "/";
+    int n = 1 + below(12);
+    CompareOnRandomGraph(random, folder, n, tally);
     if (HasFatalFailure() || HasFailure()) break;
   }
   // The random graphs did exercise what they are for.
-  EXPECT_GT(loops, graphs / 4);
-  EXPECT_GT(preSaved, graphs / 20);
-  EXPECT_GT(reanalysed, graphs / 5);
+  EXPECT_GT(tally.loops, graphs / 4);
+  EXPECT_GT(tally.preSaved, graphs / 20);
+  EXPECT_GT(tally.reanalysed, graphs / 5);
+}
+
+// Graphs of a few hundred documents: the manager's tables grow several times
+// during one analysis.
+TEST_F(DiscSaveEquivalenceTest, LargerGraphsGiveTheResultsOfThePlainOneToo) {
+  std::mt19937 random(20261225);
+  Tally tally;
+  for (int g = 0; g < 6; ++g) {
+    SCOPED_TRACE("graph " + std::to_string(g));
+    Reload();
+    CompareOnRandomGraph(random, "big" + std::to_string(g) + "/", 100 + 50 * g, tally);
+    if (HasFatalFailure() || HasFailure()) break;
+  }
+  EXPECT_GT(tally.loops, 3);
 }
 
 } // namespace

@@ -5,12 +5,15 @@
 
 #include "VORCallOnExit.h"
 #include "VORDocumentServices.h"
+#include "VOREDBItemIntAdapter.h"
 #include "VORIModifiedBySynchro.h"
 #include "VORLoadHooks.h"
 #include "VORPdiServicesLoad.h"
 #include "VORProgressTaskUI.h"
 #include "VORSession.h"
 #include "VORTrace.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -253,6 +256,42 @@ TEST_F(DiscSaveTest, AnAnalysisIsKeptUntilTheSaveAndNewDocumentsArePlacedAfterTh
   VORPdjDiscSaveAnalysis after;
   EXPECT_EQ(VORPdjDiscSaveManager::StackedAnalysis(after), S_FALSE);
   EXPECT_EQ(after.documents.Size(), 0);
+}
+
+// An analysis keeps its answers for itself: the next one sees a folder moved
+// in between, and a caller's scope stays open and in the same generation.
+TEST_F(DiscSaveTest, EachAnalysisSeesTheFilesAsTheyAreAndLeavesTheScopeAsItFoundIt) {
+  Doc("top.vorproduct", {"x/a.vorpart"});
+  Doc("x/a.vorpart");
+  Open("top.vorproduct");
+  Open("x/a.vorpart");
+  std::string before = D("x/a.vorpart")->StorageName().str();
+  auto analyse = [&] {
+    EXPECT_EQ(VORPdjDiscSaveManager::AddDoc(D("top.vorproduct"), 1), S_OK);
+    std::string traces;
+    VORTrace::SetCaptureSink(&traces);
+    VORPdjDiscSaveAnalysis analysis;
+    EXPECT_EQ(VORPdjDiscSaveManager::StackedAnalysis(analysis), S_OK);
+    VORTrace::SetCaptureSink(nullptr);
+    EXPECT_EQ(analysis.documents.Size(), 2);
+    return traces;
+  };
+  // The dump of the documents shows each one's real path.
+  EXPECT_NE(analyse().find(" " + before + "\n"), std::string::npos);
+  EXPECT_EQ(VOREDBItemIntAdapter::GetChildrenLoadMode(), 0);
+
+  std::filesystem::rename(Ws().Path("x"), Ws().Path("y"));
+  std::filesystem::create_directory_symlink(Ws().Path("y"), Ws().Path("x"));
+  std::string after = std::filesystem::path(before).parent_path().parent_path() / "y" / "a.vorpart";
+  EXPECT_NE(analyse().find(" " + after + "\n"), std::string::npos);
+
+  VOREDBItemIntAdapter::SetChildrenLoadMode(1);
+  unsigned long long serial = VOREDBItemIntAdapter::GetScopeSerial();
+  analyse();
+  EXPECT_EQ(VOREDBItemIntAdapter::GetChildrenLoadMode(), 1);
+  EXPECT_EQ(VOREDBItemIntAdapter::GetScopeSerial(), serial);
+  VOREDBItemIntAdapter::SetChildrenLoadMode(0);
+  EXPECT_EQ(VOREDBItemIntAdapter::GetChildrenLoadMode(), 0);
 }
 
 TEST_F(DiscSaveTest, TheTraceDumpShowsEveryStepWithItsTexts) {
