@@ -285,7 +285,7 @@ protected:
     static const char* const kFiles[] = {"clean.vorproduct", "top.vorproduct", "top.vordrawing",
                                          "frame.vorproduct", "washer.vorpart", "spare.vorpart",
                                          "lib/gear.vorpart", "kit.vorproduct", "nut.vorpart"};
-    switch (pick(19)) {
+    switch (pick(20)) {
     case 0:
       if (!document) break;
       document->SetDirty();
@@ -414,6 +414,25 @@ protected:
       if (!held) break;
       held->RemoveAll();
       return "empty the held list";
+    case 19: {
+      // A part placed once more in a product (the insert-component road).
+      VORDocument* part = nullptr;
+      if (!document || !document->GetRootProduct() ||
+          FAILED(VORDocumentServices::GetDocumentInSession(
+              VORUnicodeString(ws->Path("washer2.vorpart")), part)) ||
+          !part)
+        break;
+      VORIAProduct_var father(static_cast<VORIAProduct*>(document->GetRootProduct()));
+      VORIAProducts_var products;
+      VORIAProduct_var added;
+      try {
+        if (SUCCEEDED(father->get_Products(products)) && products)
+          products->AddComponent(static_cast<VORIAProduct*>(part->GetRootProduct()), added);
+      } catch (const std::exception&) {
+        return "no washer2 into " + Name(document);
+      }
+      return "place washer2 into " + Name(document);
+    }
     }
     return "nothing";
   }
