@@ -173,45 +173,9 @@ private:
 };
 bool CarryRealPaths(unsigned long long from, unsigned long long to, bool wanted);
 
-// The real paths that the host resolved for the children inside the scopes
-// whose lists are kept (link targets, mostly): asked again when a scope opens.
-struct ObservedRealPath {
-  HRESULT result = S_OK;
-  VORUnicodeString real; // empty when it is the path itself
-  bool operator==(const ObservedRealPath&) const = default;
-};
-std::unordered_map<VORUnicodeString, ObservedRealPath>& ObservedRealPaths() {
-  static std::unordered_map<VORUnicodeString, ObservedRealPath> observed;
-  return observed;
-}
-ObservedRealPath Observed(const VORUnicodeString& path, HRESULT result,
-                          const VORUnicodeString& real) {
-  ObservedRealPath observed{result, {}};
-  if (SUCCEEDED(result) && real.str() != path.str()) observed.real = real;
-  return observed;
-}
-void ObserveRealPath(const VORUnicodeString& path, HRESULT result, const VORUnicodeString& real) {
-  if (VOREDBItemIntAdapter::GetChildrenLoadMode() && Kept().excusing == 0)
-    ObservedRealPaths().try_emplace(path, Observed(path, result, real));
-}
-// Whether every observed real path resolves as it did; when not wanted or
-// not, they are forgotten.
-bool ObservedRealPathsHold(bool wanted) {
-  auto& observed = ObservedRealPaths();
-  if (wanted) {
-    ExcusedQuestions excused;
-    for (const auto& [path, before] : observed) {
-      VORUnicodeString real;
-      HRESULT result = VORGetRealPath(path, real, 0);
-      if (!(Observed(path, result, real) == before)) {
-        wanted = false;
-        break;
-      }
-    }
-  }
-  if (!wanted) observed.clear();
-  return wanted;
-}
+// Real paths that the host resolves for the children (the targets of links)
+// join the real paths of the scope, and are asked again with them.
+void ObserveRealPath(const VORUnicodeString& path, HRESULT result, const VORUnicodeString& real);
 } // namespace
 
 bool VOREDBItemIntAdapter::GetCachedChildren(VORIDBChildrenInt_var& children) {
@@ -270,7 +234,6 @@ void VOREDBItemIntAdapter::SetChildrenLoadMode(int mode) {
       _ChildrenLoadMode = 1;
       KeptChildren& kept = Kept();
       bool hold = kept.keep && !kept.askedDisk && kept.changeCount == VORGetSessionChangeCount();
-      hold = ObservedRealPathsHold(hold);
       if (!CarryRealPaths(previous, _ScopeSerial, hold)) ++_ChildrenSerial;
       kept.changeCount = VORGetSessionChangeCount();
       kept.askedDisk = false;
@@ -338,12 +301,10 @@ struct VOREDBItemIntAdapterSettings {
 namespace {
 void LoadSettings() {
   VOREDBItemIntAdapterSettings::Reset();
-  ObservedRealPaths().clear();
   VORSetRealPathObserver(&ObserveRealPath);
 }
 void UnloadSettings() {
   VORSetRealPathObserver(nullptr);
-  ObservedRealPaths().clear();
   VOREDBItemIntAdapterSettings::Reset();
 }
 VORPdiServicesHook hook(60, "item settings", &LoadSettings, &UnloadSettings);
@@ -498,6 +459,20 @@ KeptRealPath ResolveKeptRealPath(const VORUnicodeString& asked) {
 // them), else dropped. Answers whether they were kept.
 bool CarryRealPaths(unsigned long long from, unsigned long long to, bool wanted) {
   return PhysicalPaths().CarryOver(from, to, wanted, ResolveKeptRealPath);
+}
+
+// What VORGetRealPath answered is what the scope's own resolution answers
+// (a real folder and the file's own entry, else VORGetRealPath itself).
+void ObserveRealPath(const VORUnicodeString& path, HRESULT result, const VORUnicodeString& real) {
+  if (!VOREDBItemIntAdapter::GetChildrenLoadMode() || Kept().excusing) return;
+  KeptRealPath kept;
+  if (SUCCEEDED(result)) {
+    if (real.str() == path.str())
+      kept.isThePath = true;
+    else
+      kept.real = real;
+  }
+  PhysicalPaths().Note(path, std::move(kept), VOREDBItemIntAdapter::GetScopeSerial());
 }
 
 } // namespace

@@ -48,6 +48,12 @@ public:
     return same;
   }
 
+  // An answer learnt elsewhere inside scope serial, kept unless the memo has
+  // one for key already.
+  void Note(const Key& key, Value value, unsigned long long serial) {
+    if (_serial == serial) _values.try_emplace(key, std::move(value));
+  }
+
   void Clear() {
     _values.clear();
     _serial = 0;
