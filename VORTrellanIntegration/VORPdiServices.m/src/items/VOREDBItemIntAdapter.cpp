@@ -16,6 +16,7 @@
 #include "VORSystemServices.h"
 
 #include <unordered_map>
+#include <vector>
 
 int VOREDBItemIntAdapter::_ChildrenLoadMode = 0;
 long VOREDBItemIntAdapter::_ChildrenLoadModeID = 1;
@@ -173,6 +174,20 @@ private:
 };
 bool CarryRealPaths(unsigned long long from, unsigned long long to, bool wanted);
 
+// Items of documents that were unloaded keep their lists for their scope
+// only: an unloaded document is not unloaded again, which is what drops the
+// caches of its items, and a list of its own objects would keep it alive.
+std::vector<VORIDBItemInt_var>& ItemsOfUnloadedDocuments() {
+  static std::vector<VORIDBItemInt_var> items;
+  return items;
+}
+void DropListsOfUnloadedDocuments() {
+  std::vector<VORIDBItemInt_var> items = std::move(ItemsOfUnloadedDocuments());
+  ItemsOfUnloadedDocuments().clear();
+  for (VORIDBItemInt_var& item : items)
+    item->DropCachedReferences();
+}
+
 // Real paths that the host resolves for the children (the targets of links)
 // join the real paths of the scope, and are asked again with them.
 void ObserveRealPath(const VORUnicodeString& path, HRESULT result, const VORUnicodeString& real);
@@ -210,6 +225,8 @@ void VOREDBItemIntAdapter::KeepChildren(VORIDBChildrenInt_var& children) {
   _cachedChildren = children;
   _cacheSerial = _ChildrenSerial;
   _cacheScope = static_cast<std::uint32_t>(_ScopeSerial);
+  if (VORDocument* document = GetDocument(); document && document->IsNull())
+    ItemsOfUnloadedDocuments().emplace_back(this);
 }
 
 void VOREDBItemIntAdapter::DropCachedReferences() {
@@ -232,6 +249,7 @@ void VOREDBItemIntAdapter::SetChildrenLoadMode(int mode) {
       ++_ChildrenLoadModeID;
       ++_ScopeSerial;
       _ChildrenLoadMode = 1;
+      DropListsOfUnloadedDocuments();
       KeptChildren& kept = Kept();
       bool hold = kept.keep && !kept.askedDisk && kept.changeCount == VORGetSessionChangeCount();
       if (!CarryRealPaths(previous, _ScopeSerial, hold)) ++_ChildrenSerial;
@@ -304,6 +322,7 @@ void LoadSettings() {
   VORSetRealPathObserver(&ObserveRealPath);
 }
 void UnloadSettings() {
+  DropListsOfUnloadedDocuments();
   VORSetRealPathObserver(nullptr);
   VOREDBItemIntAdapterSettings::Reset();
 }

@@ -465,7 +465,7 @@ TEST_F(KeptChildrenTest, EveryAnswerIsTheOneOfAWalkWithoutKeptLists) {
                                                        "top.vordrawing"};
       // Changes between scopes, or one inside the scope of a walk that uses
       // the kept lists.
-      int changes = static_cast<int>(random() % 3);
+      int changes = random() % 2 ? 0 : 1 + static_cast<int>(random() % 2);
       for (int k = 0; k < changes; ++k)
         log += " [" + Change(random) + "]";
       if (random() % 4 == 0) {
