@@ -86,10 +86,10 @@ private:
 
 // Walks what the starts lead to, depth first and without recursion (chains of
 // thousands of documents or components are fine), and calls cycle(node) for
-// a node reached again while it is still being walked.
-template <class Node, class Next, class Cycle>
-void WalkAcyclic(const std::vector<Node*>& starts, Next next, Cycle cycle) {
-  std::unordered_map<const Node*, int> state; // 1 being walked, 2 done
+// a node reached again while it is still being walked. state(node) is the
+// node's mark: 0 at first, 1 being walked, 2 done.
+template <class Node, class Next, class Cycle, class State>
+void WalkAcyclic(const std::vector<Node*>& starts, Next next, Cycle cycle, State state) {
   struct Frame {
     Node* node;
     std::vector<Node*> next;
@@ -97,18 +97,18 @@ void WalkAcyclic(const std::vector<Node*>& starts, Next next, Cycle cycle) {
   };
   std::vector<Frame> stack;
   for (Node* start : starts) {
-    if (state[start] == 2) continue;
-    state[start] = 1;
+    if (state(start) == 2) continue;
+    state(start) = 1;
     stack.push_back(Frame{start, next(start), 0});
     while (!stack.empty()) {
       Frame& top = stack.back();
       if (top.at == top.next.size()) {
-        state[top.node] = 2;
+        state(top.node) = 2;
         stack.pop_back();
         continue;
       }
       Node* node = top.next[top.at++];
-      int& s = state[node];
+      int& s = state(node);
       if (s == 2) continue;
       if (s == 1) cycle(node);
       s = 1;
@@ -547,6 +547,7 @@ void VORDocumentLoader::Reader::ResolveComponents() {
   std::vector<VORPrdObject*> starts;
   if (_model._root) starts.push_back(_model._root);
   starts.insert(starts.end(), _model._components.begin(), _model._components.end());
+  std::unordered_map<const VORPrdObject*, int> state;
   WalkAcyclic(
       starts,
       [](VORPrdObject* product) {
@@ -557,7 +558,8 @@ void VORDocumentLoader::Reader::ResolveComponents() {
       },
       [this](VORPrdObject* product) {
         Fail("product.components", "component \"" + product->_name.str() + "\" places itself");
-      });
+      },
+      [&state](VORPrdObject* product) -> int& { return state[product]; });
 }
 
 // ---- Reading ------------------------------------------------------------------
@@ -637,17 +639,19 @@ void VORDocumentLoader::Discard() {
   _order.clear();
   _staged.clear();
   ClearNotes();
+  _files.clear();
+  _loadedFiles.clear();
 }
 
-VORDocument* VORDocumentLoader::StagedFor(const VORPrdObject* instance) {
-  if (void* noted = instance->_referencePath.Note()) return static_cast<VORDocument*>(noted);
+VORDocumentLoader::File* VORDocumentLoader::StagedFor(const VORPrdObject* instance) {
+  if (void* noted = instance->_referencePath.Note()) return static_cast<File*>(noted);
   auto found = _staged.find(instance->GetReferencePath());
   if (found == _staged.end()) return nullptr;
   Note(instance, found->second);
   return found->second;
 }
 
-void VORDocumentLoader::Note(const VORPrdObject* instance, VORDocument* staged) {
+void VORDocumentLoader::Note(const VORPrdObject* instance, File* staged) {
   if (instance->_referencePath.IsEmpty()) return;
   _noted.push_back(instance->_referencePath);
   instance->_referencePath.SetNote(staged);
@@ -662,7 +666,7 @@ void VORDocumentLoader::ClearNotes() {
 VORDocument* VORDocumentLoader::Stage(const VORUnicodeString& realPath, const std::string& from) {
   if (VORDocument* loaded = _session->FindByStorageName(realPath)) return loaded;
   auto found = _staged.find(realPath);
-  if (found != _staged.end()) return found->second;
+  if (found != _staged.end()) return found->second->document;
   VORDocument* document = StageOne(realPath, nullptr, &from);
   StageDependencies(document);
   return document;
@@ -673,9 +677,10 @@ VORDocument* VORDocumentLoader::StageOne(const VORUnicodeString& realPath, const
   if (!VORFileExists(realPath))
     throw VORReadError{(needed ? From(*needed) : *from) + ": file not found: " + realPath.str()};
   VORDocument* document = Read(realPath, &_pathCache);
-  _staged.emplace(realPath, document);
   _order.push_back(document);
-  if (needed && needed->instance) Note(needed->instance, document);
+  File& file = _files.emplace_back(File{document, document->GetRootProduct(), 0});
+  _staged.emplace(realPath, &file);
+  if (needed && needed->instance) Note(needed->instance, &file);
   return document;
 }
 
@@ -758,8 +763,9 @@ VORDocumentLoader::Dependencies(VORDocument* document) const {
 void VORDocumentLoader::CheckCycles() {
   // Instance edges after binding: staged documents place the documents of their
   // references; loaded documents will place staged ones when rebound.
-  auto placed = [&](const VORDocument* document) {
-    std::vector<VORDocument*> next;
+  auto placed = [&](File* file) {
+    const VORDocument* document = file->document;
+    std::vector<File*> next;
     for (auto& [path, instances] : document->_model->_instancesByPath) {
       bool bindable = false;
       for (VORPrdObject* instance : instances)
@@ -768,23 +774,35 @@ void VORDocumentLoader::CheckCycles() {
           break;
         }
       if (!bindable) continue;
-      if (VORDocument* staged = StagedFor(instances.front())) {
+      if (File* staged = StagedFor(instances.front())) {
         next.push_back(staged);
         continue;
       }
       for (VORPrdObject* instance : instances)
         if (instance->_reference && instance->_reference->_document != document) {
-          next.push_back(instance->_reference->_document);
+          // A loaded document: never one that is staged.
+          VORDocument* loaded = instance->_reference->_document;
+          next.push_back(&_loadedFiles.try_emplace(loaded, File{loaded, nullptr, 0}).first->second);
           break;
         }
     }
     return next;
   };
-  WalkAcyclic(_order, placed, [](VORDocument* document) {
-    throw VORReadError{
-        document->_storageName.str() +
-        ": product.instances: the product structure places this document inside itself"};
-  });
+  _loadedFiles.clear();
+  std::vector<File*> starts;
+  starts.reserve(_files.size());
+  for (File& file : _files) {
+    file.walk = 0;
+    starts.push_back(&file);
+  }
+  WalkAcyclic(
+      starts, placed,
+      [](File* file) {
+        throw VORReadError{
+            file->document->_storageName.str() +
+            ": product.instances: the product structure places this document inside itself"};
+      },
+      [](File* file) -> int& { return file->walk; });
 }
 
 void VORDocumentLoader::Commit(VORDocument* opened, VORIDocId* identifier, bool readOnly) {
@@ -814,6 +832,8 @@ void VORDocumentLoader::Commit(VORDocument* opened, VORIDocId* identifier, bool 
     if (toBind.count(document)) BindCommitted(document);
   _staged.clear();
   ClearNotes();
+  _files.clear();
+  _loadedFiles.clear();
   for (VORDocument* document : added)
     _session->DispatchCreated(document);
 }
@@ -862,8 +882,7 @@ HRESULT VORDocumentLoader::Complete(VORDocument* document, std::string& error) {
 
 template <class Find> void VORDocumentLoader::BindInstances(VORDocument* document, Find find) {
   for (auto& [path, instances] : document->_model->_instancesByPath) {
-    VORDocument* target = find(path, instances);
-    VORPrdObject* root = target ? target->GetRootProduct() : nullptr;
+    VORPrdObject* root = find(path, instances);
     for (VORPrdObject* instance : instances) {
       if (instance->_keepUnloaded) continue;
       instance->_reference = root;
@@ -873,15 +892,19 @@ template <class Find> void VORDocumentLoader::BindInstances(VORDocument* documen
 }
 void VORDocumentLoader::Bind(VORSession* session, VORDocument* document) {
   BindInstances(document, [session](const VORUnicodeString& path, const auto&) {
-    return session->FindByStorageName(path);
+    VORDocument* target = session->FindByStorageName(path);
+    return target ? target->GetRootProduct() : nullptr;
   });
 }
 
 void VORDocumentLoader::BindCommitted(VORDocument* document) {
   // A file staged by this opening is the session's document of its path now:
-  // the instances' shared text finds it without a lookup of the path.
+  // the note on the instances' shared text gives its root product without a
+  // lookup of the path.
   BindInstances(document, [this](const VORUnicodeString& path, const auto& instances) {
-    VORDocument* staged = instances.empty() ? nullptr : StagedFor(instances.front());
-    return staged ? staged : _session->FindByStorageName(path);
+    if (!instances.empty())
+      if (File* staged = StagedFor(instances.front())) return staged->root;
+    VORDocument* target = _session->FindByStorageName(path);
+    return target ? target->GetRootProduct() : nullptr;
   });
 }

@@ -8,6 +8,7 @@
 #include "VORSession.h"
 #include "VORSharedText.h"
 
+#include <deque>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <unordered_map>
@@ -66,15 +67,22 @@ private:
   // Stages what a document needs, and what that needs, and so on.
   void StageDependencies(VORDocument* document);
   std::vector<Dependency> Dependencies(VORDocument* document) const;
-  // The staged document of the file an instance places, or null: the note on
-  // the path text that the instances placing one file share, else the staged
-  // document of the path (then noted on the text).
-  VORDocument* StagedFor(const VORPrdObject* instance);
-  void Note(const VORPrdObject* instance, VORDocument* staged);
+  // A document as the cycle check walks it and the binding places it: a
+  // staged file, or a loaded document that a loaded instance places.
+  struct File {
+    VORDocument* document;
+    VORPrdObject* root;
+    int walk; // the cycle check's mark
+  };
+  // The staged file an instance places, or null: the note on the path text
+  // that the instances placing one file share, else the staged file of the
+  // path (then noted on the text).
+  File* StagedFor(const VORPrdObject* instance);
+  void Note(const VORPrdObject* instance, File* staged);
   void ClearNotes();
   void CheckCycles();
   void Commit(VORDocument* opened, VORIDocId* identifier, bool readOnly);
-  // Binds the instances of document to the documents that find(path,
+  // Binds the instances of document to the root products that find(path,
   // instances) gives for the files they place (null: unloaded).
   template <class Find> static void BindInstances(VORDocument* document, Find find);
   // Bind for the documents of a commit, while the staged files are known.
@@ -84,7 +92,9 @@ private:
   VORSession* _session;
   bool _prohibit;
   int _loadMode;
-  std::unordered_map<VORUnicodeString, VORDocument*> _staged;
+  std::deque<File> _files; // the staged files, in the order of _order
+  std::unordered_map<VORUnicodeString, File*> _staged;
+  std::unordered_map<const VORDocument*, File> _loadedFiles;
   // The texts that carry a note of this loader, cleared when it commits or
   // discards what it staged.
   std::vector<VORSharedText> _noted;
