@@ -10,6 +10,7 @@
 #include "files/VORJsonText.h"
 #include "visualisation/VORGeometryJson.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 using json = nlohmann::json;
@@ -119,6 +120,45 @@ void WalkAcyclic(const std::vector<Node*>& starts, Next next, Cycle cycle, State
 
 } // namespace
 
+// ---- Path tables ------------------------------------------------------------------
+
+std::size_t VORPathTable::SlotOf(std::size_t hash, std::string_view text) const {
+  const std::size_t mask = _slots.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const Slot& slot = _slots[at];
+    if (slot.entry == 0) return at;
+    if (slot.hash == static_cast<std::uint32_t>(hash)) {
+      const Entry& entry = _entries[slot.entry - 1];
+      if (entry.hash == hash && entry.text == text) return at;
+    }
+  }
+}
+
+const VORSharedText* VORPathTable::Find(std::string_view text) const {
+  if (_slots.empty()) return nullptr;
+  const Slot& slot = _slots[SlotOf(std::hash<std::string_view>()(text), text)];
+  return slot.entry == 0 ? nullptr : &_entries[slot.entry - 1].real;
+}
+
+void VORPathTable::Add(std::string text, const VORSharedText& real) {
+  if ((_entries.size() + 1) * 2 > _slots.size()) {
+    // Twice as many slots, every entry placed again by its kept hash.
+    std::vector<Slot> slots(std::max<std::size_t>(16, _slots.size() * 2));
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t k = 0; k < _entries.size(); ++k) {
+      std::size_t at = _entries[k].hash & mask;
+      while (slots[at].entry != 0)
+        at = (at + 1) & mask;
+      slots[at] = {static_cast<std::uint32_t>(k + 1), static_cast<std::uint32_t>(_entries[k].hash)};
+    }
+    _slots = std::move(slots);
+  }
+  std::size_t hash = std::hash<std::string_view>()(text);
+  std::size_t at = SlotOf(hash, text);
+  _entries.push_back({std::move(text), real, hash});
+  _slots[at] = {static_cast<std::uint32_t>(_entries.size()), static_cast<std::uint32_t>(hash)};
+}
+
 class VORDocumentLoader::Reader {
 public:
   Reader(VORDocument* document, VORDocumentModel& model, const VORUnicodeString& path,
@@ -192,13 +232,12 @@ private:
     return uuid;
   }
   // A file target: relative texts are resolved against the document's folder.
-  const VORSharedText& Path(const json& value, const Field& field) {
+  VORSharedText Path(const json& value, const Field& field) {
     if (!value.is_string())
       Fail(field, std::string("expected a string, found ") + JsonTypeName(value));
     // A text met before is answered from the cache without a copy of it.
     const std::string& known = value.get_ref<const std::string&>();
-    auto found = _cache->find(known);
-    if (found != _cache->end()) return found->second;
+    if (const VORSharedText* found = _cache->Find(known)) return *found;
     std::string text = known;
     if (!IsPathText(text)) Fail(field, "\"" + text + "\" is not a file path");
     bool absolute = text[0] == '/' || text[0] == '\\';
@@ -206,7 +245,9 @@ private:
     VORUnicodeString real;
     if (FAILED(VORGetRealPath(joined, real)) || real.IsEmpty())
       Fail(field, "\"" + text + "\" has no real path");
-    return _cache->emplace(std::move(text), VORSharedText(real)).first->second;
+    VORSharedText shared(real);
+    _cache->Add(std::move(text), shared);
+    return shared;
   }
   VORListValVORUnicodeString Paths(const json& value, const Field& field) {
     VORListValVORUnicodeString paths;
@@ -246,8 +287,8 @@ private:
   VORUnicodeString _path;
   VORUnicodeString _folder;
   VORUnicodeString _stem;
-  std::unordered_map<std::string, VORSharedText>* _cache;
-  std::unordered_map<std::string, VORSharedText> _ownCache;
+  VORPathTable* _cache;
+  VORPathTable _ownCache;
   std::unordered_map<VORUnicodeString, VORPrdObject*> _componentsByName;
   // Instances of components, with the field that names the component.
   std::vector<std::pair<VORPrdObject*, std::string>> _componentInstances;

@@ -8,17 +8,44 @@
 #include "VORSession.h"
 #include "VORSharedText.h"
 
+#include <cstdint>
 #include <deque>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+// The real paths of the target texts met in one folder. The texts' hashes
+// and their entries are kept in two contiguous tables: a table of nodes
+// spreads them over the whole heap, and a million lookups among the 19 001
+// files of one folder then missed the caches on nearly every one.
+class VORPathTable {
+public:
+  // The real path of text, or null when it was not added.
+  const VORSharedText* Find(std::string_view text) const;
+  // Adds a text that Find does not know.
+  void Add(std::string text, const VORSharedText& real);
+
+private:
+  struct Entry {
+    std::string text;
+    VORSharedText real;
+    std::size_t hash;
+  };
+  struct Slot {
+    std::uint32_t entry; // the entry's position + 1; 0 for a free slot
+    std::uint32_t hash;  // low bits of the entry's hash
+  };
+  std::size_t SlotOf(std::size_t hash, std::string_view text) const;
+  std::vector<Entry> _entries;
+  std::vector<Slot> _slots; // a power of two, at most half full
+};
+
 // Real paths of target texts, by the folder they are relative to. Every
 // instance placing a file met through the cache shares its text.
-using VORPathCache =
-    std::unordered_map<VORUnicodeString, std::unordered_map<std::string, VORSharedText>>;
+using VORPathCache = std::unordered_map<VORUnicodeString, VORPathTable>;
 
 // A problem in a file: "<file>: <field>: <problem>".
 struct VORReadError {
