@@ -129,7 +129,7 @@ std::size_t VORPathTable::SlotOf(std::size_t hash, std::string_view text) const 
     if (slot.entry == 0) return at;
     if (slot.hash == static_cast<std::uint32_t>(hash)) {
       const Entry& entry = _entries[slot.entry - 1];
-      if (entry.hash == hash && entry.text == text) return at;
+      if (entry.hash == hash && TextOf(entry) == text) return at;
     }
   }
 }
@@ -140,7 +140,7 @@ const VORSharedText* VORPathTable::Find(std::string_view text) const {
   return slot.entry == 0 ? nullptr : &_entries[slot.entry - 1].real;
 }
 
-void VORPathTable::Add(std::string text, const VORSharedText& real) {
+void VORPathTable::Add(std::string_view text, const VORSharedText& real) {
   if ((_entries.size() + 1) * 2 > _slots.size()) {
     // Twice as many slots, every entry placed again by its kept hash.
     std::vector<Slot> slots(std::max<std::size_t>(16, _slots.size() * 2));
@@ -155,7 +155,9 @@ void VORPathTable::Add(std::string text, const VORSharedText& real) {
   }
   std::size_t hash = std::hash<std::string_view>()(text);
   std::size_t at = SlotOf(hash, text);
-  _entries.push_back({std::move(text), real, hash});
+  const std::size_t offset = _texts.size();
+  _texts.append(text);
+  _entries.push_back({offset, text.size(), hash, real});
   _slots[at] = {static_cast<std::uint32_t>(_entries.size()), static_cast<std::uint32_t>(hash)};
 }
 
@@ -246,7 +248,7 @@ private:
     if (FAILED(VORGetRealPath(joined, real)) || real.IsEmpty())
       Fail(field, "\"" + text + "\" has no real path");
     VORSharedText shared(real);
-    _cache->Add(std::move(text), shared);
+    _cache->Add(text, shared);
     return shared;
   }
   VORListValVORUnicodeString Paths(const json& value, const Field& field) {

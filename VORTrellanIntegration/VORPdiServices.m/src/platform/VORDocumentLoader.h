@@ -17,28 +17,33 @@
 #include <unordered_set>
 #include <vector>
 
-// The real paths of the target texts met in one folder. The texts' hashes
-// and their entries are kept in two contiguous tables: a table of nodes
-// spreads them over the whole heap, and a million lookups among the 19 001
-// files of one folder then missed the caches on nearly every one.
+// The real paths of the target texts met in one folder. The slots, the
+// entries and the texts are each kept in one contiguous block: a table of
+// nodes spreads them over the whole heap, and a million lookups among the
+// 19 001 files of one folder then missed the caches on nearly every one.
 class VORPathTable {
 public:
   // The real path of text, or null when it was not added.
   const VORSharedText* Find(std::string_view text) const;
   // Adds a text that Find does not know.
-  void Add(std::string text, const VORSharedText& real);
+  void Add(std::string_view text, const VORSharedText& real);
 
 private:
   struct Entry {
-    std::string text;
-    VORSharedText real;
+    std::size_t offset; // of the text in _texts
+    std::size_t length;
     std::size_t hash;
+    VORSharedText real;
   };
+  std::string_view TextOf(const Entry& entry) const {
+    return std::string_view(_texts).substr(entry.offset, entry.length);
+  }
   struct Slot {
     std::uint32_t entry; // the entry's position + 1; 0 for a free slot
     std::uint32_t hash;  // low bits of the entry's hash
   };
   std::size_t SlotOf(std::size_t hash, std::string_view text) const;
+  std::string _texts; // every text added, one after the other
   std::vector<Entry> _entries;
   std::vector<Slot> _slots; // a power of two, at most half full
 };
