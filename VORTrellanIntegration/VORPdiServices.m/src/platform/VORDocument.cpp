@@ -5,11 +5,13 @@
 #include "VORDocumentModel.h"
 #include "VORDocumentNotification.h"
 #include "VORSession.h"
+#include "VORSessionChanges.h"
 #include "VORSessionIndex.h"
 #include "VORSystemServices.h"
 
 #include <algorithm>
 #include <deque>
+#include <new>
 #include <unordered_set>
 
 namespace {
@@ -81,6 +83,7 @@ VORUnicodeString VORDocument::DisplayName() const {
 }
 
 void VORDocument::SetDirty() {
+  VORNoteSessionChange();
   _modifiedInMemory = true;
   _dirtyStatus = VOROmbDocModified;
   // Every loaded document that points at this one, directly or not, is now
@@ -100,17 +103,20 @@ void VORDocument::SetDirty() {
 }
 
 void VORDocument::ResetDirty() {
+  VORNoteSessionChange();
   _modifiedInMemory = false;
   _dirtyStatus = VOROmbDocNotModified;
 }
 
 HRESULT VORDocument::Unlock() {
+  VORNoteSessionChange();
   if (_lockCount <= 0) return E_FAIL;
   --_lockCount;
   return S_OK;
 }
 
 HRESULT VORDocument::SetReadOnly(int readOnly) {
+  VORNoteSessionChange();
   if (readOnly != 0 && readOnly != 1) return E_INVALIDARG;
   _readOnly = readOnly == 1;
   return S_OK;
@@ -238,13 +244,47 @@ VORDocumentModel::~VORDocumentModel() {
   for (auto& [path, placeholder] : _placeholders)
     delete placeholder;
   for (VORPrdObject* instance : _instances)
-    delete instance;
+    instance->~VORPrdObject();
+  for (InstanceBlock& block : _instanceBlocks)
+    ::operator delete(block.storage);
   for (VORPrdObject* component : _components)
     delete component;
   delete _root;
   delete _drawing;
   delete _mechanicalPart;
   delete _specRoot;
+}
+
+void VORDocumentModel::ReserveInstances(std::size_t count) {
+  if (count == 0) return;
+  if (!_instanceBlocks.empty()) {
+    const InstanceBlock& last = _instanceBlocks.back();
+    if (last.capacity - last.used >= count) return;
+  }
+  _instanceBlocks.reserve(_instanceBlocks.size() + 1);
+  _instanceBlocks.push_back({::operator new(count * sizeof(VORPrdObject)), count, 0});
+}
+
+VORPrdObject* VORDocumentModel::NewInstance(VORPrdObject* father) {
+  constexpr std::size_t kBlock = 16; // for instances added one at a time
+  if (_instanceBlocks.empty() || _instanceBlocks.back().used == _instanceBlocks.back().capacity)
+    ReserveInstances(kBlock);
+  // Places in both lists first: nothing can fail once the instance is made.
+  _instances.push_back(nullptr);
+  try {
+    father->_instances.push_back(nullptr);
+  } catch (...) {
+    _instances.pop_back();
+    throw;
+  }
+  InstanceBlock& block = _instanceBlocks.back();
+  void* place = static_cast<char*>(block.storage) + block.used * sizeof(VORPrdObject);
+  auto* instance = new (place) VORPrdObject(_document, VORPrdObject::Role::Instance);
+  ++block.used;
+  instance->_father = father;
+  father->_instances.back() = instance;
+  _instances.back() = instance;
+  return instance;
 }
 
 VORPrdObject* VORDocumentModel::PlaceholderFor(const VORUnicodeString& path) {
@@ -263,8 +303,10 @@ VORPrdObject* VORDocumentModel::PlaceholderFor(const VORUnicodeString& path) {
 
 void VORDocumentModel::Retarget(const VORUnicodeString& oldPath, const VORUnicodeString& newPath,
                                 const VORLinkType* keep) {
+  VORNoteSessionChange();
+  const VORSharedText retargeted(newPath);
   for (VORPrdObject* instance : _instances)
-    if (instance->_referencePath == oldPath) instance->_referencePath = newPath;
+    if (instance->_referencePath == oldPath) instance->_referencePath = retargeted;
   auto placing = _instancesByPath.find(oldPath);
   if (placing != _instancesByPath.end()) {
     std::vector<VORPrdObject*> moved = std::move(placing->second);
@@ -304,6 +346,7 @@ void VORDocumentModel::Retarget(const VORUnicodeString& oldPath, const VORUnicod
 
 void VORDocumentModel::ComputePointedFiles(VORListValVORUnicodeString& targets,
                                            VORListValVORUnicodeString& all) const {
+  VORNoteSessionChange();
   std::unordered_set<VORUnicodeString> seen;
   targets.RemoveAll();
   all.RemoveAll();
@@ -311,7 +354,7 @@ void VORDocumentModel::ComputePointedFiles(VORListValVORUnicodeString& targets,
     if (!path.IsEmpty() && seen.insert(path).second) targets.Append(path);
   };
   for (VORPrdObject* instance : _instances)
-    if (instance->_componentName.IsEmpty()) add(instance->_referencePath);
+    if (instance->_componentName.IsEmpty()) add(instance->_referencePath.Text());
   for (const VORDocLink& link : _links)
     add(link.target);
   auto addRepresentations = [&](VORPrdObject* product) {

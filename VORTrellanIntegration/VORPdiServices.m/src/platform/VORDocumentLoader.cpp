@@ -192,7 +192,7 @@ private:
     return uuid;
   }
   // A file target: relative texts are resolved against the document's folder.
-  VORUnicodeString Path(const json& value, const Field& field) {
+  const VORSharedText& Path(const json& value, const Field& field) {
     if (!value.is_string())
       Fail(field, std::string("expected a string, found ") + JsonTypeName(value));
     // A text met before is answered from the cache without a copy of it.
@@ -206,14 +206,13 @@ private:
     VORUnicodeString real;
     if (FAILED(VORGetRealPath(joined, real)) || real.IsEmpty())
       Fail(field, "\"" + text + "\" has no real path");
-    _cache->emplace(std::move(text), real);
-    return real;
+    return _cache->emplace(std::move(text), VORSharedText(real)).first->second;
   }
   VORListValVORUnicodeString Paths(const json& value, const Field& field) {
     VORListValVORUnicodeString paths;
     const json& list = Array(value, field);
     for (std::size_t i = 0; i < list.size(); ++i)
-      paths.Append(Path(list[i], Field(field, i)));
+      paths.Append(Path(list[i], Field(field, i)).Text());
     return paths;
   }
   const json* Member(const json& object, const char* key) const {
@@ -247,8 +246,8 @@ private:
   VORUnicodeString _path;
   VORUnicodeString _folder;
   VORUnicodeString _stem;
-  std::unordered_map<std::string, VORUnicodeString>* _cache;
-  std::unordered_map<std::string, VORUnicodeString> _ownCache;
+  std::unordered_map<std::string, VORSharedText>* _cache;
+  std::unordered_map<std::string, VORSharedText> _ownCache;
   std::unordered_map<VORUnicodeString, VORPrdObject*> _componentsByName;
   // Instances of components, with the field that names the component.
   std::vector<std::pair<VORPrdObject*, std::string>> _componentInstances;
@@ -353,15 +352,13 @@ void VORDocumentLoader::Reader::ReadInstances(const json& value, const Field& fi
                                               VORPrdObject* father) {
   const json& list = Array(value, field);
   father->_instances.reserve(list.size());
+  _model.ReserveInstances(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     Field itemField(field, i);
     const json& item = Object(list[i], itemField);
     CheckKeys(item, itemField,
               {"name", "reference", "component", "position", "active", "unloaded"});
-    auto* instance = new VORPrdObject(_document, VORPrdObject::Role::Instance);
-    instance->_father = father;
-    father->_instances.push_back(instance);
-    _model._instances.push_back(instance);
+    VORPrdObject* instance = _model.NewInstance(father);
     if (const json* name = Member(item, "name"))
       instance->_name = String(*name, Field(itemField, "name"));
     else
@@ -374,12 +371,12 @@ void VORDocumentLoader::Reader::ReadInstances(const json& value, const Field& fi
     if (reference) {
       Field refField(itemField, "reference");
       instance->_referencePath = Path(*reference, refField);
-      const VORDocKind* kind = VORFindDocKind(instance->_referencePath);
+      const VORDocKind* kind = VORFindDocKind(instance->GetReferencePath());
       if (!kind ||
           (std::string(kind->type) != "VORPart" && std::string(kind->type) != "VORProduct"))
         Fail(refField,
              "\"" + String(*reference, refField) + "\" is not a part or product document");
-      _model._instancesByPath[instance->_referencePath].push_back(instance);
+      _model._instancesByPath[instance->GetReferencePath()].push_back(instance);
       // Until it is bound, an instance stands for an unloaded document.
       instance->_unloadedForm = 1;
     } else {
@@ -449,7 +446,7 @@ void VORDocumentLoader::Reader::ReadLinks(const json& value) {
     if (!link.type) Fail(Field(itemField, "type"), "unknown link type \"" + typeName + "\"");
     const json* target = Member(item, "target");
     if (!target) Fail(Field(itemField, "target"), "missing");
-    link.target = Path(*target, Field(itemField, "target"));
+    link.target = Path(*target, Field(itemField, "target")).Text();
     if (const json* owner = Member(item, "owner")) {
       VORUnicodeString ownerName = Name(*owner, Field(itemField, "owner"));
       link.owner = ProductNamed(ownerName);
@@ -537,13 +534,14 @@ void VORDocumentLoader::Reader::ReadDrawing(const json& value) {
 }
 
 void VORDocumentLoader::Reader::ResolveComponents() {
+  const VORSharedText own(_path);
   for (auto& [instance, field] : _componentInstances) {
     VORPrdObject* component = ComponentNamed(instance->_componentName);
     if (!component)
       throw VORReadError{_path.str() + ": " + field + ": no component named \"" +
                          instance->_componentName.str() + "\""};
     instance->_reference = component;
-    instance->_referencePath = _path;
+    instance->_referencePath = own;
   }
   // A component may not place itself, directly or not.
   std::vector<VORPrdObject*> starts;
@@ -638,6 +636,27 @@ void VORDocumentLoader::Discard() {
     delete document;
   _order.clear();
   _staged.clear();
+  ClearNotes();
+}
+
+VORDocument* VORDocumentLoader::StagedFor(const VORPrdObject* instance) {
+  if (void* noted = instance->_referencePath.Note()) return static_cast<VORDocument*>(noted);
+  auto found = _staged.find(instance->GetReferencePath());
+  if (found == _staged.end()) return nullptr;
+  Note(instance, found->second);
+  return found->second;
+}
+
+void VORDocumentLoader::Note(const VORPrdObject* instance, VORDocument* staged) {
+  if (instance->_referencePath.IsEmpty()) return;
+  _noted.push_back(instance->_referencePath);
+  instance->_referencePath.SetNote(staged);
+}
+
+void VORDocumentLoader::ClearNotes() {
+  for (const VORSharedText& text : _noted)
+    text.SetNote(nullptr);
+  _noted.clear();
 }
 
 VORDocument* VORDocumentLoader::Stage(const VORUnicodeString& realPath, const std::string& from) {
@@ -656,6 +675,7 @@ VORDocument* VORDocumentLoader::StageOne(const VORUnicodeString& realPath, const
   VORDocument* document = Read(realPath, &_pathCache);
   _staged.emplace(realPath, document);
   _order.push_back(document);
+  if (needed && needed->instance) Note(needed->instance, document);
   return document;
 }
 
@@ -677,7 +697,8 @@ void VORDocumentLoader::StageDependencies(VORDocument* document) {
     const Dependency& next = top.dependencies[top.at++];
     // Dependencies() left out what the session holds, and staging adds nothing
     // to the session: what is left to ask is whether it was staged since.
-    if (_staged.count(*next.path)) continue;
+    if (next.instance ? StagedFor(next.instance) != nullptr : _staged.count(*next.path) > 0)
+      continue;
     VORDocument* staged = StageOne(*next.path, &next, nullptr);
     stack.push_back(Frame{Dependencies(staged), 0});
   }
@@ -714,7 +735,7 @@ VORDocumentLoader::Dependencies(VORDocument* document) const {
     for (VORPrdObject* instance : model._instances) {
       if (!instance->_componentName.IsEmpty() || instance->_keepUnloaded || instance->_reference)
         continue;
-      const VORUnicodeString& path = instance->_referencePath;
+      const VORUnicodeString& path = instance->GetReferencePath();
       if (!seen.insert(path.str()).second || _session->FindByStorageName(path)) continue;
       dependencies.push_back({&path, document, instance});
     }
@@ -747,9 +768,8 @@ void VORDocumentLoader::CheckCycles() {
           break;
         }
       if (!bindable) continue;
-      auto staged = _staged.find(path);
-      if (staged != _staged.end()) {
-        next.push_back(staged->second);
+      if (VORDocument* staged = StagedFor(instances.front())) {
+        next.push_back(staged);
         continue;
       }
       for (VORPrdObject* instance : instances)
@@ -783,7 +803,6 @@ void VORDocumentLoader::Commit(VORDocument* opened, VORIDocId* identifier, bool 
   }
   std::vector<VORDocument*> added = std::move(_order);
   _order.clear();
-  _staged.clear();
   for (VORDocument* document : added)
     _session->AddDocument(document);
   // Bind the new documents, then the loaded ones that were waiting for them.
@@ -792,7 +811,9 @@ void VORDocumentLoader::Commit(VORDocument* opened, VORIDocId* identifier, bool 
     for (VORDocument* pointing : document->IsPointedBy(1))
       toBind.insert(pointing);
   for (VORDocument* document : _session->GetListOfDocuments())
-    if (toBind.count(document)) Bind(_session, document);
+    if (toBind.count(document)) BindCommitted(document);
+  _staged.clear();
+  ClearNotes();
   for (VORDocument* document : added)
     _session->DispatchCreated(document);
 }
@@ -839,9 +860,9 @@ HRESULT VORDocumentLoader::Complete(VORDocument* document, std::string& error) {
   return E_FAIL;
 }
 
-void VORDocumentLoader::Bind(VORSession* session, VORDocument* document) {
+template <class Find> void VORDocumentLoader::BindInstances(VORDocument* document, Find find) {
   for (auto& [path, instances] : document->_model->_instancesByPath) {
-    VORDocument* target = session->FindByStorageName(path);
+    VORDocument* target = find(path, instances);
     VORPrdObject* root = target ? target->GetRootProduct() : nullptr;
     for (VORPrdObject* instance : instances) {
       if (instance->_keepUnloaded) continue;
@@ -849,4 +870,18 @@ void VORDocumentLoader::Bind(VORSession* session, VORDocument* document) {
       instance->_unloadedForm = root ? 0 : 1;
     }
   }
+}
+void VORDocumentLoader::Bind(VORSession* session, VORDocument* document) {
+  BindInstances(document, [session](const VORUnicodeString& path, const auto&) {
+    return session->FindByStorageName(path);
+  });
+}
+
+void VORDocumentLoader::BindCommitted(VORDocument* document) {
+  // A file staged by this opening is the session's document of its path now:
+  // the instances' shared text finds it without a lookup of the path.
+  BindInstances(document, [this](const VORUnicodeString& path, const auto& instances) {
+    VORDocument* staged = instances.empty() ? nullptr : StagedFor(instances.front());
+    return staged ? staged : _session->FindByStorageName(path);
+  });
 }

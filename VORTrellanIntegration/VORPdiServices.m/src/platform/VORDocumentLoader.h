@@ -6,6 +6,7 @@
 #include "VORDocument.h"
 #include "VORResult.h"
 #include "VORSession.h"
+#include "VORSharedText.h"
 
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -13,9 +14,10 @@
 #include <unordered_set>
 #include <vector>
 
-// Real paths of target texts, by the folder they are relative to.
+// Real paths of target texts, by the folder they are relative to. Every
+// instance placing a file met through the cache shares its text.
 using VORPathCache =
-    std::unordered_map<VORUnicodeString, std::unordered_map<std::string, VORUnicodeString>>;
+    std::unordered_map<VORUnicodeString, std::unordered_map<std::string, VORSharedText>>;
 
 // A problem in a file: "<file>: <field>: <problem>".
 struct VORReadError {
@@ -64,14 +66,28 @@ private:
   // Stages what a document needs, and what that needs, and so on.
   void StageDependencies(VORDocument* document);
   std::vector<Dependency> Dependencies(VORDocument* document) const;
+  // The staged document of the file an instance places, or null: the note on
+  // the path text that the instances placing one file share, else the staged
+  // document of the path (then noted on the text).
+  VORDocument* StagedFor(const VORPrdObject* instance);
+  void Note(const VORPrdObject* instance, VORDocument* staged);
+  void ClearNotes();
   void CheckCycles();
   void Commit(VORDocument* opened, VORIDocId* identifier, bool readOnly);
+  // Binds the instances of document to the documents that find(path,
+  // instances) gives for the files they place (null: unloaded).
+  template <class Find> static void BindInstances(VORDocument* document, Find find);
+  // Bind for the documents of a commit, while the staged files are known.
+  void BindCommitted(VORDocument* document);
   void Discard();
 
   VORSession* _session;
   bool _prohibit;
   int _loadMode;
   std::unordered_map<VORUnicodeString, VORDocument*> _staged;
+  // The texts that carry a note of this loader, cleared when it commits or
+  // discards what it staged.
+  std::vector<VORSharedText> _noted;
   std::vector<VORDocument*> _order;
   VORPathCache _pathCache;
 };

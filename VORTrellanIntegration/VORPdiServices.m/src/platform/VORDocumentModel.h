@@ -120,6 +120,13 @@ public:
   // of pointing documents with them.
   void Repoint();
 
+  // A new instance placed last in father. Instances live in blocks that the
+  // model owns (one allocation for the instances of a list, all freed with the
+  // model), so they are never deleted one by one.
+  VORPrdObject* NewInstance(VORPrdObject* father);
+  // Room for count more instances in one block (a list about to be read).
+  void ReserveInstances(std::size_t count);
+
   VORDocument* _document;
   VORPrdObject* _root = nullptr;
   std::vector<VORPrdObject*> _components;
@@ -141,4 +148,12 @@ public:
   bool _layout2D = false;
   VORPartGeometry _geometry; // parts: the shapes the file gives
   std::unordered_map<VORUnicodeString, VORPrdObject*> _placeholders;
+
+private:
+  struct InstanceBlock {
+    void* storage;
+    std::size_t capacity;
+    std::size_t used;
+  };
+  std::vector<InstanceBlock> _instanceBlocks;
 };

@@ -2,6 +2,7 @@
 
 #include "VORDocumentModel.h"
 #include "VORPrdInsertion.h"
+#include "VORSessionChanges.h"
 #include "VORSystemServices.h"
 
 #include <cmath>
@@ -114,7 +115,7 @@ HRESULT VORPrdObject::GetReferenceProduct(VORIProduct_var& reference) {
     return S_OK;
   }
   if (_unloadedForm == 1 && _document->_model) {
-    reference = static_cast<VORIProduct*>(_document->_model->PlaceholderFor(_referencePath));
+    reference = static_cast<VORIProduct*>(_document->_model->PlaceholderFor(_referencePath.Text()));
     return S_OK;
   }
   return E_FAIL;
@@ -169,7 +170,7 @@ HRESULT VORPrdObject::get_Products(VORIAProducts_var& products) {
   if (!owner) {
     // An instance whose reference is not loaded shows no instances.
     owner = _role == Role::Instance && _unloadedForm == 1 && _document->_model
-                ? _document->_model->PlaceholderFor(_referencePath)
+                ? _document->_model->PlaceholderFor(_referencePath.Text())
                 : nullptr;
   }
   if (!owner) return E_FAIL;
@@ -217,6 +218,7 @@ HRESULT VORPrdObject::GetPosition(VORMathTransformation& position, VORIMovable* 
 }
 
 HRESULT VORPrdObject::SetPosition(const VORMathTransformation& position) {
+  VORNoteSessionChange();
   if (_role != Role::Instance) return E_FAIL;
   _position = position;
   return S_OK;
@@ -229,6 +231,7 @@ HRESULT VORPrdObject::IsActive(int& active) {
 }
 
 HRESULT VORPrdObject::SetActive(int active) {
+  VORNoteSessionChange();
   if (_role != Role::Instance) return E_FAIL;
   _active = active != 0;
   return S_OK;
@@ -247,7 +250,7 @@ HRESULT VORPrdObject::GetFather(VORISpecObject_var& father) {
       father = VORISpecObject_var(reference);
     } else {
       // Only a path is known: the chain ends at that file.
-      if (!_specRoot) _specRoot = new VORSpecRoot(_document, _referencePath, "");
+      if (!_specRoot) _specRoot = new VORSpecRoot(_document, _referencePath.Text(), "");
       father = static_cast<VORISpecObject*>(_specRoot);
     }
     return father ? S_OK : E_FAIL;

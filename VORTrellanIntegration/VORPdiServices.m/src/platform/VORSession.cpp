@@ -2,6 +2,7 @@
 
 #include "VORDocumentModel.h"
 #include "VORDocumentNotification.h"
+#include "VORSessionChanges.h"
 #include "VORSessionIndex.h"
 #include "VORSystemServices.h"
 
@@ -86,6 +87,7 @@ VORDocument* VORSession::FindByFileNameAndUuid(const VORUnicodeString& fileName,
 }
 
 void VORSession::Index(VORDocument* document) {
+  VORNoteSessionChange();
   _index->Changed();
   if (!document->_storageName.IsEmpty()) _index->byPath[document->_storageName] = document;
   if (VORIDocId* id = document->GetDocId()) {
@@ -99,6 +101,7 @@ void VORSession::Index(VORDocument* document) {
 }
 
 void VORSession::Unindex(VORDocument* document) {
+  VORNoteSessionChange();
   _index->Changed();
   auto byPath = _index->byPath.find(document->_storageName);
   if (byPath != _index->byPath.end() && byPath->second == document) _index->byPath.erase(byPath);
@@ -180,6 +183,7 @@ HRESULT VORSession::UnloadDocument(VORDocument* document) {
       }
   document->_null = true;
   document->_session = nullptr;
+  VORNoteSessionChange();
   DropCaches(document);
   DropCaches(*document->_model);
   document->Release();

@@ -239,6 +239,50 @@ TEST_F(DocumentFileTest, MalformedFilesGiveANamedErrorAndLeaveTheSessionAsItWas)
   }
 }
 
+TEST_F(DocumentFileTest, TextsSpelledDifferentlyForOneFileOpenItOnceAndFindCyclesThroughIt) {
+  // Three spellings of one part, from two folders: one document, every
+  // instance bound to it.
+  Ws().Part("parts/p");
+  Ws().Product("sub/s", {VORWorkspace::Instance("P.3", "../parts/p.vorpart")});
+  Ws().Product("top", {VORWorkspace::Instance("P.1", "parts/p.vorpart"),
+                       VORWorkspace::Instance("S.1", "sub/s.vorproduct"),
+                       VORWorkspace::Instance("P.2", "./parts/p.vorpart")});
+  VORDocument* top = Ws().Open("top.vorproduct");
+  ASSERT_TRUE(top);
+  VORSession* session = VORSession::GetPtrSession();
+  EXPECT_EQ(session->GetDocumentCount(), 3);
+  VORDocument* part = nullptr;
+  ASSERT_EQ(VORDocumentServices::GetDocumentInSession(Ws().Path("parts/p.vorpart"), part), S_OK);
+  VORDocument* sub = nullptr;
+  ASSERT_EQ(VORDocumentServices::GetDocumentInSession(Ws().Path("sub/s.vorproduct"), sub), S_OK);
+  const auto& placed = top->GetRootProduct()->GetInstances();
+  ASSERT_EQ(placed.size(), std::size_t(3));
+  EXPECT_EQ(placed[0]->GetReference(), part->GetRootProduct());
+  EXPECT_EQ(placed[1]->GetReference(), sub->GetRootProduct());
+  EXPECT_EQ(placed[2]->GetReference(), part->GetRootProduct());
+  EXPECT_EQ(sub->GetRootProduct()->GetInstances()[0]->GetReference(), part->GetRootProduct());
+  EXPECT_EQ(part->IsPointedBy(1).Size(), 2);
+
+  // The sub-product placing the top product under another spelling is a cycle,
+  // and a second opening after it still binds.
+  session->UnloadAll();
+  Ws().Product("sub/s", {VORWorkspace::Instance("T.1", "../sub/../top.vorproduct")});
+  VORDocument* cyclic = nullptr;
+  EXPECT_EQ(Ws().TryOpen("top.vorproduct", cyclic), E_FAIL);
+  EXPECT_NE(VORDocumentServices::GetLastError().str().find(
+                "top.vorproduct: product.instances: the product structure places this document "
+                "inside itself"),
+            std::string::npos)
+      << VORDocumentServices::GetLastError().str();
+  EXPECT_EQ(session->GetDocumentCount(), 0);
+  Ws().Product("sub/s", {VORWorkspace::Instance("P.3", "../parts/p.vorpart")});
+  top = Ws().Open("top.vorproduct");
+  ASSERT_TRUE(top);
+  EXPECT_EQ(session->GetDocumentCount(), 3);
+  for (VORPrdObject* instance : top->GetRootProduct()->GetInstances())
+    EXPECT_EQ(instance->GetUnloadedForm(), 0);
+}
+
 TEST_F(DocumentFileTest, SaveAsWritesTheWholeDocumentAtomicallyAndReloadsTheSame) {
   Ws().Part("bracket");
   Ws().Part("frame");

@@ -146,6 +146,46 @@ TEST_F(ProductTest, TheAutomationCollectionCountsInstancesFromOne) {
     EXPECT_EQ(products->Item(bad, item), E_INVALIDARG);
 }
 
+TEST_F(ProductTest, InstancesAddedPastTheReadOnesKeepEveryInstanceAndFollowARename) {
+  Ws().Part("bracket");
+  Ws().Product("top", {VORWorkspace::Instance("B.1", "bracket.vorpart"),
+                       VORWorkspace::Instance("B.2", "bracket.vorpart")});
+  VORDocument* top = Ws().Open("top.vorproduct");
+  ASSERT_TRUE(top);
+  VORDocument* part = nullptr;
+  ASSERT_EQ(VORDocumentServices::GetDocumentInSession(Ws().Path("bracket.vorpart"), part), S_OK);
+  VORIAProduct_var products(PrdGiveDocRootProduct(top));
+  VORIAProducts_var collection;
+  ASSERT_EQ(products->get_Products(collection), S_OK);
+  VORIAProduct_var placed(PrdGiveDocRootProduct(part));
+  // Enough instances one at a time to need several blocks after the one read.
+  const int added = 40;
+  for (int i = 0; i < added; ++i) {
+    VORIAProduct_var component;
+    ASSERT_EQ(collection->AddComponent(placed.get(), component), S_OK);
+  }
+  const auto& instances = top->GetRootProduct()->GetInstances();
+  ASSERT_EQ(instances.size(), std::size_t(2 + added));
+  EXPECT_EQ(instances[0]->GetName(), "B.1");
+  EXPECT_EQ(instances[1]->GetName(), "B.2");
+  for (int i = 0; i < added; ++i) {
+    EXPECT_EQ(instances[2 + i]->GetName(), "bracket." + VORUnicodeString::FromInt(i + 1));
+    EXPECT_EQ(instances[2 + i]->GetFather(), top->GetRootProduct());
+  }
+  for (VORPrdObject* instance : instances) {
+    EXPECT_EQ(instance->GetReferencePath(), Ws().Path("bracket.vorpart"));
+    EXPECT_EQ(instance->GetReference(), part->GetRootProduct());
+  }
+  // The read instances share one path text, the added ones their own: a new
+  // name reaches every one of them.
+  ASSERT_EQ(VORDocumentServices::SaveAs(part, Ws().Path("renamed.vorpart"), "VORPart", 0), S_OK);
+  for (VORPrdObject* instance : instances)
+    EXPECT_EQ(instance->GetReferencePath(), Ws().Path("renamed.vorpart"));
+  ASSERT_EQ(part->Unload(), S_OK);
+  for (VORPrdObject* instance : instances)
+    EXPECT_EQ(instance->GetUnloadedForm(), 1);
+}
+
 TEST_F(ProductTest, DocumentFeaturesTheTwoDimensionalTestAndRootProducts) {
   Ws().Part("bracket");
   Ws().Write("layout.vorproduct", {{"layout2D", true}});

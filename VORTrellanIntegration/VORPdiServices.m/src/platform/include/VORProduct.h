@@ -17,6 +17,7 @@
 #include "VORMathTransformation.h"
 #include "VORResult.h"
 #include "VORSequenceOctet.h"
+#include "VORSharedText.h"
 #include "VORUnicodeString.h"
 #include "VORUuid.h"
 #include "VORVariant.h"
@@ -158,7 +159,7 @@ public:
   bool GetActive() const { return _active; }
   // The path of the document an instance places (its reference's file), also
   // when that document is not loaded.
-  const VORUnicodeString& GetReferencePath() const { return _referencePath; }
+  const VORUnicodeString& GetReferencePath() const { return _referencePath.Text(); }
   // How an instance's reference is held: 0 loaded (or an internal component),
   // 1 kept unloaded with a stand-in reference product, 2 kept unloaded with
   // only a reference path.
@@ -221,7 +222,7 @@ private:
   // instance
   VORPrdObject* _father = nullptr;
   VORPrdObject* _reference = nullptr;
-  VORUnicodeString _referencePath;
+  VORSharedText _referencePath;    // shared by the instances that place one file
   VORUnicodeString _componentName; // instance of an internal component
   int _unloadedForm = 0;
   bool _keepUnloaded = false; // the file asks to keep the reference unloaded

@@ -7,6 +7,7 @@
 #include "VORLinkType.h"
 #include "VORLoadHooks.h"
 #include "VORSession.h"
+#include "VORSessionChanges.h"
 #include "VORSystemServices.h"
 
 #include <map>
@@ -141,6 +142,7 @@ void VORHostError::ClearLast() {
 // ---- The document model ------------------------------------------------------------
 
 void VORDocumentModel::Repoint() {
+  VORNoteSessionChange();
   // The session finds pointing documents by their targets: out of its index
   // with the old ones, back in with the new ones.
   VORSession* session = _document->GetSession();
@@ -180,8 +182,7 @@ VORPrdObject* VORDocumentModel::AddInstance(VORPrdObject* father, VORPrdObject* 
     ++number;
 
   VORDocumentModel& model = *document->_model;
-  auto* instance = new VORPrdObject(document, VORPrdObject::Role::Instance);
-  instance->_father = father;
+  VORPrdObject* instance = model.NewInstance(father);
   instance->_name = reference->GetName() + "." + VORUnicodeString::FromInt(number);
   instance->_reference = reference;
   if (component) {
@@ -189,10 +190,8 @@ VORPrdObject* VORDocumentModel::AddInstance(VORPrdObject* father, VORPrdObject* 
     instance->_referencePath = document->StorageName();
   } else {
     instance->_referencePath = placedDocument->StorageName();
-    model._instancesByPath[instance->_referencePath].push_back(instance);
+    model._instancesByPath[instance->_referencePath.Text()].push_back(instance);
   }
-  father->_instances.push_back(instance);
-  model._instances.push_back(instance);
   model.Repoint();
   document->SetDirty();
   return instance;
