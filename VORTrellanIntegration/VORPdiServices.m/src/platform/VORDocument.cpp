@@ -135,11 +135,11 @@ VORIDocEnvironment* VORDocument::GetDocEnvironment() const {
 VORListPtrVORDocument VORDocument::IsPointingAt() const {
   VORListPtrVORDocument documents;
   if (!_session || !_model) return documents;
-  // The targets are looked up again only after a document entered or left
-  // the session's index (which is also where changed targets go).
+  // The targets are looked up again only after the session changed (a
+  // document loaded, unloaded or renamed, targets changed, ...).
   VORDocumentModel& model = *_model;
-  unsigned long long generation = _session->_index->generation;
-  if (model._pointedGeneration != generation || generation == 0) {
+  unsigned long long generation = VORGetSessionChangeCount();
+  if (model._pointedGeneration != generation) {
     model._pointedDocuments.clear();
     for (const VORUnicodeString& target : model._targets)
       if (VORDocument* document = _session->FindByStorageName(target))

@@ -35,11 +35,6 @@ void DropCaches(VORDocumentModel& model) {
 }
 } // namespace
 
-void VORSessionIndex::Changed() {
-  static unsigned long long counter = 0;
-  generation = ++counter;
-}
-
 VORSession::VORSession(const VORUnicodeString& name)
     : _name(name), _index(std::make_unique<VORSessionIndex>()) {}
 
@@ -88,7 +83,6 @@ VORDocument* VORSession::FindByFileNameAndUuid(const VORUnicodeString& fileName,
 
 void VORSession::Index(VORDocument* document) {
   VORNoteSessionChange();
-  _index->Changed();
   if (!document->_storageName.IsEmpty()) _index->byPath[document->_storageName] = document;
   if (VORIDocId* id = document->GetDocId()) {
     VORUnicodeString identifier;
@@ -102,7 +96,6 @@ void VORSession::Index(VORDocument* document) {
 
 void VORSession::Unindex(VORDocument* document) {
   VORNoteSessionChange();
-  _index->Changed();
   auto byPath = _index->byPath.find(document->_storageName);
   if (byPath != _index->byPath.end() && byPath->second == document) _index->byPath.erase(byPath);
   if (VORIDocId* id = document->GetDocId()) {
