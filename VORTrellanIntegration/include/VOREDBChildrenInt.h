@@ -46,7 +46,10 @@ public:
   int Size() override;
   HRESULT RemovePosition(int index) override;
   HRESULT Remove(const VORIDBItemInt_var& child) override;
-  void SetFlag(std::int16_t flag) override { _flag = flag; }
+  void SetFlag(std::int16_t flag) override {
+    _flag = flag;
+    _changedSinceKept = true;
+  }
   std::int16_t GetFlag() override { return _flag; }
 
   // First entry whose child is item and whose link type is linkType; 0 when
@@ -58,6 +61,10 @@ public:
   void Reserve(int more);
   // Gives back the room beyond the entries held (a list that is kept).
   void ShrinkToFit();
+  // Whether the entries or the flag changed since the list was last marked
+  // as kept by the item whose children it holds.
+  bool ChangedSinceKept() const { return _changedSinceKept; }
+  void MarkKept() { _changedSinceKept = false; }
 
 private:
   struct Index;
@@ -83,5 +90,6 @@ private:
   VORMathTransformation* StorePosition(const VORMathTransformation& position);
   VORRawCollint _quantities;
   std::int16_t _flag = 0;
+  bool _changedSinceKept = true;
   std::unique_ptr<Index> _index;
 };

@@ -8,6 +8,7 @@
 #include "VORIDBChildrenInt.h"
 #include "VORIDBItemInt.h"
 
+#include <cstdint>
 #include <memory>
 
 class VORDocument;
@@ -61,6 +62,15 @@ public:
   // by loading or unloading the library. Every cache kept for one scope
   // holds the serial it was made in and is stale once the serial moved on.
   static unsigned long long GetScopeSerial() { return _ScopeSerial; }
+  // Whether children lists are kept from one outermost scope to the next
+  // (1, the default) until something changed that could change them: a
+  // change of the session or of its documents (VORGetSessionChangeCount), a
+  // change of the expose modes, a reset, a real path that no longer resolves
+  // as it did, or a scope that asked the file system anything beyond those
+  // real paths (files that are not loaded, or missing). With 0 every
+  // outermost scope starts with no children kept, as before.
+  static int GetChildrenKeptAcrossScopes();
+  static void SetChildrenKeptAcrossScopes(int keep);
 
 protected:
   // The children cache protocol. GetCachedChildren runs the validity check
@@ -108,12 +118,17 @@ private:
   VORDocument* _extendedDocument = nullptr;
   bool _extendedDocumentKnown = false;
   VORIDBChildrenInt_var _cachedChildren;
+  // The children serial the cached list was made for, and the low bits of the
+  // last scope serial in which it was handed out or made.
   unsigned long long _cacheSerial = 0;
   unsigned char _designCompareFlag = 0;
+  std::uint32_t _cacheScope = 0;
 
   static int _ChildrenLoadMode;
   static long _ChildrenLoadModeID;
   static unsigned long long _ScopeSerial;
+  // Moves on whenever every kept children list is stale.
+  static unsigned long long _ChildrenSerial;
   static int _ExposeModeComponent;
   static int _ExposeModeSheet;
   static int _SaveAttributeLinks;

@@ -11,6 +11,7 @@
 #include "VORPdiServicesLoad.h"
 #include "VORProduct.h"
 #include "VORSession.h"
+#include "VORSessionChanges.h"
 #include "VORStorageManager.h"
 #include "VORSystemServices.h"
 
@@ -19,6 +20,7 @@
 int VOREDBItemIntAdapter::_ChildrenLoadMode = 0;
 long VOREDBItemIntAdapter::_ChildrenLoadModeID = 1;
 unsigned long long VOREDBItemIntAdapter::_ScopeSerial = 1;
+unsigned long long VOREDBItemIntAdapter::_ChildrenSerial = 1;
 int VOREDBItemIntAdapter::_ExposeModeComponent = 1;
 int VOREDBItemIntAdapter::_ExposeModeSheet = 1;
 int VOREDBItemIntAdapter::_SaveAttributeLinks = 1;
@@ -132,11 +134,65 @@ HRESULT VOREDBItemIntAdapter::SetDesignCompareFlag(unsigned char flag,
 
 // ---- Children cache ----------------------------------------------------------------
 
-bool VOREDBItemIntAdapter::GetCachedChildren(VORIDBChildrenInt_var& children) {
-  if (_cacheSerial != _ScopeSerial || _ChildrenLoadMode <= 0) {
-    _cachedChildren = nullptr;
-    _cacheSerial = _ScopeSerial;
+namespace {
+// What the children lists kept from earlier scopes rest on. Children are
+// computed from the session (every change of which the platform counts), from
+// the real paths of files (kept in the scope memo of real paths, which is
+// resolved again when a scope opens) and from settings that count as
+// changes. A scope that asked the file system anything else (a file that is
+// not loaded, a missing file) may rest on what no event reports: its lists
+// are not kept beyond it.
+struct KeptChildren {
+  int keep = 1;
+  unsigned long long changeCount = 0; // the session's count when the scope opened
+  unsigned long long questionsAtOpen = 0;
+  unsigned long long excusedQuestions = 0; // asked to resolve real paths
+  int excusing = 0;
+  bool askedDisk = false;
+};
+KeptChildren& Kept() {
+  static KeptChildren kept;
+  return kept;
+}
+unsigned long long UnexcusedQuestions() {
+  return VORGetFileSystemQueryCount() - Kept().excusedQuestions;
+}
+// Questions asked of the file system while one of these lives are those of a
+// real path resolution, which a later scope asks again.
+class ExcusedQuestions {
+public:
+  ExcusedQuestions() : _before(VORGetFileSystemQueryCount()) { ++Kept().excusing; }
+  ~ExcusedQuestions() {
+    if (--Kept().excusing == 0) Kept().excusedQuestions += VORGetFileSystemQueryCount() - _before;
   }
+  ExcusedQuestions(const ExcusedQuestions&) = delete;
+  ExcusedQuestions& operator=(const ExcusedQuestions&) = delete;
+
+private:
+  unsigned long long _before;
+};
+bool CarryRealPaths(unsigned long long from, unsigned long long to, bool wanted);
+
+// Real paths that the host resolves for the children (the targets of links)
+// join the real paths of the scope, and are asked again with them.
+void ObserveRealPath(const VORUnicodeString& path, HRESULT result, const VORUnicodeString& real);
+} // namespace
+
+bool VOREDBItemIntAdapter::GetCachedChildren(VORIDBChildrenInt_var& children) {
+  auto scope = static_cast<std::uint32_t>(_ScopeSerial);
+  if (_cacheSerial != _ChildrenSerial || _ChildrenLoadMode <= 0) {
+    _cachedChildren = nullptr;
+    _cacheSerial = _ChildrenSerial;
+  } else if (_cachedChildren && _cacheScope != scope) {
+    // A list kept from an earlier scope serves this one unless it changed
+    // since, someone else holds it (and may change it), or the session
+    // changed since this scope opened: it would then be computed anew.
+    auto* own = dynamic_cast<VOREDBChildrenInt*>(_cachedChildren.get());
+    if (!own || own->ChangedSinceKept() || own->RefCount() != 1 ||
+        VORGetSessionChangeCount() != Kept().changeCount)
+      _cachedChildren = nullptr;
+  }
+  _cacheScope = scope;
   if (!_cachedChildren) return false;
   children = _cachedChildren;
   return true;
@@ -147,8 +203,13 @@ void VOREDBItemIntAdapter::KeepChildren(VORIDBChildrenInt_var& children) {
   children->Remove(VORIDBItemInt_var(this));
   if (_ChildrenLoadMode <= 0) return;
   // A kept list stays as long as the scope: without the room it grew into.
-  if (auto* own = dynamic_cast<VOREDBChildrenInt*>(children.get())) own->ShrinkToFit();
+  if (auto* own = dynamic_cast<VOREDBChildrenInt*>(children.get())) {
+    own->ShrinkToFit();
+    own->MarkKept();
+  }
   _cachedChildren = children;
+  _cacheSerial = _ChildrenSerial;
+  _cacheScope = static_cast<std::uint32_t>(_ScopeSerial);
 }
 
 void VOREDBItemIntAdapter::DropCachedReferences() {
@@ -165,15 +226,24 @@ int VOREDBItemIntAdapter::GetChildrenLoadMode() {
 void VOREDBItemIntAdapter::SetChildrenLoadMode(int mode) {
   if (mode >= 1) {
     if (_ChildrenLoadMode <= 0) {
-      // A new outermost scope: every cache made before is stale.
+      // A new outermost scope: every cache made before is stale, except the
+      // children lists while nothing they rest on changed.
+      unsigned long long previous = _ScopeSerial;
       ++_ChildrenLoadModeID;
       ++_ScopeSerial;
       _ChildrenLoadMode = 1;
+      KeptChildren& kept = Kept();
+      bool hold = kept.keep && !kept.askedDisk && kept.changeCount == VORGetSessionChangeCount();
+      if (!CarryRealPaths(previous, _ScopeSerial, hold)) ++_ChildrenSerial;
+      kept.changeCount = VORGetSessionChangeCount();
+      kept.askedDisk = false;
+      kept.questionsAtOpen = UnexcusedQuestions();
     } else {
       ++_ChildrenLoadMode;
     }
   } else if (_ChildrenLoadMode > 0) {
-    --_ChildrenLoadMode;
+    if (--_ChildrenLoadMode == 0 && UnexcusedQuestions() != Kept().questionsAtOpen)
+      Kept().askedDisk = true;
   }
 }
 
@@ -182,6 +252,15 @@ void VOREDBItemIntAdapter::ResetChildrenLoadMode() {
   _ChildrenLoadModeID = 1;
   // The generation numbers repeat from here on; the serial does not.
   ++_ScopeSerial;
+  ++_ChildrenSerial;
+}
+
+int VOREDBItemIntAdapter::GetChildrenKeptAcrossScopes() {
+  return Kept().keep;
+}
+
+void VOREDBItemIntAdapter::SetChildrenKeptAcrossScopes(int keep) {
+  Kept().keep = keep ? 1 : 0;
 }
 
 int VOREDBItemIntAdapter::GetExposeModeComponent() {
@@ -189,18 +268,21 @@ int VOREDBItemIntAdapter::GetExposeModeComponent() {
 }
 void VOREDBItemIntAdapter::SetExposeModeComponent(int mode) {
   _ExposeModeComponent = mode;
+  VORNoteSessionChange();
 }
 int VOREDBItemIntAdapter::GetExposeModeSheet() {
   return _ExposeModeSheet;
 }
 void VOREDBItemIntAdapter::SetExposeModeSheet(int mode) {
   _ExposeModeSheet = mode;
+  VORNoteSessionChange();
 }
 int VOREDBItemIntAdapter::GetSaveAttributeLinks() {
   return _SaveAttributeLinks ? 1 : 0;
 }
 void VOREDBItemIntAdapter::SetSaveAttributeLinks(int save) {
   _SaveAttributeLinks = save;
+  VORNoteSessionChange();
 }
 
 struct VOREDBItemIntAdapterSettings {
@@ -208,6 +290,8 @@ struct VOREDBItemIntAdapterSettings {
     VOREDBItemIntAdapter::_ChildrenLoadMode = 0;
     VOREDBItemIntAdapter::_ChildrenLoadModeID = 1;
     ++VOREDBItemIntAdapter::_ScopeSerial;
+    ++VOREDBItemIntAdapter::_ChildrenSerial;
+    Kept() = KeptChildren();
     VOREDBItemIntAdapter::_ExposeModeComponent = 1;
     VOREDBItemIntAdapter::_ExposeModeSheet = 1;
     VOREDBItemIntAdapter::_SaveAttributeLinks = 1;
@@ -217,8 +301,10 @@ struct VOREDBItemIntAdapterSettings {
 namespace {
 void LoadSettings() {
   VOREDBItemIntAdapterSettings::Reset();
+  VORSetRealPathObserver(&ObserveRealPath);
 }
 void UnloadSettings() {
+  VORSetRealPathObserver(nullptr);
   VOREDBItemIntAdapterSettings::Reset();
 }
 VORPdiServicesHook hook(60, "item settings", &LoadSettings, &UnloadSettings);
@@ -314,6 +400,7 @@ namespace {
 struct KeptRealPath {
   VORUnicodeString real;
   bool isThePath = false;
+  bool operator==(const KeptRealPath&) const = default;
 };
 VORPdiScopeMemo<VORUnicodeString, KeptRealPath>& PhysicalPaths() {
   static VORPdiScopeMemo<VORUnicodeString, KeptRealPath> memo;
@@ -361,14 +448,37 @@ VORUnicodeString RealPathOf(const VORUnicodeString& storageName) {
   return real;
 }
 
+KeptRealPath ResolveKeptRealPath(const VORUnicodeString& asked) {
+  ExcusedQuestions excused;
+  VORUnicodeString real = RealPathOf(asked);
+  return real.str() == asked.str() ? KeptRealPath{{}, true} : KeptRealPath{std::move(real), false};
+}
+
+// The real paths of the scope that ends, resolved again for the scope that
+// opens: kept when every one resolves as it did (the children kept rest on
+// them), else dropped. Answers whether they were kept.
+bool CarryRealPaths(unsigned long long from, unsigned long long to, bool wanted) {
+  return PhysicalPaths().CarryOver(from, to, wanted, ResolveKeptRealPath);
+}
+
+// What VORGetRealPath answered is what the scope's own resolution answers
+// (a real folder and the file's own entry, else VORGetRealPath itself).
+void ObserveRealPath(const VORUnicodeString& path, HRESULT result, const VORUnicodeString& real) {
+  if (!VOREDBItemIntAdapter::GetChildrenLoadMode() || Kept().excusing) return;
+  KeptRealPath kept;
+  if (SUCCEEDED(result)) {
+    if (real.str() == path.str())
+      kept.isThePath = true;
+    else
+      kept.real = real;
+  }
+  PhysicalPaths().Note(path, std::move(kept), VOREDBItemIntAdapter::GetScopeSerial());
+}
+
 } // namespace
 
 VORUnicodeString VORPdiRealPathInScope(const VORUnicodeString& path) {
-  KeptRealPath kept = PhysicalPaths().Get(path, [](const VORUnicodeString& asked) {
-    VORUnicodeString real = RealPathOf(asked);
-    return real.str() == asked.str() ? KeptRealPath{{}, true}
-                                     : KeptRealPath{std::move(real), false};
-  });
+  KeptRealPath kept = PhysicalPaths().Get(path, ResolveKeptRealPath);
   return kept.isThePath ? path : kept.real;
 }
 

@@ -28,6 +28,32 @@ public:
     return found->second;
   }
 
+  // At the opening of scope to, after scope from: when wanted and the memo
+  // holds the answers of scope from, each is computed again, and the memo
+  // serves scope to if every answer is the same. Otherwise it starts empty.
+  // Answers whether the answers were kept.
+  template <class Compute>
+  bool CarryOver(unsigned long long from, unsigned long long to, bool wanted, Compute&& compute) {
+    bool same = wanted && _serial == from;
+    if (same) {
+      for (const auto& [key, value] : _values) {
+        if (!(compute(key) == value)) {
+          same = false;
+          break;
+        }
+      }
+    }
+    if (!same) _values.clear();
+    _serial = to;
+    return same;
+  }
+
+  // An answer learnt elsewhere inside scope serial, kept unless the memo has
+  // one for key already.
+  void Note(const Key& key, Value value, unsigned long long serial) {
+    if (_serial == serial) _values.try_emplace(key, std::move(value));
+  }
+
   void Clear() {
     _values.clear();
     _serial = 0;

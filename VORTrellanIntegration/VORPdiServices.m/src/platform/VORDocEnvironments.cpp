@@ -11,6 +11,7 @@
 #include "VORNotification.h"
 #include "VORPdmVault.h"
 #include "VORSession.h"
+#include "VORSessionChanges.h"
 #include "VORSystemServices.h"
 #include "VORxPDMInternalDescriptor.h"
 
@@ -153,6 +154,7 @@ public:
   }
   HRESULT SetLWMode(const VORUnicodeString& fileName, int mode) override {
     if (fileName.IsEmpty()) return E_INVALIDARG;
+    VORNoteSessionChange();
     if (mode == 0)
       _lwModes.erase(fileName);
     else

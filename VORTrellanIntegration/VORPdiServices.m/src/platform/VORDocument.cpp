@@ -5,6 +5,7 @@
 #include "VORDocumentModel.h"
 #include "VORDocumentNotification.h"
 #include "VORSession.h"
+#include "VORSessionChanges.h"
 #include "VORSessionIndex.h"
 #include "VORSystemServices.h"
 
@@ -82,6 +83,7 @@ VORUnicodeString VORDocument::DisplayName() const {
 }
 
 void VORDocument::SetDirty() {
+  VORNoteSessionChange();
   _modifiedInMemory = true;
   _dirtyStatus = VOROmbDocModified;
   // Every loaded document that points at this one, directly or not, is now
@@ -101,17 +103,20 @@ void VORDocument::SetDirty() {
 }
 
 void VORDocument::ResetDirty() {
+  VORNoteSessionChange();
   _modifiedInMemory = false;
   _dirtyStatus = VOROmbDocNotModified;
 }
 
 HRESULT VORDocument::Unlock() {
+  VORNoteSessionChange();
   if (_lockCount <= 0) return E_FAIL;
   --_lockCount;
   return S_OK;
 }
 
 HRESULT VORDocument::SetReadOnly(int readOnly) {
+  VORNoteSessionChange();
   if (readOnly != 0 && readOnly != 1) return E_INVALIDARG;
   _readOnly = readOnly == 1;
   return S_OK;
@@ -130,11 +135,11 @@ VORIDocEnvironment* VORDocument::GetDocEnvironment() const {
 VORListPtrVORDocument VORDocument::IsPointingAt() const {
   VORListPtrVORDocument documents;
   if (!_session || !_model) return documents;
-  // The targets are looked up again only after a document entered or left
-  // the session's index (which is also where changed targets go).
+  // The targets are looked up again only after the session changed (a
+  // document loaded, unloaded or renamed, targets changed, ...).
   VORDocumentModel& model = *_model;
-  unsigned long long generation = _session->_index->generation;
-  if (model._pointedGeneration != generation || generation == 0) {
+  unsigned long long generation = VORGetSessionChangeCount();
+  if (model._pointedGeneration != generation) {
     model._pointedDocuments.clear();
     for (const VORUnicodeString& target : model._targets)
       if (VORDocument* document = _session->FindByStorageName(target))
@@ -303,6 +308,7 @@ VORPrdObject* VORDocumentModel::PlaceholderFor(const VORUnicodeString& path) {
 
 void VORDocumentModel::Retarget(const VORUnicodeString& oldPath, const VORUnicodeString& newPath,
                                 const VORLinkType* keep) {
+  VORNoteSessionChange();
   const VORSharedText retargeted(newPath);
   for (VORPrdObject* instance : _instances)
     if (instance->_referencePath == oldPath) instance->_referencePath = retargeted;
@@ -345,6 +351,7 @@ void VORDocumentModel::Retarget(const VORUnicodeString& oldPath, const VORUnicod
 
 void VORDocumentModel::ComputePointedFiles(VORListValVORUnicodeString& targets,
                                            VORListValVORUnicodeString& all) const {
+  VORNoteSessionChange();
   std::unordered_set<VORUnicodeString> seen;
   targets.RemoveAll();
   all.RemoveAll();

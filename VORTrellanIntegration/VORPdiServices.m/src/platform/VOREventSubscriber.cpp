@@ -1,6 +1,7 @@
 #include "VOREventSubscriber.h"
 
 #include "VORLoadHooks.h"
+#include "VORSessionChanges.h"
 
 #include <string>
 #include <vector>
@@ -78,11 +79,13 @@ void RemoveSubscriberCallbacks(VORCallback callback) {
 
 int VORDispatchCallbacks(const void* publisher, VORCallbackEvent event,
                          VORNotification* notification) {
+  VORNoteSessionChange();
   return VORDispatchCallbacksAs(publisher, const_cast<void*>(publisher), event, notification);
 }
 
 int VORDispatchCallbacksAs(const void* publisher, void* sender, VORCallbackEvent event,
                            VORNotification* notification) {
+  VORNoteSessionChange();
   if (!publisher || !event) return 0;
   // The ids first: handlers may change the registry while they run.
   std::vector<VORCallback> ids;

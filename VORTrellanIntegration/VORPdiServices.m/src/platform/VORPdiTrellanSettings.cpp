@@ -1,6 +1,7 @@
 #include "VORPdiTrellanSettings.h"
 
 #include "VORLoadHooks.h"
+#include "VORSessionChanges.h"
 #include "VORSystemServices.h"
 
 #include <charconv>
@@ -90,12 +91,14 @@ HRESULT GetVORPdiTrellanSettingCtrl(const VORIID& iid, void** out) {
 }
 
 HRESULT VORPdiTrellanSettings::SetValue(std::string_view name, int value) {
+  VORNoteSessionChange();
   if (!IsKnown(name)) return E_INVALIDARG;
   Settings().values[std::string(name)] = value;
   return S_OK;
 }
 
 HRESULT VORPdiTrellanSettings::SetFailing(std::string_view name, bool failing) {
+  VORNoteSessionChange();
   if (!IsKnown(name)) return E_INVALIDARG;
   if (failing)
     Settings().failing.insert(std::string(name));
@@ -105,11 +108,13 @@ HRESULT VORPdiTrellanSettings::SetFailing(std::string_view name, bool failing) {
 }
 
 void VORPdiTrellanSettings::ResetValues() {
+  VORNoteSessionChange();
   Settings().values.clear();
   Settings().failing.clear();
 }
 
 void VORPdiTrellanSettings::SetModuleAvailable(bool available) {
+  VORNoteSessionChange();
   Settings().available = available;
 }
 

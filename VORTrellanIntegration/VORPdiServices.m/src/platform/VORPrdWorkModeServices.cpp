@@ -3,6 +3,7 @@
 #include "VORDictionary.h"
 #include "VORDocument.h"
 #include "VORLoadHooks.h"
+#include "VORSessionChanges.h"
 
 namespace {
 
@@ -89,5 +90,6 @@ HRESULT VORPrdWorkModeServices::ChangeWorkMode(const VORIProduct_var& product,
   if (!workMode) return E_FAIL;
   if (workMode->Mode() == mode) return S_FALSE;
   workMode->SetMode(mode);
+  VORNoteSessionChange();
   return S_OK;
 }

@@ -2,6 +2,7 @@
 
 #include "VORDocumentModel.h"
 #include "VORPrdInsertion.h"
+#include "VORSessionChanges.h"
 #include "VORSystemServices.h"
 
 #include <cmath>
@@ -217,6 +218,7 @@ HRESULT VORPrdObject::GetPosition(VORMathTransformation& position, VORIMovable* 
 }
 
 HRESULT VORPrdObject::SetPosition(const VORMathTransformation& position) {
+  VORNoteSessionChange();
   if (_role != Role::Instance) return E_FAIL;
   _position = position;
   return S_OK;
@@ -229,6 +231,7 @@ HRESULT VORPrdObject::IsActive(int& active) {
 }
 
 HRESULT VORPrdObject::SetActive(int active) {
+  VORNoteSessionChange();
   if (_role != Role::Instance) return E_FAIL;
   _active = active != 0;
   return S_OK;

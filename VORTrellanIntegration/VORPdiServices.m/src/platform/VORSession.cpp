@@ -2,6 +2,7 @@
 
 #include "VORDocumentModel.h"
 #include "VORDocumentNotification.h"
+#include "VORSessionChanges.h"
 #include "VORSessionIndex.h"
 #include "VORSystemServices.h"
 
@@ -38,11 +39,6 @@ void DropCaches(VORDocumentModel& model) {
     placeholder->DropCachedReferences();
 }
 } // namespace
-
-void VORSessionIndex::Changed() {
-  static unsigned long long counter = 0;
-  generation = ++counter;
-}
 
 VORSession::VORSession(const VORUnicodeString& name)
     : _name(name), _index(std::make_unique<VORSessionIndex>()) {}
@@ -91,7 +87,7 @@ VORDocument* VORSession::FindByFileNameAndUuid(const VORUnicodeString& fileName,
 }
 
 void VORSession::Index(VORDocument* document) {
-  _index->Changed();
+  VORNoteSessionChange();
   if (!document->_storageName.IsEmpty()) _index->byPath[document->_storageName] = document;
   if (VORIDocId* id = document->GetDocId()) {
     VORUnicodeString identifier;
@@ -104,7 +100,7 @@ void VORSession::Index(VORDocument* document) {
 }
 
 void VORSession::Unindex(VORDocument* document) {
-  _index->Changed();
+  VORNoteSessionChange();
   auto byPath = _index->byPath.find(document->_storageName);
   if (byPath != _index->byPath.end() && byPath->second == document) _index->byPath.erase(byPath);
   if (VORIDocId* id = document->GetDocId()) {
@@ -185,6 +181,7 @@ HRESULT VORSession::UnloadDocument(VORDocument* document) {
       }
   document->_null = true;
   document->_session = nullptr;
+  VORNoteSessionChange();
   DropCaches(document);
   DropCaches(*document->_model);
   document->Release();

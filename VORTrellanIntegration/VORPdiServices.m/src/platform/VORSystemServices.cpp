@@ -1,6 +1,7 @@
 #include "VORSystemServices.h"
 
 #include "VORLoadHooks.h"
+#include "VORSessionChanges.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -22,6 +23,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+// Every question asked of the file system through these functions.
+unsigned long long gFileSystemQueries = 0;
+VORRealPathObserver gRealPathObserver = nullptr;
+HRESULT ResolveRealPath(const VORUnicodeString& path, VORUnicodeString& realPath);
 
 // Overrides of the process environment; an empty optional hides the variable.
 std::map<std::string, std::optional<std::string>>& Overrides() {
@@ -56,11 +61,13 @@ HRESULT VORGetEnv(const char* name, VORUnicodeString& value) {
 }
 
 void VORSetEnv(const char* name, const char* value) {
+  VORNoteSessionChange();
   if (!name || !*name) return;
   Overrides()[name] = value ? std::optional<std::string>(value) : std::nullopt;
 }
 
 void VORResetEnv(const char* name) {
+  VORNoteSessionChange();
   if (name) Overrides().erase(name);
 }
 
@@ -75,6 +82,19 @@ char VORPathSeparator() {
 
 HRESULT VORGetRealPath(const VORUnicodeString& path, VORUnicodeString& realPath, int) {
   if (path.IsEmpty()) return E_FAIL;
+  if (!gRealPathObserver) {
+    ++gFileSystemQueries;
+    return ResolveRealPath(path, realPath);
+  }
+  VORUnicodeString resolved;
+  HRESULT hr = ResolveRealPath(path, resolved);
+  gRealPathObserver(path, hr, resolved);
+  if (SUCCEEDED(hr)) realPath = std::move(resolved);
+  return hr;
+}
+
+namespace {
+HRESULT ResolveRealPath(const VORUnicodeString& path, VORUnicodeString& realPath) {
   std::string text = path.str();
   for (char& c : text)
     if (c == '\\') c = '/';
@@ -97,8 +117,10 @@ HRESULT VORGetRealPath(const VORUnicodeString& path, VORUnicodeString& realPath,
   realPath = result;
   return S_OK;
 }
+} // namespace
 
 HRESULT VORGetExistingRealPath(const VORUnicodeString& path, VORUnicodeString& realPath) {
+  ++gFileSystemQueries;
   if (path.IsEmpty()) return S_FALSE;
   std::string text = path.str();
   for (char& c : text)
@@ -112,6 +134,7 @@ HRESULT VORGetExistingRealPath(const VORUnicodeString& path, VORUnicodeString& r
 
 HRESULT VORGetRealPathInFolder(const VORUnicodeString& realFolder, const VORUnicodeString& name,
                                VORUnicodeString& realPath) {
+  ++gFileSystemQueries;
   const std::string& folder = realFolder.str();
   const std::string& entry = name.str();
   if (folder.empty() || folder[0] != '/' || entry.empty() || entry == "." || entry == ".." ||
@@ -226,6 +249,7 @@ HRESULT VORGetFilePathFromOfficialVariable(const char* variable,
 }
 
 HRESULT VORFileStat(const VORUnicodeString& path, VORFileStatus* status) {
+  ++gFileSystemQueries;
   if (path.IsEmpty()) return E_FAIL;
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return E_FAIL;
@@ -252,6 +276,7 @@ HRESULT VORFileStat(const VORUnicodeString& path, VORFileStatus* status) {
 }
 
 HRESULT VORSetFileTimeNs(const VORUnicodeString& path, long long modifiedNs) {
+  ++gFileSystemQueries;
   if (path.IsEmpty()) return E_FAIL;
   long long seconds = modifiedNs / 1000000000LL, rest = modifiedNs % 1000000000LL;
   if (rest < 0) {
@@ -271,6 +296,7 @@ bool VORFileExists(const VORUnicodeString& path) {
 }
 
 HRESULT VORIsFileReadOnly(const VORUnicodeString& path) {
+  ++gFileSystemQueries;
   struct stat info {};
   if (path.IsEmpty() || ::stat(path.c_str(), &info) != 0) return E_FAIL;
   // A file without any write permission is marked read-only by its owner:
@@ -281,6 +307,7 @@ HRESULT VORIsFileReadOnly(const VORUnicodeString& path) {
 }
 
 HRESULT VORSetFileReadOnly(const VORUnicodeString& path, bool readOnly) {
+  ++gFileSystemQueries;
   std::error_code ec;
   const auto write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
   fs::permissions(path.str(), readOnly ? write : fs::perms::owner_write,
@@ -289,6 +316,7 @@ HRESULT VORSetFileReadOnly(const VORUnicodeString& path, bool readOnly) {
 }
 
 HRESULT VORSetFileTime(const VORUnicodeString& path, std::time_t modified) {
+  ++gFileSystemQueries;
   struct utimbuf times {
     modified, modified
   };
@@ -316,4 +344,16 @@ HRESULT VORFGets(std::FILE* file, char* buffer, int size) {
 VORUnicodeString VORGetTempDirectory() {
   const char* tmp = VORGetEnv("TMPDIR");
   return tmp && *tmp ? tmp : "/tmp";
+}
+
+unsigned long long VORGetFileSystemQueryCount() {
+  return gFileSystemQueries;
+}
+
+void VORNoteFileSystemQuery() {
+  ++gFileSystemQueries;
+}
+
+void VORSetRealPathObserver(VORRealPathObserver observer) {
+  gRealPathObserver = observer;
 }

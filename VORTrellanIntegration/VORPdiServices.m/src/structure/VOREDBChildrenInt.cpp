@@ -55,6 +55,7 @@ HRESULT VOREDBChildrenInt::Create(VORIDBChildrenInt_var& children) {
 }
 
 HRESULT VOREDBChildrenInt::RemoveAll() {
+  _changedSinceKept = true;
   _positionBlocks.clear();
   _positionBlockUsed = 0;
   _positionBlockSize = 0;
@@ -106,6 +107,7 @@ int VOREDBChildrenInt::FindWithLink(const VORBaseUnknown* item, const VORLinkTyp
 void VOREDBChildrenInt::Append(const VORIDBItemInt_var& child, const VORLinkType* linkType,
                                const VORUnicodeString& name, VORMathTransformation* position,
                                int quantity) {
+  _changedSinceKept = true;
   _children.Append(child);
   _linkTypes.Append(linkType);
   _instanceNames.Append(name);
@@ -115,6 +117,7 @@ void VOREDBChildrenInt::Append(const VORIDBItemInt_var& child, const VORLinkType
 }
 
 HRESULT VOREDBChildrenInt::AppendChildren(const VORIDBChildrenInt_var& other) {
+  _changedSinceKept = true;
   if (!other) return E_FAIL;
   // Appending a list to itself copies the entries it had at the start.
   int size = other->Size();
@@ -216,6 +219,7 @@ int VOREDBChildrenInt::Size() {
 }
 
 HRESULT VOREDBChildrenInt::RemovePosition(int index) {
+  _changedSinceKept = true;
   if (index < 1 || index > Size()) return E_FAIL;
   // The position's storage stays in its block until RemoveAll.
   _children.RemovePosition(index);
@@ -228,6 +232,7 @@ HRESULT VOREDBChildrenInt::RemovePosition(int index) {
 }
 
 HRESULT VOREDBChildrenInt::Remove(const VORIDBItemInt_var& child) {
+  _changedSinceKept = true;
   if (!child) return S_OK;
   const VORBaseUnknown* wanted = child.Identity();
   for (int i = _children.Size(); i >= 1; --i)

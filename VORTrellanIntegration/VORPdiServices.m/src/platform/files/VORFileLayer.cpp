@@ -99,6 +99,7 @@ int OpenForReading(const VORUnicodeString& path, struct stat& info, std::string*
 }
 
 HRESULT ReadFile(const VORUnicodeString& path, std::string& content, std::string* error) {
+  VORNoteFileSystemQuery();
   struct stat info {};
   int fd = OpenForReading(path, info, error);
   if (fd < 0) return E_FAIL;
@@ -158,6 +159,7 @@ std::string TemporaryName(const std::string& directory, const std::string& name)
 
 HRESULT WriteFileAtomic(const VORUnicodeString& path, const std::string& content,
                         std::string* error) {
+  VORNoteFileSystemQuery();
   if (path.IsEmpty()) return Failed(path, "no file name", error);
   VORUnicodeString folder, name;
   VORSplitPath(path, folder, name);
@@ -289,6 +291,7 @@ void VORSetFileFaults(const VORFileFaults& faults) {
 }
 
 HRESULT VORFOpen(const VORUnicodeString& path, const char* mode, std::FILE*& file) {
+  VORNoteFileSystemQuery();
   file = nullptr;
   if (path.IsEmpty() || !mode) return E_FAIL;
   if (mode[0] != 'r' || std::strchr(mode, '+')) {

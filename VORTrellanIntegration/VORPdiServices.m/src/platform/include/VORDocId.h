@@ -4,6 +4,7 @@
 #pragma once
 
 #include "VORExport.h"
+#include "VORSessionChanges.h"
 
 #include "VORBaseUnknown.h"
 #include "VORList.h"
@@ -69,6 +70,7 @@ public:
   HRESULT SetIdentifier(const VORUnicodeString& identifier) override {
     if (identifier.IsEmpty()) return E_INVALIDARG;
     _identifier = identifier;
+    VORNoteSessionChange();
     return S_OK;
   }
   bool IsSameDocId(VORIDocId* other) override {

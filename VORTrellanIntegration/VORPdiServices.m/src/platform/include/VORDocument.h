@@ -13,6 +13,7 @@
 #include "VORList.h"
 #include "VOROmbWDocServices.h"
 #include "VORResult.h"
+#include "VORSessionChanges.h"
 #include "VORUnicodeString.h"
 #include "VORUuid.h"
 
@@ -94,15 +95,24 @@ public:
   // status 3, and status 2 for every loaded document that points at this one
   // (directly or not) and was not modified itself.
   virtual unsigned char IsModifiedInMemory() const { return _modifiedInMemory ? 1 : 0; }
-  void SetModifiedInMemory(bool modified) { _modifiedInMemory = modified; }
+  void SetModifiedInMemory(bool modified) {
+    _modifiedInMemory = modified;
+    VORNoteSessionChange();
+  }
   VOROmbDocDirtyStatus GetDirtyStatus() const { return _dirtyStatus; }
-  void SetDirtyStatus(VOROmbDocDirtyStatus status) { _dirtyStatus = status; }
+  void SetDirtyStatus(VOROmbDocDirtyStatus status) {
+    _dirtyStatus = status;
+    VORNoteSessionChange();
+  }
   void SetDirty();
   // Back to unmodified (status 0, not modified in memory), as after a save.
   void ResetDirty();
   // Makes VORGetDocumentDirtyStatus fail for this document (as a host whose
   // document cannot tell its state does); tests.
-  void SetDirtyStatusReadFailure(bool fail) { _dirtyStatusReadFails = fail; }
+  void SetDirtyStatusReadFailure(bool fail) {
+    _dirtyStatusReadFails = fail;
+    VORNoteSessionChange();
+  }
   bool DirtyStatusReadFails() const { return _dirtyStatusReadFails; }
 
   // The oldest application version able to read the document's file, as the
@@ -114,7 +124,10 @@ public:
   const VORFileSnapshot& GetFileSnapshot() const { return _fileSnapshot; }
 
   // Locks: a document is locked while its lock count is above 0.
-  void Lock() { ++_lockCount; }
+  void Lock() {
+    ++_lockCount;
+    VORNoteSessionChange();
+  }
   // E_FAIL when the document is not locked.
   HRESULT Unlock();
   bool IsLocked() const { return _lockCount > 0; }

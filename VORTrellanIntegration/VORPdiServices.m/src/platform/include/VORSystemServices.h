@@ -88,6 +88,21 @@ struct VOR_EXPORT VORFileStatus {
   bool isRegular = false; // a plain file (not a folder, FIFO or device)
 };
 
+// How many questions were asked of the file system through these functions
+// (real paths, status, reads, writes), since the process started. Whoever
+// keeps answers that depend on files can tell whether a computation looked
+// at the disk.
+VOR_EXPORT unsigned long long VORGetFileSystemQueryCount();
+// Counts one question asked elsewhere in the platform.
+VOR_EXPORT void VORNoteFileSystemQuery();
+// While set, every answer of VORGetRealPath for a path that is not empty goes
+// to the observer (the path asked, the result, the real path) instead of the
+// count of questions: whoever keeps answers that rest on real paths can ask
+// them again later. Null stops it.
+using VORRealPathObserver = void (*)(const VORUnicodeString& path, HRESULT result,
+                                     const VORUnicodeString& realPath);
+VOR_EXPORT void VORSetRealPathObserver(VORRealPathObserver observer);
+
 // 0 and the status, or E_FAIL when the file does not exist.
 VOR_EXPORT HRESULT VORFileStat(const VORUnicodeString& path, VORFileStatus* status = nullptr);
 VOR_EXPORT bool VORFileExists(const VORUnicodeString& path);

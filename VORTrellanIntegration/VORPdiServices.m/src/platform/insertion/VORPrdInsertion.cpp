@@ -7,6 +7,7 @@
 #include "VORLinkType.h"
 #include "VORLoadHooks.h"
 #include "VORSession.h"
+#include "VORSessionChanges.h"
 #include "VORSystemServices.h"
 
 #include <map>
@@ -141,6 +142,7 @@ void VORHostError::ClearLast() {
 // ---- The document model ------------------------------------------------------------
 
 void VORDocumentModel::Repoint() {
+  VORNoteSessionChange();
   // The session finds pointing documents by their targets: out of its index
   // with the old ones, back in with the new ones.
   VORSession* session = _document->GetSession();
