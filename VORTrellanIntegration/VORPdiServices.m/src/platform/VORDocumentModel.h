@@ -136,8 +136,8 @@ public:
   std::vector<VORDocLink> _links;
   // Document targets (IsPointingAt sources), each once, in order.
   VORListValVORUnicodeString _targets;
-  // The loaded documents of _targets, in order, as the session's index gave
-  // them at _pointedGeneration (0: never resolved).
+  // The loaded documents of _targets, in order, as the session gave them at
+  // the session change count _pointedGeneration (0: never resolved).
   std::vector<VORDocument*> _pointedDocuments;
   unsigned long long _pointedGeneration = 0;
   VORListValVORUnicodeString _embedded;

@@ -11,8 +11,13 @@
 namespace {
 VORSession* gSession = nullptr;
 
+// A document is in a list of the index at most once (its targets are each
+// once in its model, and it is indexed only when out of the index). The lists
+// are in the order documents were indexed and a session is unloaded from its
+// end, so the search goes from the end.
 void Erase(std::vector<VORDocument*>& list, VORDocument* document) {
-  list.erase(std::remove(list.begin(), list.end(), document), list.end());
+  auto found = std::find(list.rbegin(), list.rend(), document);
+  if (found != list.rend()) list.erase(std::next(found).base());
 }
 
 // Drops the caches that the extensions of a document's objects keep.
@@ -34,11 +39,6 @@ void DropCaches(VORDocumentModel& model) {
     placeholder->DropCachedReferences();
 }
 } // namespace
-
-void VORSessionIndex::Changed() {
-  static unsigned long long counter = 0;
-  generation = ++counter;
-}
 
 VORSession::VORSession(const VORUnicodeString& name)
     : _name(name), _index(std::make_unique<VORSessionIndex>()) {}
@@ -88,7 +88,6 @@ VORDocument* VORSession::FindByFileNameAndUuid(const VORUnicodeString& fileName,
 
 void VORSession::Index(VORDocument* document) {
   VORNoteSessionChange();
-  _index->Changed();
   if (!document->_storageName.IsEmpty()) _index->byPath[document->_storageName] = document;
   if (VORIDocId* id = document->GetDocId()) {
     VORUnicodeString identifier;
@@ -102,7 +101,6 @@ void VORSession::Index(VORDocument* document) {
 
 void VORSession::Unindex(VORDocument* document) {
   VORNoteSessionChange();
-  _index->Changed();
   auto byPath = _index->byPath.find(document->_storageName);
   if (byPath != _index->byPath.end() && byPath->second == document) _index->byPath.erase(byPath);
   if (VORIDocId* id = document->GetDocId()) {
