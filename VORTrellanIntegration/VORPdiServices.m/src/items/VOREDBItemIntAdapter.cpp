@@ -173,6 +173,17 @@ private:
   unsigned long long _before;
 };
 bool CarryRealPaths(unsigned long long from, unsigned long long to, bool wanted);
+} // namespace
+
+VORPdiQuestionsReadOnce::VORPdiQuestionsReadOnce() : _before(VORGetFileSystemQueryCount()) {}
+
+VORPdiQuestionsReadOnce::~VORPdiQuestionsReadOnce() {
+  // Inside an excused resolution they are excused already.
+  if (_excuse && Kept().excusing == 0)
+    Kept().excusedQuestions += VORGetFileSystemQueryCount() - _before;
+}
+
+namespace {
 
 // Items of documents that were unloaded keep their lists for their scope
 // only: an unloaded document is not unloaded again, which is what drops the
