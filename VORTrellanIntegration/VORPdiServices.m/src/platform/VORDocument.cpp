@@ -256,19 +256,24 @@ VORDocumentModel::~VORDocumentModel() {
 }
 
 void VORDocumentModel::ReserveInstances(std::size_t count) {
+  constexpr std::size_t kBlock = 16; // the fewest instances a block holds
   if (count == 0) return;
   if (!_instanceBlocks.empty()) {
     const InstanceBlock& last = _instanceBlocks.back();
     if (last.capacity - last.used >= count) return;
   }
-  _instanceBlocks.reserve(_instanceBlocks.size() + 1);
-  _instanceBlocks.push_back({::operator new(count * sizeof(VORPrdObject)), count, 0});
+  const std::size_t capacity = std::max(count, kBlock);
+  _instanceBlocks.push_back({nullptr, capacity, 0});
+  try {
+    _instanceBlocks.back().storage = ::operator new(capacity * sizeof(VORPrdObject));
+  } catch (...) {
+    _instanceBlocks.pop_back();
+    throw;
+  }
 }
 
 VORPrdObject* VORDocumentModel::NewInstance(VORPrdObject* father) {
-  constexpr std::size_t kBlock = 16; // for instances added one at a time
-  if (_instanceBlocks.empty() || _instanceBlocks.back().used == _instanceBlocks.back().capacity)
-    ReserveInstances(kBlock);
+  ReserveInstances(1);
   // Places in both lists first: nothing can fail once the instance is made.
   _instances.push_back(nullptr);
   try {

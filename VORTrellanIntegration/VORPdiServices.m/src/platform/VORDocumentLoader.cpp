@@ -10,6 +10,7 @@
 #include "files/VORJsonText.h"
 #include "visualisation/VORGeometryJson.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 using json = nlohmann::json;
@@ -86,10 +87,10 @@ private:
 
 // Walks what the starts lead to, depth first and without recursion (chains of
 // thousands of documents or components are fine), and calls cycle(node) for
-// a node reached again while it is still being walked.
-template <class Node, class Next, class Cycle>
-void WalkAcyclic(const std::vector<Node*>& starts, Next next, Cycle cycle) {
-  std::unordered_map<const Node*, int> state; // 1 being walked, 2 done
+// a node reached again while it is still being walked. state(node) is the
+// node's mark: 0 at first, 1 being walked, 2 done.
+template <class Node, class Next, class Cycle, class State>
+void WalkAcyclic(const std::vector<Node*>& starts, Next next, Cycle cycle, State state) {
   struct Frame {
     Node* node;
     std::vector<Node*> next;
@@ -97,18 +98,18 @@ void WalkAcyclic(const std::vector<Node*>& starts, Next next, Cycle cycle) {
   };
   std::vector<Frame> stack;
   for (Node* start : starts) {
-    if (state[start] == 2) continue;
-    state[start] = 1;
+    if (state(start) == 2) continue;
+    state(start) = 1;
     stack.push_back(Frame{start, next(start), 0});
     while (!stack.empty()) {
       Frame& top = stack.back();
       if (top.at == top.next.size()) {
-        state[top.node] = 2;
+        state(top.node) = 2;
         stack.pop_back();
         continue;
       }
       Node* node = top.next[top.at++];
-      int& s = state[node];
+      int& s = state(node);
       if (s == 2) continue;
       if (s == 1) cycle(node);
       s = 1;
@@ -118,6 +119,47 @@ void WalkAcyclic(const std::vector<Node*>& starts, Next next, Cycle cycle) {
 }
 
 } // namespace
+
+// ---- Path tables ------------------------------------------------------------------
+
+std::size_t VORPathTable::SlotOf(std::size_t hash, std::string_view text) const {
+  const std::size_t mask = _slots.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const Slot& slot = _slots[at];
+    if (slot.entry == 0) return at;
+    if (slot.hash == static_cast<std::uint32_t>(hash)) {
+      const Entry& entry = _entries[slot.entry - 1];
+      if (entry.hash == hash && TextOf(entry) == text) return at;
+    }
+  }
+}
+
+const VORSharedText* VORPathTable::Find(std::string_view text) const {
+  if (_slots.empty()) return nullptr;
+  const Slot& slot = _slots[SlotOf(std::hash<std::string_view>()(text), text)];
+  return slot.entry == 0 ? nullptr : &_entries[slot.entry - 1].real;
+}
+
+void VORPathTable::Add(std::string_view text, const VORSharedText& real) {
+  if ((_entries.size() + 1) * 2 > _slots.size()) {
+    // Twice as many slots, every entry placed again by its kept hash.
+    std::vector<Slot> slots(std::max<std::size_t>(16, _slots.size() * 2));
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t k = 0; k < _entries.size(); ++k) {
+      std::size_t at = _entries[k].hash & mask;
+      while (slots[at].entry != 0)
+        at = (at + 1) & mask;
+      slots[at] = {static_cast<std::uint32_t>(k + 1), static_cast<std::uint32_t>(_entries[k].hash)};
+    }
+    _slots = std::move(slots);
+  }
+  std::size_t hash = std::hash<std::string_view>()(text);
+  std::size_t at = SlotOf(hash, text);
+  const std::size_t offset = _texts.size();
+  _texts.append(text);
+  _entries.push_back({offset, text.size(), hash, real});
+  _slots[at] = {static_cast<std::uint32_t>(_entries.size()), static_cast<std::uint32_t>(hash)};
+}
 
 class VORDocumentLoader::Reader {
 public:
@@ -192,13 +234,12 @@ private:
     return uuid;
   }
   // A file target: relative texts are resolved against the document's folder.
-  const VORSharedText& Path(const json& value, const Field& field) {
+  VORSharedText Path(const json& value, const Field& field) {
     if (!value.is_string())
       Fail(field, std::string("expected a string, found ") + JsonTypeName(value));
     // A text met before is answered from the cache without a copy of it.
     const std::string& known = value.get_ref<const std::string&>();
-    auto found = _cache->find(known);
-    if (found != _cache->end()) return found->second;
+    if (const VORSharedText* found = _cache->Find(known)) return *found;
     std::string text = known;
     if (!IsPathText(text)) Fail(field, "\"" + text + "\" is not a file path");
     bool absolute = text[0] == '/' || text[0] == '\\';
@@ -206,7 +247,9 @@ private:
     VORUnicodeString real;
     if (FAILED(VORGetRealPath(joined, real)) || real.IsEmpty())
       Fail(field, "\"" + text + "\" has no real path");
-    return _cache->emplace(std::move(text), VORSharedText(real)).first->second;
+    VORSharedText shared(real);
+    _cache->Add(text, shared);
+    return shared;
   }
   VORListValVORUnicodeString Paths(const json& value, const Field& field) {
     VORListValVORUnicodeString paths;
@@ -246,8 +289,8 @@ private:
   VORUnicodeString _path;
   VORUnicodeString _folder;
   VORUnicodeString _stem;
-  std::unordered_map<std::string, VORSharedText>* _cache;
-  std::unordered_map<std::string, VORSharedText> _ownCache;
+  VORPathTable* _cache;
+  VORPathTable _ownCache;
   std::unordered_map<VORUnicodeString, VORPrdObject*> _componentsByName;
   // Instances of components, with the field that names the component.
   std::vector<std::pair<VORPrdObject*, std::string>> _componentInstances;
@@ -547,6 +590,7 @@ void VORDocumentLoader::Reader::ResolveComponents() {
   std::vector<VORPrdObject*> starts;
   if (_model._root) starts.push_back(_model._root);
   starts.insert(starts.end(), _model._components.begin(), _model._components.end());
+  std::unordered_map<const VORPrdObject*, int> state;
   WalkAcyclic(
       starts,
       [](VORPrdObject* product) {
@@ -557,7 +601,8 @@ void VORDocumentLoader::Reader::ResolveComponents() {
       },
       [this](VORPrdObject* product) {
         Fail("product.components", "component \"" + product->_name.str() + "\" places itself");
-      });
+      },
+      [&state](VORPrdObject* product) -> int& { return state[product]; });
 }
 
 // ---- Reading ------------------------------------------------------------------
@@ -637,17 +682,19 @@ void VORDocumentLoader::Discard() {
   _order.clear();
   _staged.clear();
   ClearNotes();
+  _files.clear();
+  _loadedFiles.clear();
 }
 
-VORDocument* VORDocumentLoader::StagedFor(const VORPrdObject* instance) {
-  if (void* noted = instance->_referencePath.Note()) return static_cast<VORDocument*>(noted);
+VORDocumentLoader::File* VORDocumentLoader::StagedFor(const VORPrdObject* instance) {
+  if (void* noted = instance->_referencePath.Note()) return static_cast<File*>(noted);
   auto found = _staged.find(instance->GetReferencePath());
   if (found == _staged.end()) return nullptr;
   Note(instance, found->second);
   return found->second;
 }
 
-void VORDocumentLoader::Note(const VORPrdObject* instance, VORDocument* staged) {
+void VORDocumentLoader::Note(const VORPrdObject* instance, File* staged) {
   if (instance->_referencePath.IsEmpty()) return;
   _noted.push_back(instance->_referencePath);
   instance->_referencePath.SetNote(staged);
@@ -662,7 +709,7 @@ void VORDocumentLoader::ClearNotes() {
 VORDocument* VORDocumentLoader::Stage(const VORUnicodeString& realPath, const std::string& from) {
   if (VORDocument* loaded = _session->FindByStorageName(realPath)) return loaded;
   auto found = _staged.find(realPath);
-  if (found != _staged.end()) return found->second;
+  if (found != _staged.end()) return found->second->document;
   VORDocument* document = StageOne(realPath, nullptr, &from);
   StageDependencies(document);
   return document;
@@ -673,9 +720,10 @@ VORDocument* VORDocumentLoader::StageOne(const VORUnicodeString& realPath, const
   if (!VORFileExists(realPath))
     throw VORReadError{(needed ? From(*needed) : *from) + ": file not found: " + realPath.str()};
   VORDocument* document = Read(realPath, &_pathCache);
-  _staged.emplace(realPath, document);
   _order.push_back(document);
-  if (needed && needed->instance) Note(needed->instance, document);
+  File& file = _files.emplace_back(File{document, document->GetRootProduct(), 0});
+  _staged.emplace(realPath, &file);
+  if (needed && needed->instance) Note(needed->instance, &file);
   return document;
 }
 
@@ -758,8 +806,9 @@ VORDocumentLoader::Dependencies(VORDocument* document) const {
 void VORDocumentLoader::CheckCycles() {
   // Instance edges after binding: staged documents place the documents of their
   // references; loaded documents will place staged ones when rebound.
-  auto placed = [&](const VORDocument* document) {
-    std::vector<VORDocument*> next;
+  auto placed = [&](File* file) {
+    const VORDocument* document = file->document;
+    std::vector<File*> next;
     for (auto& [path, instances] : document->_model->_instancesByPath) {
       bool bindable = false;
       for (VORPrdObject* instance : instances)
@@ -768,23 +817,35 @@ void VORDocumentLoader::CheckCycles() {
           break;
         }
       if (!bindable) continue;
-      if (VORDocument* staged = StagedFor(instances.front())) {
+      if (File* staged = StagedFor(instances.front())) {
         next.push_back(staged);
         continue;
       }
       for (VORPrdObject* instance : instances)
         if (instance->_reference && instance->_reference->_document != document) {
-          next.push_back(instance->_reference->_document);
+          // A loaded document: never one that is staged.
+          VORDocument* loaded = instance->_reference->_document;
+          next.push_back(&_loadedFiles.try_emplace(loaded, File{loaded, nullptr, 0}).first->second);
           break;
         }
     }
     return next;
   };
-  WalkAcyclic(_order, placed, [](VORDocument* document) {
-    throw VORReadError{
-        document->_storageName.str() +
-        ": product.instances: the product structure places this document inside itself"};
-  });
+  _loadedFiles.clear();
+  std::vector<File*> starts;
+  starts.reserve(_files.size());
+  for (File& file : _files) {
+    file.walk = 0;
+    starts.push_back(&file);
+  }
+  WalkAcyclic(
+      starts, placed,
+      [](File* file) {
+        throw VORReadError{
+            file->document->_storageName.str() +
+            ": product.instances: the product structure places this document inside itself"};
+      },
+      [](File* file) -> int& { return file->walk; });
 }
 
 void VORDocumentLoader::Commit(VORDocument* opened, VORIDocId* identifier, bool readOnly) {
@@ -814,6 +875,8 @@ void VORDocumentLoader::Commit(VORDocument* opened, VORIDocId* identifier, bool 
     if (toBind.count(document)) BindCommitted(document);
   _staged.clear();
   ClearNotes();
+  _files.clear();
+  _loadedFiles.clear();
   for (VORDocument* document : added)
     _session->DispatchCreated(document);
 }
@@ -862,8 +925,7 @@ HRESULT VORDocumentLoader::Complete(VORDocument* document, std::string& error) {
 
 template <class Find> void VORDocumentLoader::BindInstances(VORDocument* document, Find find) {
   for (auto& [path, instances] : document->_model->_instancesByPath) {
-    VORDocument* target = find(path, instances);
-    VORPrdObject* root = target ? target->GetRootProduct() : nullptr;
+    VORPrdObject* root = find(path, instances);
     for (VORPrdObject* instance : instances) {
       if (instance->_keepUnloaded) continue;
       instance->_reference = root;
@@ -873,15 +935,19 @@ template <class Find> void VORDocumentLoader::BindInstances(VORDocument* documen
 }
 void VORDocumentLoader::Bind(VORSession* session, VORDocument* document) {
   BindInstances(document, [session](const VORUnicodeString& path, const auto&) {
-    return session->FindByStorageName(path);
+    VORDocument* target = session->FindByStorageName(path);
+    return target ? target->GetRootProduct() : nullptr;
   });
 }
 
 void VORDocumentLoader::BindCommitted(VORDocument* document) {
   // A file staged by this opening is the session's document of its path now:
-  // the instances' shared text finds it without a lookup of the path.
+  // the note on the instances' shared text gives its root product without a
+  // lookup of the path.
   BindInstances(document, [this](const VORUnicodeString& path, const auto& instances) {
-    VORDocument* staged = instances.empty() ? nullptr : StagedFor(instances.front());
-    return staged ? staged : _session->FindByStorageName(path);
+    if (!instances.empty())
+      if (File* staged = StagedFor(instances.front())) return staged->root;
+    VORDocument* target = _session->FindByStorageName(path);
+    return target ? target->GetRootProduct() : nullptr;
   });
 }

@@ -8,16 +8,49 @@
 #include "VORSession.h"
 #include "VORSharedText.h"
 
+#include <cstdint>
+#include <deque>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+// The real paths of the target texts met in one folder. The slots, the
+// entries and the texts are each kept in one contiguous block: a table of
+// nodes spreads them over the whole heap, and a million lookups among the
+// 19 001 files of one folder then missed the caches on nearly every one.
+class VORPathTable {
+public:
+  // The real path of text, or null when it was not added.
+  const VORSharedText* Find(std::string_view text) const;
+  // Adds a text that Find does not know.
+  void Add(std::string_view text, const VORSharedText& real);
+
+private:
+  struct Entry {
+    std::size_t offset; // of the text in _texts
+    std::size_t length;
+    std::size_t hash;
+    VORSharedText real;
+  };
+  std::string_view TextOf(const Entry& entry) const {
+    return std::string_view(_texts).substr(entry.offset, entry.length);
+  }
+  struct Slot {
+    std::uint32_t entry; // the entry's position + 1; 0 for a free slot
+    std::uint32_t hash;  // low bits of the entry's hash
+  };
+  std::size_t SlotOf(std::size_t hash, std::string_view text) const;
+  std::string _texts; // every text added, one after the other
+  std::vector<Entry> _entries;
+  std::vector<Slot> _slots; // a power of two, at most half full
+};
+
 // Real paths of target texts, by the folder they are relative to. Every
 // instance placing a file met through the cache shares its text.
-using VORPathCache =
-    std::unordered_map<VORUnicodeString, std::unordered_map<std::string, VORSharedText>>;
+using VORPathCache = std::unordered_map<VORUnicodeString, VORPathTable>;
 
 // A problem in a file: "<file>: <field>: <problem>".
 struct VORReadError {
@@ -66,15 +99,22 @@ private:
   // Stages what a document needs, and what that needs, and so on.
   void StageDependencies(VORDocument* document);
   std::vector<Dependency> Dependencies(VORDocument* document) const;
-  // The staged document of the file an instance places, or null: the note on
-  // the path text that the instances placing one file share, else the staged
-  // document of the path (then noted on the text).
-  VORDocument* StagedFor(const VORPrdObject* instance);
-  void Note(const VORPrdObject* instance, VORDocument* staged);
+  // A document as the cycle check walks it and the binding places it: a
+  // staged file, or a loaded document that a loaded instance places.
+  struct File {
+    VORDocument* document;
+    VORPrdObject* root;
+    int walk; // the cycle check's mark
+  };
+  // The staged file an instance places, or null: the note on the path text
+  // that the instances placing one file share, else the staged file of the
+  // path (then noted on the text).
+  File* StagedFor(const VORPrdObject* instance);
+  void Note(const VORPrdObject* instance, File* staged);
   void ClearNotes();
   void CheckCycles();
   void Commit(VORDocument* opened, VORIDocId* identifier, bool readOnly);
-  // Binds the instances of document to the documents that find(path,
+  // Binds the instances of document to the root products that find(path,
   // instances) gives for the files they place (null: unloaded).
   template <class Find> static void BindInstances(VORDocument* document, Find find);
   // Bind for the documents of a commit, while the staged files are known.
@@ -84,7 +124,9 @@ private:
   VORSession* _session;
   bool _prohibit;
   int _loadMode;
-  std::unordered_map<VORUnicodeString, VORDocument*> _staged;
+  std::deque<File> _files; // the staged files, in the order of _order
+  std::unordered_map<VORUnicodeString, File*> _staged;
+  std::unordered_map<const VORDocument*, File> _loadedFiles;
   // The texts that carry a note of this loader, cleared when it commits or
   // discards what it staged.
   std::vector<VORSharedText> _noted;

@@ -11,8 +11,13 @@
 namespace {
 VORSession* gSession = nullptr;
 
+// A document is in a list of the index at most once (its targets are each
+// once in its model, and it is indexed only when out of the index). The lists
+// are in the order documents were indexed and a session is unloaded from its
+// end, so the search goes from the end.
 void Erase(std::vector<VORDocument*>& list, VORDocument* document) {
-  list.erase(std::remove(list.begin(), list.end(), document), list.end());
+  auto found = std::find(list.rbegin(), list.rend(), document);
+  if (found != list.rend()) list.erase(std::next(found).base());
 }
 
 // Drops the caches that the extensions of a document's objects keep.
