@@ -380,19 +380,11 @@ HRESULT VORPdjDiscSaveManager::BuildGraphOfLinks() {
     while (_lPointedDocs.Size() < i)
       _lPointedDocs.Append(VORRawCollint());
     VORDocument* document = lDocs[i];
-    // In a large session the documents ahead are far apart in memory: the
-    // next one is asked for while this one is worked on.
-    if (i + 1 <= lDocs.Size()) __builtin_prefetch(lDocs[i + 1]);
     if (!document || document->IsNull()) continue;
     VORRawCollint& pointed = _lPointedDocs[i];
     for (int p : pointed)
       stamp[p] = i;
-    VORListPtrVORDocument targets = document->IsPointingAt();
-    for (VORDocument* target : targets) {
-      __builtin_prefetch(target);
-      if (!_slots.empty()) __builtin_prefetch(&_slots[HomeSlot(target, _slots.size() - 1)]);
-    }
-    for (VORDocument* target : targets) {
+    for (VORDocument* target : document->IsPointingAt()) {
       if (!target || target == document) continue;
       // Nothing unloads during the analysis: a document judged once in this
       // graph, null or not, is not looked at again.
