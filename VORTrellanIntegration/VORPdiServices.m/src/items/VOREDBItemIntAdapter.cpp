@@ -147,7 +147,7 @@ struct KeptChildren {
   int keep = 1;
   unsigned long long changeCount = 0; // the session's count when the scope opened
   unsigned long long questionsAtOpen = 0;
-  unsigned long long excusedQuestions = 0; // asked to resolve real paths
+  unsigned long long excusedQuestions = 0; // real paths, files read once
   int excusing = 0;
   bool askedDisk = false;
 };
