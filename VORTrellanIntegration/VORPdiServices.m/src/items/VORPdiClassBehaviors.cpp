@@ -171,7 +171,11 @@ bool AcceptRow(const char* line, Table& table) {
   VORUnicodeString classBehavior = VORUnicodeString(text.substr(second + 1)).StripSpaces();
   if (hostType.IsEmpty() || trellanType.IsEmpty() || classBehavior.IsEmpty()) return false;
 
-  if (!LocateHost(table, hostType.str())) {
+  // The host type is lower-cased already: the rows read so far are compared
+  // byte for byte.
+  bool known = std::any_of(table.rows.begin(), table.rows.end(),
+                           [&](const Row& row) { return table.View(row.host) == hostType.str(); });
+  if (!known) {
     // Row numbers are kept in 16 bits; a table of reference names is far smaller.
     if (table.rows.size() >= 0xFFFF) return false;
     Row row;

@@ -204,7 +204,11 @@ HRESULT VORPrdObject::GetPosition(VORMathTransformation& position, VORIMovable* 
     position = placement(this);
     return S_OK;
   }
-  VORPrdObject* other = AsPrdObject(relativeTo);
+  // Most often the position is asked relative to the product the instance
+  // is placed in: that one is known without a cast.
+  VORPrdObject* other = _father && relativeTo == static_cast<VORIMovable*>(_father)
+                            ? _father
+                            : AsPrdObject(relativeTo);
   if (!other) return E_FAIL;
   if (other == this) {
     position = VORMathTransformation();
