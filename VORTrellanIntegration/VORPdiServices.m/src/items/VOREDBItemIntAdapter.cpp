@@ -16,6 +16,7 @@
 #include "VORSystemServices.h"
 
 #include <unordered_map>
+#include <vector>
 
 int VOREDBItemIntAdapter::_ChildrenLoadMode = 0;
 long VOREDBItemIntAdapter::_ChildrenLoadModeID = 1;
@@ -146,7 +147,7 @@ struct KeptChildren {
   int keep = 1;
   unsigned long long changeCount = 0; // the session's count when the scope opened
   unsigned long long questionsAtOpen = 0;
-  unsigned long long excusedQuestions = 0; // asked to resolve real paths
+  unsigned long long excusedQuestions = 0; // real paths, files read once
   int excusing = 0;
   bool askedDisk = false;
 };
@@ -172,6 +173,31 @@ private:
   unsigned long long _before;
 };
 bool CarryRealPaths(unsigned long long from, unsigned long long to, bool wanted);
+} // namespace
+
+VORPdiQuestionsReadOnce::VORPdiQuestionsReadOnce() : _before(VORGetFileSystemQueryCount()) {}
+
+VORPdiQuestionsReadOnce::~VORPdiQuestionsReadOnce() {
+  // Inside an excused resolution they are excused already.
+  if (_excuse && Kept().excusing == 0)
+    Kept().excusedQuestions += VORGetFileSystemQueryCount() - _before;
+}
+
+namespace {
+
+// Items of documents that were unloaded keep their lists for their scope
+// only: an unloaded document is not unloaded again, which is what drops the
+// caches of its items, and a list of its own objects would keep it alive.
+std::vector<VORIDBItemInt_var>& ItemsOfUnloadedDocuments() {
+  static std::vector<VORIDBItemInt_var> items;
+  return items;
+}
+void DropListsOfUnloadedDocuments() {
+  std::vector<VORIDBItemInt_var> items = std::move(ItemsOfUnloadedDocuments());
+  ItemsOfUnloadedDocuments().clear();
+  for (VORIDBItemInt_var& item : items)
+    item->DropCachedReferences();
+}
 
 // Real paths that the host resolves for the children (the targets of links)
 // join the real paths of the scope, and are asked again with them.
@@ -210,6 +236,8 @@ void VOREDBItemIntAdapter::KeepChildren(VORIDBChildrenInt_var& children) {
   _cachedChildren = children;
   _cacheSerial = _ChildrenSerial;
   _cacheScope = static_cast<std::uint32_t>(_ScopeSerial);
+  if (VORDocument* document = GetDocument(); document && document->IsNull())
+    ItemsOfUnloadedDocuments().emplace_back(this);
 }
 
 void VOREDBItemIntAdapter::DropCachedReferences() {
@@ -232,6 +260,7 @@ void VOREDBItemIntAdapter::SetChildrenLoadMode(int mode) {
       ++_ChildrenLoadModeID;
       ++_ScopeSerial;
       _ChildrenLoadMode = 1;
+      DropListsOfUnloadedDocuments();
       KeptChildren& kept = Kept();
       bool hold = kept.keep && !kept.askedDisk && kept.changeCount == VORGetSessionChangeCount();
       if (!CarryRealPaths(previous, _ScopeSerial, hold)) ++_ChildrenSerial;
@@ -304,6 +333,7 @@ void LoadSettings() {
   VORSetRealPathObserver(&ObserveRealPath);
 }
 void UnloadSettings() {
+  DropListsOfUnloadedDocuments();
   VORSetRealPathObserver(nullptr);
   VOREDBItemIntAdapterSettings::Reset();
 }

@@ -2,6 +2,7 @@
 
 #include "VORPdiServicesLoad.h"
 #include "VORSystemServices.h"
+#include "items/VORPdiScopeMemo.h"
 
 #include <algorithm>
 #include <cctype>
@@ -186,6 +187,8 @@ HRESULT LoadTable() {
   Table& table = TheTable();
   if (table.loaded) return S_OK;
 
+  // Read once for the life of the library: what it answers does not change.
+  VORPdiQuestionsReadOnce readOnce;
   VORUnicodeString path, error;
   if (FAILED(VORPdiFindClassBehaviorTable(path, error))) return E_FAIL;
 
@@ -209,6 +212,7 @@ HRESULT LoadTable() {
   if (FAILED(VORFClose(file))) return E_FAIL;
   Index(table);
   table.loaded = true;
+  readOnce.Excuse();
   return S_OK;
 }
 

@@ -69,3 +69,20 @@ private:
 // every document and of every file that a link points at, the same files
 // again and again.
 VOR_EXPORT VORUnicodeString VORPdiRealPathInScope(const VORUnicodeString& path);
+
+// Questions asked of the file system while one of these lives, for a file
+// read once for the life of the library (the class behaviour table): once
+// Excuse() is called (the read succeeded), they do not count against keeping
+// the children lists of the scope beyond it.
+class VORPdiQuestionsReadOnce {
+public:
+  VORPdiQuestionsReadOnce();
+  ~VORPdiQuestionsReadOnce();
+  VORPdiQuestionsReadOnce(const VORPdiQuestionsReadOnce&) = delete;
+  VORPdiQuestionsReadOnce& operator=(const VORPdiQuestionsReadOnce&) = delete;
+  void Excuse() { _excuse = true; }
+
+private:
+  unsigned long long _before;
+  bool _excuse = false;
+};

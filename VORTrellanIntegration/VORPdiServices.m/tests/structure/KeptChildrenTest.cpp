@@ -465,7 +465,7 @@ TEST_F(KeptChildrenTest, EveryAnswerIsTheOneOfAWalkWithoutKeptLists) {
                                                        "top.vordrawing"};
       // Changes between scopes, or one inside the scope of a walk that uses
       // the kept lists.
-      int changes = static_cast<int>(random() % 3);
+      int changes = random() % 2 ? 0 : 1 + static_cast<int>(random() % 2);
       for (int k = 0; k < changes; ++k)
         log += " [" + Change(random) + "]";
       if (random() % 4 == 0) {
@@ -513,10 +513,10 @@ TEST_F(KeptChildrenTest, AnUnchangedSessionKeepsItsListsAndAChangeDropsThem) {
     VOREDBItemIntAdapter::SetChildrenLoadMode(0);
     return Computations() - before;
   };
-  // The first scope of the library reads the class behaviour table: a file.
+  // The first scope of the library reads the class behaviour table, a file
+  // read once: the lists of that scope are kept all the same.
   unsigned long all = computedBy("clean.vorproduct");
   EXPECT_GT(all, 3u);
-  EXPECT_EQ(computedBy("clean.vorproduct"), all);
   EXPECT_EQ(computedBy("clean.vorproduct"), 0u) << "nothing changed";
   VORDocument* washer = nullptr;
   ASSERT_EQ(VORDocumentServices::GetDocumentInSession(VORUnicodeString(ws->Path("washer.vorpart")),
@@ -551,10 +551,6 @@ TEST_F(KeptChildrenTest, AListHeldBeyondItsScopeIsNotTheNextScopesList) {
   VORIDBItemInt_var root = Roots()[0];
   ASSERT_TRUE(root);
   VORIDBChildrenInt_var first, second, again;
-  // The first scope of the library reads the class behaviour table.
-  VOREDBItemIntAdapter::SetChildrenLoadMode(1);
-  WalkWriter().Walk(Roots());
-  VOREDBItemIntAdapter::SetChildrenLoadMode(0);
   VOREDBItemIntAdapter::SetChildrenLoadMode(1);
   ASSERT_EQ(root->GetChildren(first), S_OK);
   VOREDBItemIntAdapter::SetChildrenLoadMode(0);
