@@ -140,6 +140,10 @@ public:
   // the session change count _pointedGeneration (0: never resolved).
   std::vector<VORDocument*> _pointedDocuments;
   unsigned long long _pointedGeneration = 0;
+  // The entries of the session's index of pointing documents that list this
+  // document, one per target it was indexed under: leaving the index needs no
+  // lookup by path, and removes exactly what entering it added.
+  std::vector<std::pair<const VORUnicodeString, std::vector<VORDocument*>>*> _pointerEntries;
   VORListValVORUnicodeString _embedded;
   VORDrwDrawing* _drawing = nullptr;
   VORMechanicalPart* _mechanicalPart = nullptr;
