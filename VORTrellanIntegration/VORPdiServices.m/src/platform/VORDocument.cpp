@@ -317,7 +317,7 @@ void VORDocumentModel::Retarget(const VORUnicodeString& oldPath, const VORUnicod
   if (placing != _instancesByPath.end()) {
     std::vector<VORPrdObject*> moved = std::move(placing->second);
     _instancesByPath.erase(placing);
-    auto& target = _instancesByPath[newPath];
+    auto& target = _instancesByPath[retargeted];
     target.insert(target.end(), moved.begin(), moved.end());
   }
   auto retargetList = [&](VORListValVORUnicodeString& list) {
