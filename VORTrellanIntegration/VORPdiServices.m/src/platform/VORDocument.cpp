@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <deque>
 #include <new>
+#include <string_view>
 #include <unordered_set>
 
 namespace {
@@ -316,7 +317,7 @@ void VORDocumentModel::Retarget(const VORUnicodeString& oldPath, const VORUnicod
   if (placing != _instancesByPath.end()) {
     std::vector<VORPrdObject*> moved = std::move(placing->second);
     _instancesByPath.erase(placing);
-    auto& target = _instancesByPath[newPath];
+    auto& target = _instancesByPath[retargeted];
     target.insert(target.end(), moved.begin(), moved.end());
   }
   auto retargetList = [&](VORListValVORUnicodeString& list) {
@@ -352,7 +353,10 @@ void VORDocumentModel::Retarget(const VORUnicodeString& oldPath, const VORUnicod
 void VORDocumentModel::ComputePointedFiles(VORListValVORUnicodeString& targets,
                                            VORListValVORUnicodeString& all) const {
   VORNoteSessionChange();
-  std::unordered_set<VORUnicodeString> seen;
+  // Views of the model's own texts, which outlive this call: no path is copied
+  // to tell repeated ones.
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(_instances.size() + _links.size() + _embedded.Size());
   targets.RemoveAll();
   all.RemoveAll();
   auto add = [&](const VORUnicodeString& path) {

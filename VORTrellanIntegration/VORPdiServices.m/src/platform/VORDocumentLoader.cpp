@@ -419,7 +419,7 @@ void VORDocumentLoader::Reader::ReadInstances(const json& value, const Field& fi
           (std::string(kind->type) != "VORPart" && std::string(kind->type) != "VORProduct"))
         Fail(refField,
              "\"" + String(*reference, refField) + "\" is not a part or product document");
-      _model._instancesByPath[instance->GetReferencePath()].push_back(instance);
+      _model._instancesByPath[instance->_referencePath].push_back(instance);
       // Until it is bound, an instance stands for an unloaded document.
       instance->_unloadedForm = 1;
     } else {
@@ -925,7 +925,7 @@ HRESULT VORDocumentLoader::Complete(VORDocument* document, std::string& error) {
 
 template <class Find> void VORDocumentLoader::BindInstances(VORDocument* document, Find find) {
   for (auto& [path, instances] : document->_model->_instancesByPath) {
-    VORPrdObject* root = find(path, instances);
+    VORPrdObject* root = find(path.Text(), instances);
     for (VORPrdObject* instance : instances) {
       if (instance->_keepUnloaded) continue;
       instance->_reference = root;

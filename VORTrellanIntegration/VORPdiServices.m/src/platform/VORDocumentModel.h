@@ -6,6 +6,7 @@
 #include "VORDrawing.h"
 #include "VORGeometry.h"
 #include "VORProduct.h"
+#include "VORSharedText.h"
 
 #include <string>
 #include <unordered_map>
@@ -131,8 +132,11 @@ public:
   VORPrdObject* _root = nullptr;
   std::vector<VORPrdObject*> _components;
   std::vector<VORPrdObject*> _instances; // every instance of the document, in file order
-  // Instances of other documents, by the real path they place.
-  std::unordered_map<VORUnicodeString, std::vector<VORPrdObject*>> _instancesByPath;
+  // Instances of other documents, by the real path they place (the key shares
+  // the text of the instances' own paths).
+  std::unordered_map<VORSharedText, std::vector<VORPrdObject*>, VORSharedTextHash,
+                     VORSharedTextEqual>
+      _instancesByPath;
   std::vector<VORDocLink> _links;
   // Document targets (IsPointingAt sources), each once, in order.
   VORListValVORUnicodeString _targets;
@@ -140,6 +144,10 @@ public:
   // the session change count _pointedGeneration (0: never resolved).
   std::vector<VORDocument*> _pointedDocuments;
   unsigned long long _pointedGeneration = 0;
+  // The entries of the session's index of pointing documents that list this
+  // document, one per target it was indexed under: leaving the index needs no
+  // lookup by path, and removes exactly what entering it added.
+  std::vector<std::pair<const VORUnicodeString, std::vector<VORDocument*>>*> _pointerEntries;
   VORListValVORUnicodeString _embedded;
   VORDrwDrawing* _drawing = nullptr;
   VORMechanicalPart* _mechanicalPart = nullptr;

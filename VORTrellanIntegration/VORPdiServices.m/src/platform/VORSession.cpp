@@ -95,8 +95,13 @@ void VORSession::Index(VORDocument* document) {
       _index->byIdentifier[identifier] = document;
   }
   if (document->HasUuid()) _index->byUuid[document->_uuid.UUID_to_chaine()].push_back(document);
-  for (const VORUnicodeString& target : document->_model->_targets)
-    _index->pointers[target].push_back(document);
+  VORDocumentModel& model = *document->_model;
+  model._pointerEntries.reserve(model._pointerEntries.size() + model._targets.Size());
+  for (const VORUnicodeString& target : model._targets) {
+    auto& entry = *_index->pointers.try_emplace(target).first;
+    entry.second.push_back(document);
+    model._pointerEntries.push_back(&entry);
+  }
 }
 
 void VORSession::Unindex(VORDocument* document) {
@@ -118,12 +123,13 @@ void VORSession::Unindex(VORDocument* document) {
       if (byUuid->second.empty()) _index->byUuid.erase(byUuid);
     }
   }
-  for (const VORUnicodeString& target : document->_model->_targets) {
-    auto pointers = _index->pointers.find(target);
-    if (pointers == _index->pointers.end()) continue;
-    Erase(pointers->second, document);
-    if (pointers->second.empty()) _index->pointers.erase(pointers);
+  // An entry lives while its list is not empty, and this document is in the
+  // list of every entry it noted.
+  for (auto* entry : document->_model->_pointerEntries) {
+    Erase(entry->second, document);
+    if (entry->second.empty()) _index->pointers.erase(_index->pointers.find(entry->first));
   }
+  document->_model->_pointerEntries.clear();
 }
 
 void VORSession::AddDocument(VORDocument* document) {

@@ -6,6 +6,9 @@
 
 #include "VORUnicodeString.h"
 
+#include <cstddef>
+#include <functional>
+#include <string_view>
 #include <utility>
 
 class VORSharedText {
@@ -53,4 +56,24 @@ private:
     return empty;
   }
   Node* _node = nullptr;
+};
+
+// Hashing and comparing for hashed containers keyed by shared texts: a lookup
+// may give the text itself, without making a shared one. The hash is that of
+// the text, as for VORUnicodeString keys.
+struct VORSharedTextHash {
+  using is_transparent = void;
+  std::size_t operator()(const VORSharedText& text) const { return Of(text.Text().str()); }
+  std::size_t operator()(const VORUnicodeString& text) const { return Of(text.str()); }
+
+private:
+  static std::size_t Of(std::string_view text) { return std::hash<std::string_view>()(text); }
+};
+struct VORSharedTextEqual {
+  using is_transparent = void;
+  static std::string_view View(const VORSharedText& text) { return text.Text().str(); }
+  static std::string_view View(const VORUnicodeString& text) { return text.str(); }
+  template <class A, class B> bool operator()(const A& a, const B& b) const {
+    return View(a) == View(b);
+  }
 };

@@ -190,7 +190,7 @@ VORPrdObject* VORDocumentModel::AddInstance(VORPrdObject* father, VORPrdObject* 
     instance->_referencePath = document->StorageName();
   } else {
     instance->_referencePath = placedDocument->StorageName();
-    model._instancesByPath[instance->_referencePath.Text()].push_back(instance);
+    model._instancesByPath[instance->_referencePath].push_back(instance);
   }
   model.Repoint();
   document->SetDirty();
