@@ -15,7 +15,9 @@
 #include "VORStorageManager.h"
 #include "VORSystemServices.h"
 
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 int VOREDBItemIntAdapter::_ChildrenLoadMode = 0;
@@ -436,8 +438,25 @@ VORPdiScopeMemo<VORUnicodeString, KeptRealPath>& PhysicalPaths() {
   static VORPdiScopeMemo<VORUnicodeString, KeptRealPath> memo;
   return memo;
 }
+// The folders of the kept real paths that were plain entries (existing, not
+// links), with each folder's stamp taken before its entries were last looked
+// at one by one: while a folder's stamp stays the same, its plain entries are
+// what they were, and the next scope need not look at each of them again.
+struct CheckedFolders {
+  std::unordered_map<std::string, VORFolderStamp> stamps;
+  std::unordered_set<std::string> plainEntries;
+  void Clear() {
+    stamps.clear();
+    plainEntries.clear();
+  }
+};
+CheckedFolders& Checked() {
+  static CheckedFolders checked;
+  return checked;
+}
 void ForgetPhysicalPaths() {
   PhysicalPaths().Clear();
+  Checked().Clear();
 }
 VORPdiServicesHook physicalPathsHook(60, "physical paths of a children-load scope",
                                      &ForgetPhysicalPaths, &ForgetPhysicalPaths);
@@ -487,8 +506,45 @@ KeptRealPath ResolveKeptRealPath(const VORUnicodeString& asked) {
 // The real paths of the scope that ends, resolved again for the scope that
 // opens: kept when every one resolves as it did (the children kept rest on
 // them), else dropped. Answers whether they were kept.
+// A plain entry of an unchanged folder holds without a look at the entry;
+// the other answers are resolved again.
 bool CarryRealPaths(unsigned long long from, unsigned long long to, bool wanted) {
-  return PhysicalPaths().CarryOver(from, to, wanted, ResolveKeptRealPath);
+  CheckedFolders& previous = Checked();
+  CheckedFolders now;
+  auto holds = [&](const VORUnicodeString& path, const KeptRealPath& kept) {
+    ExcusedQuestions excused;
+    const std::string& text = path.str();
+    std::size_t cut = text.find_last_of("/\\");
+    if (cut == std::string::npos || cut == 0 || (text[0] != '/' && text[0] != '\\'))
+      return ResolveKeptRealPath(path) == kept;
+    VORUnicodeString folder =
+        RealFolders().Get(VORUnicodeString(text.substr(0, cut)), RealFolderOf);
+    if (folder.IsEmpty()) return ResolveKeptRealPath(path) == kept;
+    // The folder's stamp is taken before any of its entries is looked at.
+    auto [stamp, first] = now.stamps.try_emplace(folder.str());
+    if (first && VORGetFolderStamp(folder, stamp->second) != S_OK) {
+      now.stamps.erase(stamp);
+      return ResolveKeptRealPath(path) == kept;
+    }
+    auto before = previous.stamps.find(folder.str());
+    if (before != previous.stamps.end() && before->second.settled &&
+        before->second == stamp->second && previous.plainEntries.count(text)) {
+      now.plainEntries.insert(text);
+      return true;
+    }
+    VORUnicodeString real;
+    if (VORGetRealPathInFolder(folder, VORUnicodeString(text.substr(cut + 1)), real) != S_OK)
+      return ResolveKeptRealPath(path) == kept;
+    now.plainEntries.insert(text);
+    return (real.str() == text ? KeptRealPath{{}, true} : KeptRealPath{std::move(real), false}) ==
+           kept;
+  };
+  bool same = PhysicalPaths().CarryOverIf(from, to, wanted, holds);
+  if (same)
+    previous = std::move(now);
+  else
+    previous.Clear();
+  return same;
 }
 
 // What VORGetRealPath answered is what the scope's own resolution answers

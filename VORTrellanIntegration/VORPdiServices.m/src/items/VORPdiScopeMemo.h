@@ -34,10 +34,16 @@ public:
   // Answers whether the answers were kept.
   template <class Compute>
   bool CarryOver(unsigned long long from, unsigned long long to, bool wanted, Compute&& compute) {
+    return CarryOverIf(from, to, wanted,
+                       [&](const Key& key, const Value& value) { return compute(key) == value; });
+  }
+  // The same, with holds(key, value) telling whether an answer still holds.
+  template <class Holds>
+  bool CarryOverIf(unsigned long long from, unsigned long long to, bool wanted, Holds&& holds) {
     bool same = wanted && _serial == from;
     if (same) {
       for (const auto& [key, value] : _values) {
-        if (!(compute(key) == value)) {
+        if (!holds(key, value)) {
           same = false;
           break;
         }

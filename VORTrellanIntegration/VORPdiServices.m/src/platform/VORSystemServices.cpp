@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -148,6 +149,26 @@ HRESULT VORGetRealPathInFolder(const VORUnicodeString& realFolder, const VORUnic
   struct stat status;
   if (::lstat(joined.c_str(), &status) != 0 || S_ISLNK(status.st_mode)) return S_FALSE;
   realPath = std::move(joined);
+  return S_OK;
+}
+
+HRESULT VORGetFolderStamp(const VORUnicodeString& realFolder, VORFolderStamp& stamp) {
+  ++gFileSystemQueries;
+  const std::string& folder = realFolder.str();
+  struct stat status;
+  if (folder.empty() || ::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+    return S_FALSE;
+  auto ns = [](const struct timespec& t) {
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+  };
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  constexpr long long kSettledNs = 2000000000LL;
+  stamp.device = static_cast<unsigned long long>(status.st_dev);
+  stamp.inode = static_cast<unsigned long long>(status.st_ino);
+  stamp.modifiedNs = ns(status.st_mtim);
+  stamp.changedNs = ns(status.st_ctim);
+  stamp.settled = ns(now) - stamp.modifiedNs >= kSettledNs;
   return S_OK;
 }
 

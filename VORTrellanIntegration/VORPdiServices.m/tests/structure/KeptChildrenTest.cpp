@@ -17,6 +17,7 @@
 #include "VORTestTimers.h"
 #include "VORWorkspace.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -263,6 +264,17 @@ protected:
     fs::create_symlink(ws->Path("washer2.vorpart"), ws->Path("washer.vorpart"));
   }
 
+  // Sets the modification time of the workspace's folders an hour back, to
+  // the same instant each time (as a copy that keeps times does): a scope
+  // may then take what a folder's status says of its entries, and a change
+  // made since is seen by the folder's change time alone.
+  void AgeFolders() {
+    for (const char* folder : {"", "lib", "lib2", "lib.real"}) {
+      std::error_code ec;
+      fs::last_write_time(fs::path(ws->Root()) / folder, agedTime, ec);
+    }
+  }
+
   void Reroute(const std::string& from, const std::string& to) {
     VORIDocEnvironment_var environment = VORDocEnvManager::GetEnvironment("File");
     ASSERT_TRUE(environment);
@@ -442,13 +454,16 @@ protected:
   VORIDBChildrenInt_var held;
   int renames = 0;
   bool activeOnly = false;
+  fs::file_time_type agedTime = fs::file_time_type::clock::now() - std::chrono::hours(1);
 };
 
 // Random sequences of changes, between scopes and inside them; after each
 // step the walk with kept lists is compared with a walk that keeps nothing.
 // The walks cover either the structure of loaded documents alone (whose lists
 // can be kept) or everything (files that are not loaded and missing ones,
-// whose lists cannot).
+// whose lists cannot). In every other sequence the folders look old, and are
+// made to look old again at random: what a folder's status says of its
+// entries is then trusted.
 TEST_F(KeptChildrenTest, EveryAnswerIsTheOneOfAWalkWithoutKeptLists) {
   constexpr int kSeeds = 24, kSteps = 30;
   int reusedWalks = 0, recomputedWalks = 0;
@@ -458,6 +473,9 @@ TEST_F(KeptChildrenTest, EveryAnswerIsTheOneOfAWalkWithoutKeptLists) {
       SetUp();
     }
     std::mt19937 random(seed);
+    std::mt19937 ageing(seed);
+    bool aged = seed % 2 == 0;
+    if (aged) AgeFolders();
     std::string log;
     for (int step = 1; step <= kSteps && !HasFailure(); ++step) {
       walked = random() % 3 ? std::vector<std::string>{"clean.vorproduct"}
@@ -474,6 +492,10 @@ TEST_F(KeptChildrenTest, EveryAnswerIsTheOneOfAWalkWithoutKeptLists) {
         WalkWriter().Walk(roots);
         log += " [in scope: " + Change(random) + "]";
         VOREDBItemIntAdapter::SetChildrenLoadMode(0);
+      }
+      if (aged && ageing() % 2) {
+        AgeFolders();
+        log += " [folders look old]";
       }
       // A file read for its structure stays loaded when a loaded document
       // points at it: a walk may change the session. The walks compared are
@@ -541,6 +563,46 @@ TEST_F(KeptChildrenTest, AnUnchangedSessionKeepsItsListsAndAChangeDropsThem) {
   unsigned long top = computedBy("top.vorproduct");
   EXPECT_EQ(computedBy("top.vorproduct"), top) << "files that are not loaded were asked";
   EXPECT_GT(computedBy("clean.vorproduct"), 0u);
+}
+
+// Scopes that follow one another trust an old-looking folder for its entries
+// while its status stays the same; a file replaced in it, or the folder
+// replaced, is seen all the same, also when the folder's modification time is
+// set back afterwards.
+TEST_F(KeptChildrenTest, AnOldLookingFolderStillShowsAFileOrFolderReplaced) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool ageAgain;
+  };
+  auto washer = [this] { ReplaceWasherByLink(); };
+  auto lib = [this] {
+    fs::rename(ws->Path("lib"), ws->Path("lib.real"));
+    fs::create_symlink(ws->Path("lib2"), ws->Path("lib"));
+  };
+  const Case cases[] = {
+      {"washer links to washer2", washer, false},
+      {"washer links to washer2, the time set back", washer, true},
+      {"lib links to lib2, the time set back", lib, true},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    if (!first) {
+      TearDown();
+      SetUp();
+    }
+    first = false;
+    walked = {"clean.vorproduct"};
+    AgeFolders();
+    std::string before = Walk(true);
+    for (int scope = 0; scope < 2; ++scope)
+      ASSERT_EQ(Walk(true), before) << c.what;
+    c.change();
+    if (c.ageAgain) AgeFolders();
+    std::string after = Walk(true);
+    EXPECT_NE(after, before) << c.what;
+    EXPECT_EQ(after, Walk(false)) << c.what;
+  }
 }
 
 // A caller that holds a list beyond its scope holds its own list: the next

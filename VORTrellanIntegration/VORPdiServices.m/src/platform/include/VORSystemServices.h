@@ -49,6 +49,24 @@ VOR_EXPORT HRESULT VORGetExistingRealPath(const VORUnicodeString& path, VORUnico
 // the caller resolves the whole path then.
 VOR_EXPORT HRESULT VORGetRealPathInFolder(const VORUnicodeString& realFolder,
                                           const VORUnicodeString& name, VORUnicodeString& realPath);
+// What a folder's own status says of its entries: an entry added, removed,
+// renamed or replaced moves its modification time, a change of its rights its
+// change time; another folder at the same path has another identity.
+struct VORFolderStamp {
+  unsigned long long device = 0, inode = 0;
+  long long modifiedNs = 0, changedNs = 0;
+  // The modification time was at least two seconds old when the stamp was
+  // taken: a later change of an entry cannot leave it as it is, however coarse
+  // the file system's clock.
+  bool settled = false;
+  bool operator==(const VORFolderStamp& other) const {
+    return device == other.device && inode == other.inode && modifiedNs == other.modifiedNs &&
+           changedNs == other.changedNs;
+  }
+};
+// The stamp of the folder whose real path is realFolder, with one system call:
+// S_OK; S_FALSE (stamp left alone) when it is not an existing folder.
+VOR_EXPORT HRESULT VORGetFolderStamp(const VORUnicodeString& realFolder, VORFolderStamp& stamp);
 // Splits a path at its last separator ("/" or "\"): directory without the
 // trailing separator, and the file name. A path without separator has an empty
 // directory.
