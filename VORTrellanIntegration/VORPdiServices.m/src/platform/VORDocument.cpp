@@ -350,9 +350,22 @@ void VORDocumentModel::Retarget(const VORUnicodeString& oldPath, const VORUnicod
   }
 }
 
-void VORDocumentModel::ComputePointedFiles(VORListValVORUnicodeString& targets,
-                                           VORListValVORUnicodeString& all) const {
+const VORListValVORUnicodeString& VORDocument::PointedFileNames() const {
+  if (_pointedFilesStale) {
+    _pointedFiles = _model->_targets;
+    for (const VORUnicodeString& path : _model->_pointedBeyondTargets)
+      _pointedFiles.Append(path);
+    _pointedFilesStale = false;
+  }
+  return _pointedFiles;
+}
+
+void VORDocumentModel::ComputePointedFiles() {
   VORNoteSessionChange();
+  VORListValVORUnicodeString& targets = _targets;
+  VORListValVORUnicodeString& all = _pointedBeyondTargets;
+  _document->_pointedFiles.RemoveAll();
+  _document->_pointedFilesStale = true;
   // Views of the model's own texts, which outlive this call: no path is copied
   // to tell repeated ones.
   std::unordered_set<std::string_view> seen;
@@ -380,7 +393,6 @@ void VORDocumentModel::ComputePointedFiles(VORListValVORUnicodeString& targets,
       for (VORDrwView* view : sheet->Views())
         for (const VORUnicodeString& path : view->GeneratedFrom())
           add(path);
-  all = targets;
   auto addEmbedded = [&](const VORUnicodeString& path) {
     if (!path.IsEmpty() && seen.insert(path).second) all.Append(path);
   };

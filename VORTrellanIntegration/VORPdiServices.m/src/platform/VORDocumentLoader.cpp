@@ -630,7 +630,7 @@ VORDocument* VORDocumentLoader::Read(const VORUnicodeString& realPath, VORPathCa
       Reader reader(document, model, realPath, pathCache);
       reader.ReadDocument(root, kind->type);
     }
-    model.ComputePointedFiles(model._targets, document->_pointedFiles);
+    model.ComputePointedFiles();
   } catch (...) {
     delete document;
     throw;

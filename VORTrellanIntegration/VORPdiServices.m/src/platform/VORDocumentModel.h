@@ -104,10 +104,9 @@ public:
   // given, keep their target.
   void Retarget(const VORUnicodeString& oldPath, const VORUnicodeString& newPath,
                 const VORLinkType* keep = nullptr);
-  // The document targets (IsPointingAt sources) in order, each once, then the
-  // embedded files: the pointed file names.
-  void ComputePointedFiles(VORListValVORUnicodeString& targets,
-                           VORListValVORUnicodeString& all) const;
+  // The document targets (IsPointingAt sources) in order, each once, and the
+  // embedded files that are not targets: after them, the pointed file names.
+  void ComputePointedFiles();
 
   // Insertion (insertion/VORPrdInsertion.cpp). Places reference (the root
   // product of a loaded document, or a component of father's document) under
@@ -149,6 +148,8 @@ public:
   // lookup by path, and removes exactly what entering it added.
   std::vector<std::pair<const VORUnicodeString, std::vector<VORDocument*>>*> _pointerEntries;
   VORListValVORUnicodeString _embedded;
+  // The pointed file names after _targets, as last computed.
+  VORListValVORUnicodeString _pointedBeyondTargets;
   VORDrwDrawing* _drawing = nullptr;
   VORMechanicalPart* _mechanicalPart = nullptr;
   VORDocumentUuid _uuid{_document};

@@ -308,7 +308,7 @@ HRESULT VORDocumentServices::SaveAs(VORDocument* document, const VORUnicodeStrin
     // Its own components and any link to itself follow it.
     if (!old.IsEmpty()) {
       document->_model->Retarget(old, target);
-      document->_model->ComputePointedFiles(document->_model->_targets, document->_pointedFiles);
+      document->_model->ComputePointedFiles();
     }
     if (VORIDocEnvironment* environment = document->GetDocEnvironment()) {
       VORIDocId* id = nullptr;
@@ -326,7 +326,7 @@ HRESULT VORDocumentServices::SaveAs(VORDocument* document, const VORUnicodeStrin
         for (VORDocument* other : pointing) {
           session->Unindex(other);
           other->_model->Retarget(old, target);
-          other->_model->ComputePointedFiles(other->_model->_targets, other->_pointedFiles);
+          other->_model->ComputePointedFiles();
           session->Index(other);
         }
     }

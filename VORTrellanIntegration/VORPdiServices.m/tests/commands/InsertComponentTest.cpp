@@ -353,6 +353,9 @@ TEST_F(InsertComponentTest, SavingWritesTheNewInstancesForTheNextSession) {
 
 TEST_F(InsertComponentTest, ANewInstanceIsAPointingLinkLikeAnyOther) {
   OpenAssembly();
+  // Asked before the insertion, the pointed files do not keep that answer.
+  const int pointedBefore = top->PointedFileNames().Size();
+  EXPECT_EQ(top->PointedFileNames().Locate(ws->Path("washer.vorpart")), 0);
   VORListValVORBaseUnknown_var fathers;
   fathers.Append(VORBaseUnknown_var(static_cast<VORIProduct*>(top->GetRootProduct())));
   ASSERT_EQ(
@@ -362,6 +365,7 @@ TEST_F(InsertComponentTest, ANewInstanceIsAPointingLinkLikeAnyOther) {
   ASSERT_NE(washer, nullptr);
   EXPECT_EQ(washer->IsPointedBy(1).Locate(top), 1);
   EXPECT_NE(top->PointedFileNames().Locate(ws->Path("washer.vorpart")), 0);
+  EXPECT_EQ(top->PointedFileNames().Size(), pointedBefore + 1);
   // Unloading the washer turns the new instance into one of an unloaded file.
   ASSERT_EQ(VORSession::GetPtrSession()->UnloadDocument(washer), S_OK);
   VORPrdObject* instance = top->GetRootProduct()->GetInstances().back();

@@ -154,7 +154,7 @@ public:
   VORListPtrVORDocument IsPointedBy(int mode = 1) const;
   // The real paths of every file the document points at, loaded or not (the
   // same sources as IsPointingAt, then embedded files), each once.
-  const VORListValVORUnicodeString& PointedFileNames() const { return _pointedFiles; }
+  const VORListValVORUnicodeString& PointedFileNames() const;
 
   // The manager of the document's own events (no reference added), made on
   // first use; it lives as long as the document.
@@ -210,7 +210,10 @@ private:
   VORUuid _uuid;
   VORIDocId_var _docId;
   VORSession* _session = nullptr;
-  VORListValVORUnicodeString _pointedFiles;
+  // Made from the model's pointed files when first asked after they were
+  // computed (an opening that never asks makes no copy of every path).
+  mutable VORListValVORUnicodeString _pointedFiles;
+  mutable bool _pointedFilesStale = false;
   std::unique_ptr<VORDocumentModel> _model;
   VORCallbackManager_var _callbackManager;
   VORUnicodeString _minimalVersion;

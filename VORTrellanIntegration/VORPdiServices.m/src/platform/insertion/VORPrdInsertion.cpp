@@ -147,7 +147,7 @@ void VORDocumentModel::Repoint() {
   // with the old ones, back in with the new ones.
   VORSession* session = _document->GetSession();
   if (session) session->Unindex(_document);
-  ComputePointedFiles(_targets, _document->_pointedFiles);
+  ComputePointedFiles();
   if (session) session->Index(_document);
 }
 

@@ -93,7 +93,7 @@ void VORSessionLinks::Retarget(VORSession* session, VORDocument* document,
                                const VORUnicodeString& destination) {
   session->Unindex(document);
   document->_model->Retarget(source, destination, VORLinkTypeServices::GetContextual());
-  document->_model->ComputePointedFiles(document->_model->_targets, document->_pointedFiles);
+  document->_model->ComputePointedFiles();
   session->Index(document);
 }
 
