@@ -142,8 +142,8 @@ VORListPtrVORDocument VORDocument::IsPointingAt() const {
   unsigned long long generation = VORGetSessionChangeCount();
   if (model._pointedGeneration != generation) {
     model._pointedDocuments.clear();
-    for (const VORUnicodeString& target : model._targets)
-      if (VORDocument* document = _session->FindByStorageName(target))
+    for (const VORSharedText& target : model._targets)
+      if (VORDocument* document = _session->FindByStorageName(target.Text()))
         model._pointedDocuments.push_back(document);
     model._pointedDocuments.shrink_to_fit();
     model._pointedGeneration = generation;
@@ -352,7 +352,11 @@ void VORDocumentModel::Retarget(const VORUnicodeString& oldPath, const VORUnicod
 
 const VORListValVORUnicodeString& VORDocument::PointedFileNames() const {
   if (_pointedFilesStale) {
-    _pointedFiles = _model->_targets;
+    _pointedFiles.RemoveAll();
+    _pointedFiles.Reserve(static_cast<int>(_model->_targets.size()) +
+                          _model->_pointedBeyondTargets.Size());
+    for (const VORSharedText& target : _model->_targets)
+      _pointedFiles.Append(target.Text());
     for (const VORUnicodeString& path : _model->_pointedBeyondTargets)
       _pointedFiles.Append(path);
     _pointedFilesStale = false;
@@ -362,7 +366,6 @@ const VORListValVORUnicodeString& VORDocument::PointedFileNames() const {
 
 void VORDocumentModel::ComputePointedFiles() {
   VORNoteSessionChange();
-  VORListValVORUnicodeString& targets = _targets;
   VORListValVORUnicodeString& all = _pointedBeyondTargets;
   _document->_pointedFiles.RemoveAll();
   _document->_pointedFilesStale = true;
@@ -370,13 +373,16 @@ void VORDocumentModel::ComputePointedFiles() {
   // to tell repeated ones.
   std::unordered_set<std::string_view> seen;
   seen.reserve(_instances.size() + _links.size() + _embedded.Size());
-  targets.RemoveAll();
+  _targets.clear();
   all.RemoveAll();
   auto add = [&](const VORUnicodeString& path) {
-    if (!path.IsEmpty() && seen.insert(path).second) targets.Append(path);
+    if (!path.IsEmpty() && seen.insert(path).second) _targets.emplace_back(path);
   };
   for (VORPrdObject* instance : _instances)
-    if (instance->_componentName.IsEmpty()) add(instance->_referencePath.Text());
+    if (instance->_componentName.IsEmpty()) {
+      const VORSharedText& path = instance->_referencePath;
+      if (!path.IsEmpty() && seen.insert(path.Text()).second) _targets.push_back(path);
+    }
   for (const VORDocLink& link : _links)
     add(link.target);
   auto addRepresentations = [&](VORPrdObject* product) {

@@ -792,7 +792,8 @@ VORDocumentLoader::Dependencies(VORDocument* document) const {
   // Load mode 1: every other document it points at, when its file is there.
   // Instance references were handled above: a component the product keeps
   // unloaded stays unloaded.
-  for (const VORUnicodeString& target : model._targets) {
+  for (const VORSharedText& shared : model._targets) {
+    const VORUnicodeString& target = shared.Text();
     // A loaded target has nothing to stage (and its file need not be looked at).
     if (_session->FindByStorageName(target)) continue;
     if (model._instancesByPath.count(target)) continue;

@@ -138,7 +138,8 @@ public:
       _instancesByPath;
   std::vector<VORDocLink> _links;
   // Document targets (IsPointingAt sources), each once, in order.
-  VORListValVORUnicodeString _targets;
+  // An instance's target shares the text of its path.
+  std::vector<VORSharedText> _targets;
   // The loaded documents of _targets, in order, as the session gave them at
   // the session change count _pointedGeneration (0: never resolved).
   std::vector<VORDocument*> _pointedDocuments;

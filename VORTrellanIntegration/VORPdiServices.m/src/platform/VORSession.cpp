@@ -96,9 +96,9 @@ void VORSession::Index(VORDocument* document) {
   }
   if (document->HasUuid()) _index->byUuid[document->_uuid.UUID_to_chaine()].push_back(document);
   VORDocumentModel& model = *document->_model;
-  model._pointerEntries.reserve(model._pointerEntries.size() + model._targets.Size());
-  for (const VORUnicodeString& target : model._targets) {
-    auto& entry = *_index->pointers.try_emplace(target).first;
+  model._pointerEntries.reserve(model._pointerEntries.size() + model._targets.size());
+  for (const VORSharedText& target : model._targets) {
+    auto& entry = *_index->pointers.try_emplace(target.Text()).first;
     entry.second.push_back(document);
     model._pointerEntries.push_back(&entry);
   }
