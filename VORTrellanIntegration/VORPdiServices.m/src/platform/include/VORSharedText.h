@@ -69,6 +69,7 @@ struct VORSharedTextHash {
 private:
   static std::size_t Of(std::string_view text) { return std::hash<std::string_view>()(text); }
 };
+// Equality of shared texts and plain texts alike, by their characters.
 struct VORSharedTextEqual {
   using is_transparent = void;
   static std::string_view View(const VORSharedText& text) { return text.Text().str(); }
