@@ -481,12 +481,20 @@ VORUnicodeString RealFolderOf(const VORUnicodeString& folder) {
   return real;
 }
 
+// Where an absolute path splits into its folder and its last entry (the last
+// separator); npos for a path that is resolved whole.
+std::size_t FolderCut(const std::string& text) {
+  std::size_t cut = text.find_last_of("/\\");
+  if (cut == std::string::npos || cut == 0 || (text[0] != '/' && text[0] != '\\'))
+    return std::string::npos;
+  return cut;
+}
+
 VORUnicodeString RealPathOf(const VORUnicodeString& storageName) {
   VORUnicodeString real;
   const std::string& text = storageName.str();
-  std::size_t cut = text.find_last_of("/\\");
-  if (VOREDBItemIntAdapter::GetChildrenLoadMode() && cut != std::string::npos && cut > 0 &&
-      (text[0] == '/' || text[0] == '\\')) {
+  std::size_t cut = FolderCut(text);
+  if (VOREDBItemIntAdapter::GetChildrenLoadMode() && cut != std::string::npos) {
     VORUnicodeString folder =
         RealFolders().Get(VORUnicodeString(text.substr(0, cut)), RealFolderOf);
     if (!folder.IsEmpty() &&
@@ -497,10 +505,14 @@ VORUnicodeString RealPathOf(const VORUnicodeString& storageName) {
   return real;
 }
 
+// The memo's form of the real path of asked (empty: none).
+KeptRealPath KeptFrom(const VORUnicodeString& asked, VORUnicodeString real) {
+  return real.str() == asked.str() ? KeptRealPath{{}, true} : KeptRealPath{std::move(real), false};
+}
+
 KeptRealPath ResolveKeptRealPath(const VORUnicodeString& asked) {
   ExcusedQuestions excused;
-  VORUnicodeString real = RealPathOf(asked);
-  return real.str() == asked.str() ? KeptRealPath{{}, true} : KeptRealPath{std::move(real), false};
+  return KeptFrom(asked, RealPathOf(asked));
 }
 
 // The real paths of the scope that ends, resolved again for the scope that
@@ -514,9 +526,8 @@ bool CarryRealPaths(unsigned long long from, unsigned long long to, bool wanted)
   auto holds = [&](const VORUnicodeString& path, const KeptRealPath& kept) {
     ExcusedQuestions excused;
     const std::string& text = path.str();
-    std::size_t cut = text.find_last_of("/\\");
-    if (cut == std::string::npos || cut == 0 || (text[0] != '/' && text[0] != '\\'))
-      return ResolveKeptRealPath(path) == kept;
+    std::size_t cut = FolderCut(text);
+    if (cut == std::string::npos) return ResolveKeptRealPath(path) == kept;
     VORUnicodeString folder =
         RealFolders().Get(VORUnicodeString(text.substr(0, cut)), RealFolderOf);
     if (folder.IsEmpty()) return ResolveKeptRealPath(path) == kept;
@@ -536,8 +547,7 @@ bool CarryRealPaths(unsigned long long from, unsigned long long to, bool wanted)
     if (VORGetRealPathInFolder(folder, VORUnicodeString(text.substr(cut + 1)), real) != S_OK)
       return ResolveKeptRealPath(path) == kept;
     now.plainEntries.insert(text);
-    return (real.str() == text ? KeptRealPath{{}, true} : KeptRealPath{std::move(real), false}) ==
-           kept;
+    return KeptFrom(path, std::move(real)) == kept;
   };
   bool same = PhysicalPaths().CarryOverIf(from, to, wanted, holds);
   if (same)
@@ -551,14 +561,8 @@ bool CarryRealPaths(unsigned long long from, unsigned long long to, bool wanted)
 // (a real folder and the file's own entry, else VORGetRealPath itself).
 void ObserveRealPath(const VORUnicodeString& path, HRESULT result, const VORUnicodeString& real) {
   if (!VOREDBItemIntAdapter::GetChildrenLoadMode() || Kept().excusing) return;
-  KeptRealPath kept;
-  if (SUCCEEDED(result)) {
-    if (real.str() == path.str())
-      kept.isThePath = true;
-    else
-      kept.real = real;
-  }
-  PhysicalPaths().Note(path, std::move(kept), VOREDBItemIntAdapter::GetScopeSerial());
+  PhysicalPaths().Note(path, SUCCEEDED(result) ? KeptFrom(path, real) : KeptRealPath{},
+                       VOREDBItemIntAdapter::GetScopeSerial());
 }
 
 } // namespace

@@ -95,17 +95,28 @@ HRESULT VORGetRealPath(const VORUnicodeString& path, VORUnicodeString& realPath,
 }
 
 namespace {
-HRESULT ResolveRealPath(const VORUnicodeString& path, VORUnicodeString& realPath) {
+// The path with the host's separators ("\\" as "/").
+std::string SystemPath(const VORUnicodeString& path) {
   std::string text = path.str();
   for (char& c : text)
     if (c == '\\') c = '/';
+  return text;
+}
+
+// The system's real path of an existing path; false when it does not resolve.
+bool SystemRealPath(const std::string& text, VORUnicodeString& realPath) {
+  char* resolved = ::realpath(text.c_str(), nullptr);
+  if (!resolved) return false;
+  realPath = std::string(resolved);
+  std::free(resolved);
+  return true;
+}
+
+HRESULT ResolveRealPath(const VORUnicodeString& path, VORUnicodeString& realPath) {
+  std::string text = SystemPath(path);
   // A path that exists resolves in one pass; weakly_canonical would test it
   // first and then resolve it all the same.
-  if (char* resolved = ::realpath(text.c_str(), nullptr)) {
-    realPath = std::string(resolved);
-    std::free(resolved);
-    return S_OK;
-  }
+  if (SystemRealPath(text, realPath)) return S_OK;
   std::error_code ec;
   fs::path absolute = fs::absolute(fs::path(text), ec);
   if (ec) return E_FAIL;
@@ -123,14 +134,7 @@ HRESULT ResolveRealPath(const VORUnicodeString& path, VORUnicodeString& realPath
 HRESULT VORGetExistingRealPath(const VORUnicodeString& path, VORUnicodeString& realPath) {
   ++gFileSystemQueries;
   if (path.IsEmpty()) return S_FALSE;
-  std::string text = path.str();
-  for (char& c : text)
-    if (c == '\\') c = '/';
-  char* resolved = ::realpath(text.c_str(), nullptr);
-  if (!resolved) return S_FALSE;
-  realPath = std::string(resolved);
-  std::free(resolved);
-  return S_OK;
+  return SystemRealPath(SystemPath(path), realPath) ? S_OK : S_FALSE;
 }
 
 HRESULT VORGetRealPathInFolder(const VORUnicodeString& realFolder, const VORUnicodeString& name,
