@@ -162,4 +162,5 @@ private:
   std::vector<int> _pathIndex;           // by position: 1-based index on the path, 0 when off it
   std::vector<signed char> _kinds;       // by position: KindOf's answer, -1 until asked
   std::vector<int> _path, _next;         // the walk's path and, per entry, the next link to follow
+  std::vector<VORDocument*> _targets;    // BuildGraphOfLinks: the documents one document points at
 };

@@ -7,7 +7,12 @@
 // products in loops are renamed. Summary targets: the analysis of 10 000 documents within 3 times
 // its graph alone, and 100 000 documents within 12 times 10 000.
 //
-//   vor_bench_save [--sizes=1000,10000] [Google Benchmark flags]
+//   vor_bench_save [--sizes=1000,10000] [--without-installation] [Google Benchmark flags]
+//
+// The host runs from an installation folder (VORInstallPath), as a real host
+// does: the validity of each document then rests on its real path. With
+// --without-installation it is left unset, and the analysis need not find
+// any real path.
 //
 // Workspaces are written under $VOR_BENCH_TMP (else the system's temporary
 // folder) and removed at exit.
@@ -17,6 +22,7 @@
 #include "VORPdiServicesLoad.h"
 #include "VORPdjDiscSaveManager.h"
 #include "VORSession.h"
+#include "VORSystemServices.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -137,7 +143,15 @@ bool WriteWorkspace(const std::filesystem::path& folder, int documents, Workspac
                                                            {"documents", {part}}}})}}})}}}};
     if (!Write(folder / Name("drw", i, "vordrawing"), drawing)) return false;
   }
-  return true;
+  // The folders look as those of a real workspace do, last changed long
+  // before the session opens them: the host may then take what a folder's
+  // status says of its entries instead of looking at each again, whatever the
+  // seconds since the workspace was written.
+  auto aged = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec))
+    if (entry.is_directory(ec)) std::filesystem::last_write_time(entry.path(), aged, ec);
+  std::filesystem::last_write_time(folder, aged, ec);
+  return !ec;
 }
 
 struct Loaded {
@@ -148,6 +162,7 @@ struct Loaded {
 };
 
 std::filesystem::path g_base;
+bool g_installation = true; // VORInstallPath set
 std::map<int, Loaded> g_loaded;
 int g_current = 0;
 bool g_platform = false;
@@ -245,7 +260,20 @@ double ThreadSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-template <class Step> void Run(benchmark::State& state, const char* name, Step step) {
+// Writes over a buffer three times the size of the largest cache: what the
+// next step reads comes from memory, as it does for a save that follows other
+// work, whatever the size of the session.
+void EmptyCaches() {
+  static std::vector<unsigned char> buffer(size_t(96) << 20);
+  static unsigned char round = 0;
+  ++round;
+  for (size_t at = 0; at < buffer.size(); at += 64)
+    buffer[at] = round;
+  benchmark::DoNotOptimize(buffer.data());
+}
+
+template <class Step>
+void Run(benchmark::State& state, const char* name, Step step, bool cold = false) {
   int size = static_cast<int>(state.range(0));
   std::string error;
   Loaded* l = Ensure(size, error);
@@ -256,6 +284,7 @@ template <class Step> void Run(benchmark::State& state, const char* name, Step s
   double total = 0;
   for (auto _ : state) {
     VORPdjDiscSaveManager* m = Stack(*l);
+    if (cold) EmptyCaches();
     double start = ThreadSeconds();
     HRESULT hr = step(*m);
     double seconds = ThreadSeconds() - start;
@@ -282,6 +311,43 @@ void BM_Analysis(benchmark::State& state) {
   Run(state, "Analysis", [](VORPdjDiscSaveManager& m) { return Probe::PerformAnalysis(m); });
 }
 
+// The host's own walk over the same links, caches emptied first: every
+// document of the session, the documents it points at, and what the analysis
+// asks of each of those (unloaded or not, its kind). Its growth is what the
+// machine's memory gives any walk of this session.
+void BM_HostWalkCold(benchmark::State& state) {
+  int size = static_cast<int>(state.range(0));
+  std::string error;
+  if (!Ensure(size, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  std::vector<VORDocument*> targets;
+  double total = 0;
+  for (auto _ : state) {
+    EmptyCaches();
+    double start = ThreadSeconds();
+    long seen = 0;
+    for (VORDocument* document : VORSession::GetPtrSession()->GetListOfDocuments()) {
+      if (document->IsNull()) continue;
+      document->GetPointedDocuments(targets);
+      for (VORDocument* target : targets)
+        seen += !target->IsNull() && *target->IsA() != 0;
+    }
+    benchmark::DoNotOptimize(seen);
+    double seconds = ThreadSeconds() - start;
+    state.SetIterationTime(seconds);
+    total += seconds;
+  }
+  if (state.iterations() > 0) g_seconds["HostWalkCold"][size].push_back(total / state.iterations());
+}
+
+void BM_AnalysisCold(benchmark::State& state) {
+  Run(
+      state, "AnalysisCold",
+      [](VORPdjDiscSaveManager& m) { return Probe::PerformAnalysis(m); }, true);
+}
+
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -290,39 +356,54 @@ double Median(std::vector<double> values) {
 }
 
 void PrintSummary() {
-  std::printf("\nOrdered save analysis summary (CPU time per run, medians of %zu runs)\n",
-              g_seconds["Analysis"].empty() ? size_t(0)
-                                            : g_seconds["Analysis"].begin()->second.size());
-  std::printf("%9s %9s %6s %8s %8s %12s %12s %12s %7s %15s\n", "documents", "in graph", "loops",
-              "removed", "presave", "graph ms", "analysis ms", "spread ms", "ratio", "growth x10");
-  double previous = 0;
+  auto& analysis = g_seconds["Analysis"];
+  auto& cold = g_seconds["AnalysisCold"];
+  auto& graph = g_seconds["BuildGraphOfLinks"];
+  std::printf("\nOrdered save analysis summary (CPU time per run, medians of %zu runs; cold: "
+              "the caches emptied before each run; %s)\n",
+              analysis.empty() ? size_t(0) : analysis.begin()->second.size(),
+              g_installation ? "installation folder set" : "no installation folder");
+  auto& host = g_seconds["HostWalkCold"];
+  std::printf("%9s %9s %6s %8s %8s %10s %12s %14s %7s %10s %10s %10s %10s %10s\n", "documents",
+              "in graph", "loops", "removed", "presave", "graph ms", "analysis ms", "spread ms",
+              "ratio", "growth", "cold ms", "growth", "host ms", "growth");
+  double previous = 0, previousCold = 0, previousHost = 0;
   int previousSize = 0;
-  for (const auto& [size, runs] : g_seconds["Analysis"]) {
-    double analysis = Median(runs);
-    double graph = Median(g_seconds["BuildGraphOfLinks"][size]);
+  for (const auto& [size, runs] : analysis) {
+    double hot = Median(runs);
+    double coldRun = cold.count(size) ? Median(cold[size]) : 0;
+    double alone = Median(graph[size]);
+    double hostRun = host.count(size) ? Median(host[size]) : 0;
     auto [low, high] = std::minmax_element(runs.begin(), runs.end());
     const std::vector<int>& f = g_facts[size];
-    char growth[32] = "";
-    if (previous > 0 && size == previousSize * 10)
-      std::snprintf(growth, sizeof growth, "%.2fx", analysis / previous);
-    std::printf("%9d %9d %6d %8d %8d %12.2f %12.2f %5.2f-%6.2f %7.2f %15s\n", size,
-                f.empty() ? 0 : f[0], g_loaded[size].workspace.loops, f.empty() ? 0 : f[1],
-                f.empty() ? 0 : f[2], graph * 1e3, analysis * 1e3, *low * 1e3, *high * 1e3,
-                graph > 0 ? analysis / graph : 0.0, growth);
-    previous = analysis;
+    char growth[32] = "", coldGrowth[32] = "", hostGrowth[32] = "";
+    if (size == previousSize * 10) {
+      if (previous > 0) std::snprintf(growth, sizeof growth, "%.2fx", hot / previous);
+      if (previousCold > 0 && coldRun > 0)
+        std::snprintf(coldGrowth, sizeof coldGrowth, "%.2fx", coldRun / previousCold);
+      if (previousHost > 0 && hostRun > 0)
+        std::snprintf(hostGrowth, sizeof hostGrowth, "%.2fx", hostRun / previousHost);
+    }
+    std::printf("%9d %9d %6d %8d %8d %10.2f %12.2f %6.2f-%7.2f %7.2f %10s %10.2f %10s %10.2f %10s\n",
+                size, f.empty() ? 0 : f[0], g_loaded[size].workspace.loops, f.empty() ? 0 : f[1],
+                f.empty() ? 0 : f[2], alone * 1e3, hot * 1e3, *low * 1e3, *high * 1e3,
+                alone > 0 ? hot / alone : 0.0, growth, coldRun * 1e3, coldGrowth, hostRun * 1e3,
+                hostGrowth);
+    previous = hot;
+    previousCold = coldRun;
+    previousHost = hostRun;
     previousSize = size;
   }
   auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
-  auto& analysis = g_seconds["Analysis"];
-  auto& graph = g_seconds["BuildGraphOfLinks"];
   if (analysis.count(10000) && graph.count(10000)) {
     double ratio = Median(analysis[10000]) / Median(graph[10000]);
     std::printf("target: analysis of 10000 within 3x its graph alone: %.2fx %s\n", ratio,
                 verdict(ratio <= 3.0));
   }
-  if (analysis.count(10000) && analysis.count(100000)) {
-    double growth = Median(analysis[100000]) / Median(analysis[10000]);
-    std::printf("target: analysis of 100000 within 12x 10000: %.2fx %s\n", growth,
+  for (auto [label, runs] : {std::pair{"", &analysis}, std::pair{" (cold)", &cold}}) {
+    if (!runs->count(10000) || !runs->count(100000)) continue;
+    double growth = Median((*runs)[100000]) / Median((*runs)[10000]);
+    std::printf("target: analysis of 100000 within 12x 10000%s: %.2fx %s\n", label, growth,
                 verdict(growth <= 12.0));
   }
 }
@@ -331,6 +412,10 @@ std::vector<int> ParseSizes(int& argc, char** argv) {
   std::vector<int> sizes = {1000, 10000, 100000};
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--without-installation") == 0) {
+      g_installation = false;
+      continue;
+    }
     const char* prefix = "--sizes=";
     if (std::strncmp(argv[i], prefix, std::strlen(prefix)) != 0) {
       argv[kept++] = argv[i];
@@ -360,6 +445,7 @@ int main(int argc, char** argv) {
   g_base =
       std::filesystem::path(tmp && *tmp ? tmp : std::filesystem::temp_directory_path().c_str()) /
       ("vor_bench_save." + std::to_string(::getpid()));
+  if (g_installation) VORSetEnv("VORInstallPath", (g_base / "installation" / "V1").c_str());
   for (int size : sizes) {
     benchmark::RegisterBenchmark("BuildGraphOfLinks", BM_BuildGraphOfLinks)
         ->Arg(size)
@@ -367,6 +453,18 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Analysis", BM_Analysis)
         ->Arg(size)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("HostWalkCold", BM_HostWalkCold)
+        ->Arg(size)
+        ->Iterations(std::max(5, 200000 / size))
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    // Emptying the caches costs more than a small analysis: a fixed count of
+    // runs keeps the repetitions short.
+    benchmark::RegisterBenchmark("AnalysisCold", BM_AnalysisCold)
+        ->Arg(size)
+        ->Iterations(std::max(5, 200000 / size))
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
   }

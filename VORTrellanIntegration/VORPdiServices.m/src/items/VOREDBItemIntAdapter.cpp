@@ -16,8 +16,8 @@
 #include "VORSystemServices.h"
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 int VOREDBItemIntAdapter::_ChildrenLoadMode = 0;
@@ -429,56 +429,94 @@ namespace {
 // Real paths asked inside one children-load scope (empty: no real path): of
 // storage names and of the files that links point at.
 // Most paths are real already: the memo keeps no second copy of those.
+// folder: for a plain entry (an existing file, not a link) found through its
+// folder, that folder's place in Folders(); -1 otherwise. It says how the
+// answer was found, not what it is, and is left out of comparisons.
 struct KeptRealPath {
   VORUnicodeString real;
   bool isThePath = false;
-  bool operator==(const KeptRealPath&) const = default;
+  int folder = -1;
+  bool operator==(const KeptRealPath& other) const {
+    return isThePath == other.isThePath && real == other.real;
+  }
 };
 VORPdiScopeMemo<VORUnicodeString, KeptRealPath>& PhysicalPaths() {
   static VORPdiScopeMemo<VORUnicodeString, KeptRealPath> memo;
   return memo;
 }
-// The folders of the kept real paths that were plain entries (existing, not
-// links), with each folder's stamp taken before its entries were last looked
-// at one by one: while a folder's stamp stays the same, its plain entries are
-// what they were, and the next scope need not look at each of them again.
-struct CheckedFolders {
-  std::unordered_map<std::string, VORFolderStamp> stamps;
-  std::unordered_set<std::string> plainEntries;
+
+// The folders of those files, each with its real path (empty: the folder does
+// not exist) and its stamp, both taken once per scope, before any of its
+// entries is looked at. Documents and the files they point at share a few
+// folders: a file in one costs a look at its own entry instead of one per
+// component of its path. While a folder's stamp stays the same, its plain
+// entries are what they were, and the next scope need not look at each of
+// them again.
+struct FolderState {
+  std::string asked;
+  VORUnicodeString real;
+  VORFolderStamp stamp;
+  bool stamped = false;
+  bool unchanged = false; // stamped and as stamped in the scope before
+  unsigned long long scope = 0;
+};
+struct StringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+struct FolderTable {
+  std::vector<FolderState> list;
+  std::unordered_map<std::string, int, StringHash, std::equal_to<>> index;
+  int last = -1; // the folder asked last: documents come a folder at a time
   void Clear() {
-    stamps.clear();
-    plainEntries.clear();
+    list.clear();
+    index.clear();
+    last = -1;
   }
 };
-CheckedFolders& Checked() {
-  static CheckedFolders checked;
-  return checked;
+FolderTable& Folders() {
+  static FolderTable folders;
+  return folders;
 }
 void ForgetPhysicalPaths() {
   PhysicalPaths().Clear();
-  Checked().Clear();
+  Folders().Clear();
 }
 VORPdiServicesHook physicalPathsHook(60, "physical paths of a children-load scope",
                                      &ForgetPhysicalPaths, &ForgetPhysicalPaths);
 
-// Real paths of the folders of those files (empty: the folder does not
-// exist). Documents and the files they point at share a few folders: inside a
-// scope each folder is resolved once, and a file in it costs one look at its
-// own entry instead of one per component of its path.
-VORPdiScopeMemo<VORUnicodeString, VORUnicodeString>& RealFolders() {
-  static VORPdiScopeMemo<VORUnicodeString, VORUnicodeString> memo;
-  return memo;
-}
-void ForgetRealFolders() {
-  RealFolders().Clear();
-}
-VORPdiServicesHook realFoldersHook(60, "real folders of a children-load scope", &ForgetRealFolders,
-                                   &ForgetRealFolders);
-
-VORUnicodeString RealFolderOf(const VORUnicodeString& folder) {
+// Resolves the folder again and takes its stamp, once in scope serial.
+void Refresh(FolderState& folder, unsigned long long serial) {
+  if (folder.scope == serial) return;
   VORUnicodeString real;
-  if (VORGetExistingRealPath(folder, real) != S_OK) real.Clear();
-  return real;
+  if (VORGetExistingRealPath(folder.asked, real) != S_OK) real.Clear();
+  VORFolderStamp stamp;
+  bool stamped = !real.IsEmpty() && VORGetFolderStamp(real, stamp) == S_OK;
+  folder.unchanged = stamped && folder.stamped && folder.stamp.settled && folder.stamp == stamp &&
+                     folder.real == real;
+  folder.real = std::move(real);
+  folder.stamp = stamp;
+  folder.stamped = stamped;
+  folder.scope = serial;
+}
+
+// The place of an asked folder in Folders(), resolved in the current scope.
+int FolderIndex(std::string_view asked) {
+  FolderTable& folders = Folders();
+  int at = folders.last;
+  if (at < 0 || folders.list[at].asked != asked) {
+    auto found = folders.index.find(asked);
+    if (found == folders.index.end()) {
+      at = static_cast<int>(folders.list.size());
+      folders.list.push_back(FolderState{std::string(asked), {}, {}, false, false, 0});
+      folders.index.emplace(std::string(asked), at);
+    } else {
+      at = found->second;
+    }
+    folders.last = at;
+  }
+  Refresh(folders.list[at], VOREDBItemIntAdapter::GetScopeSerial());
+  return at;
 }
 
 // Where an absolute path splits into its folder and its last entry (the last
@@ -490,71 +528,49 @@ std::size_t FolderCut(const std::string& text) {
   return cut;
 }
 
-VORUnicodeString RealPathOf(const VORUnicodeString& storageName) {
-  VORUnicodeString real;
-  const std::string& text = storageName.str();
-  std::size_t cut = FolderCut(text);
-  if (VOREDBItemIntAdapter::GetChildrenLoadMode() && cut != std::string::npos) {
-    VORUnicodeString folder =
-        RealFolders().Get(VORUnicodeString(text.substr(0, cut)), RealFolderOf);
-    if (!folder.IsEmpty() &&
-        VORGetRealPathInFolder(folder, VORUnicodeString(text.substr(cut + 1)), real) == S_OK)
-      return real;
-  }
-  if (FAILED(VORGetRealPath(storageName, real, 0))) real.Clear();
-  return real;
-}
-
 // The memo's form of the real path of asked (empty: none).
-KeptRealPath KeptFrom(const VORUnicodeString& asked, VORUnicodeString real) {
-  return real.str() == asked.str() ? KeptRealPath{{}, true} : KeptRealPath{std::move(real), false};
+KeptRealPath KeptFrom(const VORUnicodeString& asked, VORUnicodeString real, int folder = -1) {
+  if (real.str() == asked.str()) return KeptRealPath{{}, true, folder};
+  return KeptRealPath{std::move(real), false, folder};
 }
 
 KeptRealPath ResolveKeptRealPath(const VORUnicodeString& asked) {
   ExcusedQuestions excused;
-  return KeptFrom(asked, RealPathOf(asked));
+  const std::string& text = asked.str();
+  std::size_t cut = FolderCut(text);
+  if (VOREDBItemIntAdapter::GetChildrenLoadMode() && cut != std::string::npos) {
+    int at = FolderIndex(std::string_view(text).substr(0, cut));
+    VORUnicodeString real;
+    const VORUnicodeString& folder = Folders().list[at].real;
+    if (!folder.IsEmpty() &&
+        VORGetRealPathInFolder(folder, VORUnicodeString(text.substr(cut + 1)), real) == S_OK)
+      return KeptFrom(asked, std::move(real), at);
+  }
+  VORUnicodeString real;
+  if (FAILED(VORGetRealPath(asked, real, 0))) real.Clear();
+  return KeptFrom(asked, std::move(real));
 }
 
 // The real paths of the scope that ends, resolved again for the scope that
 // opens: kept when every one resolves as it did (the children kept rest on
 // them), else dropped. Answers whether they were kept.
-// A plain entry of an unchanged folder holds without a look at the entry;
-// the other answers are resolved again.
+// The folders of the scope that ends are stamped first; a plain entry of an
+// unchanged folder holds without a look at the entry, the other answers are
+// resolved again.
 bool CarryRealPaths(unsigned long long from, unsigned long long to, bool wanted) {
-  CheckedFolders& previous = Checked();
-  CheckedFolders now;
-  auto holds = [&](const VORUnicodeString& path, const KeptRealPath& kept) {
-    ExcusedQuestions excused;
-    const std::string& text = path.str();
-    std::size_t cut = FolderCut(text);
-    if (cut == std::string::npos) return ResolveKeptRealPath(path) == kept;
-    VORUnicodeString folder =
-        RealFolders().Get(VORUnicodeString(text.substr(0, cut)), RealFolderOf);
-    if (folder.IsEmpty()) return ResolveKeptRealPath(path) == kept;
-    // The folder's stamp is taken before any of its entries is looked at.
-    auto [stamp, first] = now.stamps.try_emplace(folder.str());
-    if (first && VORGetFolderStamp(folder, stamp->second) != S_OK) {
-      now.stamps.erase(stamp);
-      return ResolveKeptRealPath(path) == kept;
+  if (wanted)
+    for (FolderState& folder : Folders().list)
+      if (folder.scope == from) Refresh(folder, to);
+  auto holds = [&](const VORUnicodeString& path, KeptRealPath& kept) {
+    if (kept.folder >= 0) {
+      const FolderState& folder = Folders().list[kept.folder];
+      if (folder.scope == to && folder.unchanged) return true;
     }
-    auto before = previous.stamps.find(folder.str());
-    if (before != previous.stamps.end() && before->second.settled &&
-        before->second == stamp->second && previous.plainEntries.count(text)) {
-      now.plainEntries.insert(text);
-      return true;
-    }
-    VORUnicodeString real;
-    if (VORGetRealPathInFolder(folder, VORUnicodeString(text.substr(cut + 1)), real) != S_OK)
-      return ResolveKeptRealPath(path) == kept;
-    now.plainEntries.insert(text);
-    return KeptFrom(path, std::move(real)) == kept;
+    KeptRealPath now = ResolveKeptRealPath(path);
+    kept.folder = now.folder;
+    return now == kept;
   };
-  bool same = PhysicalPaths().CarryOverIf(from, to, wanted, holds);
-  if (same)
-    previous = std::move(now);
-  else
-    previous.Clear();
-  return same;
+  return PhysicalPaths().CarryOverIf(from, to, wanted, holds);
 }
 
 // What VORGetRealPath answered is what the scope's own resolution answers

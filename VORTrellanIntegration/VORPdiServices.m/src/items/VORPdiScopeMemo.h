@@ -37,12 +37,13 @@ public:
     return CarryOverIf(from, to, wanted,
                        [&](const Key& key, const Value& value) { return compute(key) == value; });
   }
-  // The same, with holds(key, value) telling whether an answer still holds.
+  // The same, with holds(key, value) telling whether an answer still holds
+  // (it may note in value how it found out).
   template <class Holds>
   bool CarryOverIf(unsigned long long from, unsigned long long to, bool wanted, Holds&& holds) {
     bool same = wanted && _serial == from;
     if (same) {
-      for (const auto& [key, value] : _values) {
+      for (auto& [key, value] : _values) {
         if (!holds(key, value)) {
           same = false;
           break;

@@ -133,11 +133,11 @@ VORIDocEnvironment* VORDocument::GetDocEnvironment() const {
   return _docId ? _docId->GetDocEnvironment() : nullptr;
 }
 
-VORListPtrVORDocument VORDocument::IsPointingAt() const {
-  VORListPtrVORDocument documents;
-  if (!_session || !_model) return documents;
-  // The targets are looked up again only after the session changed (a
-  // document loaded, unloaded or renamed, targets changed, ...).
+// The targets are looked up again only after the session changed (a document
+// loaded, unloaded or renamed, targets changed, ...).
+const std::vector<VORDocument*>& VORDocument::PointedDocuments() const {
+  static const std::vector<VORDocument*> none;
+  if (!_session || !_model) return none;
   VORDocumentModel& model = *_model;
   unsigned long long generation = VORGetSessionChangeCount();
   if (model._pointedGeneration != generation) {
@@ -148,10 +148,21 @@ VORListPtrVORDocument VORDocument::IsPointingAt() const {
     model._pointedDocuments.shrink_to_fit();
     model._pointedGeneration = generation;
   }
-  documents.Reserve(static_cast<int>(model._pointedDocuments.size()));
-  for (VORDocument* document : model._pointedDocuments)
+  return model._pointedDocuments;
+}
+
+VORListPtrVORDocument VORDocument::IsPointingAt() const {
+  const std::vector<VORDocument*>& pointed = PointedDocuments();
+  VORListPtrVORDocument documents;
+  documents.Reserve(static_cast<int>(pointed.size()));
+  for (VORDocument* document : pointed)
     documents.Append(document);
   return documents;
+}
+
+void VORDocument::GetPointedDocuments(std::vector<VORDocument*>& documents) const {
+  const std::vector<VORDocument*>& pointed = PointedDocuments();
+  documents.assign(pointed.begin(), pointed.end());
 }
 
 VORListPtrVORDocument VORDocument::IsPointedBy(int) const {

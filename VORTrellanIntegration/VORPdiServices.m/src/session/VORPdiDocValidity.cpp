@@ -95,13 +95,29 @@ VORUnicodeString CacheLocalPath() {
 
 } // namespace
 
-HRESULT VORPdiIsDocValidForTrellan(const VORUnicodeString& path, const VORUnicodeString& type) {
-  VORPdiPerfoInstance timer("Misc", "VORPdiIsDocValidForTrellan");
+namespace {
+
+// What the type alone says: E_FAIL for a type that is never managed.
+HRESULT ValidType(const VORUnicodeString& type) {
   if (type == "starter") return E_FAIL;
   if (VORIsCatalogType(type) == 0) return E_FAIL;
   if (type == "VORSpecClip") return E_FAIL;
   if (type.IsEmpty()) return E_FAIL;
+  return S_OK;
+}
 
+// Whether a check of the path may refuse a document of that type: without
+// installation texts, ignored folders or a visualisation cache, the path is
+// not looked at, and a caller need not find it.
+bool PathIsLookedAt(const VORUnicodeString& type) {
+  const ValiditySwitches& switches = Switches();
+  if (switches.installTexts.Size()) return true;
+  if (switches.ignoredFolders && switches.ignoredFolders->Size()) return true;
+  return type == "cgr" && !CacheLocalPath().IsEmpty();
+}
+
+// What the path says of a document of a valid type.
+HRESULT ValidPath(const VORUnicodeString& path, const VORUnicodeString& type) {
   VORUnicodeString hostPath = WithHostSeparators(path);
   if (type == "cgr") {
     VORUnicodeString cache = WithHostSeparators(CacheLocalPath());
@@ -123,6 +139,14 @@ HRESULT VORPdiIsDocValidForTrellan(const VORUnicodeString& path, const VORUnicod
   return S_OK;
 }
 
+} // namespace
+
+HRESULT VORPdiIsDocValidForTrellan(const VORUnicodeString& path, const VORUnicodeString& type) {
+  VORPdiPerfoInstance timer("Misc", "VORPdiIsDocValidForTrellan");
+  if (FAILED(ValidType(type))) return E_FAIL;
+  return ValidPath(path, type);
+}
+
 HRESULT VORPdiIsDocValidForTrellan(const VORUnicodeString& path) {
   VORUnicodeString type;
   VORPdiGetTrellanTypeFromBRASKType(VORGetFileExtension(path), type);
@@ -131,7 +155,12 @@ HRESULT VORPdiIsDocValidForTrellan(const VORUnicodeString& path) {
 
 HRESULT VORPdiIsDocValidForTrellan(const VORIDBItemInt_var& item) {
   if (!item) return E_FAIL;
-  return VORPdiIsDocValidForTrellan(item->GetRealFullName(), item->GetFileType());
+  VORPdiPerfoInstance timer("Misc", "VORPdiIsDocValidForTrellan");
+  VORUnicodeString type = item->GetFileType();
+  if (FAILED(ValidType(type))) return E_FAIL;
+  // The real path costs a look at the disk: it is found only when a check reads it.
+  if (!PathIsLookedAt(type)) return S_OK;
+  return ValidPath(item->GetRealFullName(), type);
 }
 
 HRESULT VORPdiIsDocValidForTrellan(VORDocument* document) {

@@ -384,7 +384,9 @@ HRESULT VORPdjDiscSaveManager::BuildGraphOfLinks() {
     VORRawCollint& pointed = _lPointedDocs[i];
     for (int p : pointed)
       stamp[p] = i;
-    for (VORDocument* target : document->IsPointingAt()) {
+    document->GetPointedDocuments(_targets);
+    pointed.Reserve(pointed.Size() + static_cast<int>(_targets.size()));
+    for (VORDocument* target : _targets) {
       if (!target || target == document) continue;
       // Nothing unloads during the analysis: a document judged once in this
       // graph, null or not, is not looked at again.

@@ -65,6 +65,41 @@ TEST_F(DocValidityTest, DocumentsAndItemsAreJudgedByTheirPathAndFileType) {
   EXPECT_EQ(VORPdiIsDocValidForTrellan(installed), E_FAIL);
 }
 
+// Each rule that reads a path reaches a document through its item, whose
+// real path is found only when such a rule is set.
+TEST_F(DocValidityTest, EveryRuleOfPathsReachesItems) {
+  VORWorkspace ws(Workspace());
+  std::string install = Workspace().filename().string();
+  ws.Part(install + "/docs/shipped");
+  ws.Part("ignored/local");
+  ws.Part("kept/own");
+  VORDocument* shipped = ws.Open(install + "/docs/shipped.vorpart");
+  VORDocument* local = ws.Open("ignored/local.vorpart");
+  VORDocument* own = ws.Open("kept/own.vorpart");
+  ASSERT_TRUE(shipped && local && own);
+
+  for (VORDocument* document : {shipped, local, own})
+    EXPECT_EQ(VORPdiIsDocValidForTrellan(VORIDBItemInt_var(document)), S_OK);
+
+  struct Case {
+    const char* variable;
+    std::string value;
+    VORDocument* refused;
+  };
+  const Case cases[] = {{"VORInstallPath", Workspace().string(), shipped},
+                        {"LUM_SAVE_IGNORE_FOLDER", Path("IGNORED").str(), local}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable);
+    VORSetEnv(c.variable, c.value.c_str());
+    VORPdiServicesUnload();
+    ASSERT_EQ(VORPdiServicesLoad(), S_OK);
+    for (VORDocument* document : {shipped, local, own})
+      EXPECT_EQ(VORPdiIsDocValidForTrellan(VORIDBItemInt_var(document)),
+                document == c.refused ? E_FAIL : S_OK);
+    VORSetEnv(c.variable, nullptr);
+  }
+}
+
 TEST_F(DocValidityTest, VisualisationFilesInTheCacheAreInvalid) {
   VORSetEnv("VOR_CACHE_LOCAL_PATH", Path("cache").c_str());
   EXPECT_EQ(VORPdiIsDocValidForTrellan(Path("cache/sub/a.cgr"), "cgr"), E_FAIL);

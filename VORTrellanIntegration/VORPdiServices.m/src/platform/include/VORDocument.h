@@ -152,6 +152,9 @@ public:
   // mode is kept for the host's signature (1: direct pointing documents).
   VORListPtrVORDocument IsPointingAt() const;
   VORListPtrVORDocument IsPointedBy(int mode = 1) const;
+  // What IsPointingAt answers, into a list that the caller keeps (emptied
+  // first): a walk over many documents allocates nothing once it has room.
+  void GetPointedDocuments(std::vector<VORDocument*>& documents) const;
   // The real paths of every file the document points at, loaded or not (the
   // same sources as IsPointingAt, then embedded files), each once.
   const VORListValVORUnicodeString& PointedFileNames() const;
@@ -188,6 +191,10 @@ protected:
   void* QueryOwn(const VORIID& iid) override;
 
 private:
+  // The list that IsPointingAt and GetPointedDocuments copy, kept until the
+  // session changes.
+  const std::vector<VORDocument*>& PointedDocuments() const;
+
   friend class VORSession;
   friend class VORDocumentLoader;
   friend class VORDocumentWriter;
