@@ -18,15 +18,30 @@ public:
       if (!_values.empty()) Clear();
       return compute(key);
     }
-    unsigned long long serial = VOREDBItemIntAdapter::GetScopeSerial();
-    if (_serial != serial) {
-      _values.clear();
-      _serial = serial;
-    }
+    return Ref(key, compute);
+  }
+
+  // The kept answer itself, inside a scope: it stays where it is until the
+  // memo empties, which moves Epoch().
+  template <class Compute> const Value& Ref(const Key& key, Compute&& compute) {
+    Enter();
     auto found = _values.find(key);
     if (found == _values.end()) found = _values.emplace(key, compute(key)).first;
     return found->second;
   }
+
+  // Inside a scope: the memo serves the current one (empty if it served
+  // another that it was not carried from).
+  void Enter() {
+    unsigned long long serial = VOREDBItemIntAdapter::GetScopeSerial();
+    if (_serial != serial) {
+      Empty();
+      _serial = serial;
+    }
+  }
+
+  // Moves whenever the kept answers are dropped.
+  unsigned long long Epoch() const { return _epoch; }
 
   // At the opening of scope to, after scope from: when wanted and the memo
   // holds the answers of scope from, each is computed again, and the memo
@@ -50,7 +65,7 @@ public:
         }
       }
     }
-    if (!same) _values.clear();
+    if (!same) Empty();
     _serial = to;
     return same;
   }
@@ -62,12 +77,18 @@ public:
   }
 
   void Clear() {
-    _values.clear();
+    Empty();
     _serial = 0;
   }
 
 private:
+  void Empty() {
+    _values.clear();
+    ++_epoch;
+  }
+
   unsigned long long _serial = 0;
+  unsigned long long _epoch = 0;
   std::unordered_map<Key, Value> _values;
 };
 

@@ -14,6 +14,7 @@
 #include "VORTestFixture.h"
 #include "VORWorkspace.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -393,6 +394,36 @@ TEST_F(ItemKindsTest, PhysicalPathNeedsAStorageName) {
   EXPECT_EQ(VORPdiFullPathServices::GetPhysicalPath(part, path), S_OK);
   EXPECT_EQ(path, ws->Path("bracket.vorpart").c_str());
   EXPECT_EQ(Of(fresh)->GetRealFullName(), "");
+}
+
+// Inside a scope a document's physical path is found once and then by the
+// document. A document saved under another name in the scope answers its new
+// file, in that scope and the next; one without a file fails there too.
+TEST_F(ItemKindsTest, PhysicalPathsInAScopeFollowTheDocument) {
+  ws->Part("a/gear");
+  VORDocument* gear = ws->Open("a/gear.vorpart");
+  VORDocument* fresh = nullptr;
+  ASSERT_TRUE(gear);
+  ASSERT_EQ(VORDocumentServices::New("VORPart", fresh), S_OK);
+  // Its folder is replaced by a link: the real path is another text.
+  std::filesystem::rename(ws->Path("a"), ws->Path("b"));
+  std::filesystem::create_directory_symlink(ws->Path("b"), ws->Path("a"));
+  VOREDBItemIntAdapter::SetChildrenLoadMode(1);
+  VORUnicodeString path;
+  for (int time = 0; time < 2; ++time) {
+    EXPECT_EQ(VORPdjGetPhysicalPath(gear, path), S_OK);
+    EXPECT_EQ(path, ws->Path("b/gear.vorpart").c_str());
+    EXPECT_EQ(VORPdjGetPhysicalPath(fresh, path), E_FAIL);
+  }
+  ASSERT_EQ(VORDocumentServices::SaveAs(gear, ws->Path("moved.vorpart"), "", 0), S_OK);
+  EXPECT_EQ(VORPdjGetPhysicalPath(gear, path), S_OK);
+  EXPECT_EQ(path, ws->Path("moved.vorpart").c_str());
+  VOREDBItemIntAdapter::SetChildrenLoadMode(0);
+  VOREDBItemIntAdapter::SetChildrenLoadMode(1);
+  EXPECT_EQ(VORPdjGetPhysicalPath(gear, path), S_OK);
+  EXPECT_EQ(path, ws->Path("moved.vorpart").c_str());
+  EXPECT_EQ(Of(gear)->GetRealFullName(), ws->Path("moved.vorpart").c_str());
+  VOREDBItemIntAdapter::SetChildrenLoadMode(0);
 }
 
 } // namespace
