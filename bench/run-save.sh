@@ -2,8 +2,10 @@
 # Builds the ordered save benchmark in Release and runs it: the disc-save
 # manager's analysis of sessions of 1 000, 10 000 and 100 000 linked documents
 # against building their graph of links alone, then a summary with medians,
-# spread, ratios and the targets. Arguments go to the benchmark
-# (--sizes=1000,10000, Google Benchmark flags). VOR_BENCH_BUILD names the build
+# spread, ratios and the targets, hot and with the caches emptied before each
+# run, beside the host's own walk of the same documents. Arguments go to the
+# benchmark (--sizes=1000,10000, --without-installation, Google Benchmark
+# flags). VOR_BENCH_BUILD names the build
 # folder (default build-bench), VOR_BENCH_TMP the folder for the generated
 # workspaces.
 set -euo pipefail
