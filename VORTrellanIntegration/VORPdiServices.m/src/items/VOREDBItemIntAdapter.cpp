@@ -19,7 +19,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <limits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 int VOREDBItemIntAdapter::_ChildrenLoadMode = 0;
@@ -177,6 +179,7 @@ private:
   unsigned long long _before;
 };
 bool CarryRealPaths(unsigned long long from, unsigned long long to, bool wanted);
+void ForgetFolderListings();
 } // namespace
 
 VORPdiQuestionsReadOnce::VORPdiQuestionsReadOnce() : _before(VORGetFileSystemQueryCount()) {}
@@ -275,8 +278,10 @@ void VOREDBItemIntAdapter::SetChildrenLoadMode(int mode) {
       ++_ChildrenLoadMode;
     }
   } else if (_ChildrenLoadMode > 0) {
-    if (--_ChildrenLoadMode == 0 && UnexcusedQuestions() != Kept().questionsAtOpen)
-      Kept().askedDisk = true;
+    if (--_ChildrenLoadMode == 0) {
+      if (UnexcusedQuestions() != Kept().questionsAtOpen) Kept().askedDisk = true;
+      ForgetFolderListings();
+    }
   }
 }
 
@@ -442,11 +447,6 @@ struct KeptRealPath {
     return isThePath == other.isThePath && real == other.real;
   }
 };
-VORPdiScopeMemo<VORUnicodeString, KeptRealPath>& PhysicalPaths() {
-  static VORPdiScopeMemo<VORUnicodeString, KeptRealPath> memo;
-  return memo;
-}
-
 // The folders of those files, each with its real path (empty: the folder does
 // not exist) and its stamp, both taken once per scope, before any of its
 // entries is looked at. Documents and the files they point at share a few
@@ -454,6 +454,15 @@ VORPdiScopeMemo<VORUnicodeString, KeptRealPath>& PhysicalPaths() {
 // component of its path. While a folder's stamp stays the same, its plain
 // entries are what they were, and the next scope need not look at each of
 // them again.
+struct StringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+using NameSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
+// A folder whose entries a scope asks for one after the other is read whole
+// once it has asked for this many: one listing instead of a status per entry.
+constexpr int kEntriesBeforeListing = 8;
+constexpr std::size_t kLargestListing = std::size_t(1) << 16;
 struct FolderState {
   std::string asked;
   VORUnicodeString real;
@@ -461,10 +470,11 @@ struct FolderState {
   bool stamped = false;
   bool unchanged = false; // stamped and as stamped in the scope before
   unsigned long long scope = 0;
-};
-struct StringHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  // This scope's entries of the folder: asked one by one so far, and once
+  // listed (after the stamp), its plain entries and the others.
+  int askedOneByOne = 0;
+  bool listed = false;
+  NameSet plain, others;
 };
 struct FolderTable {
   std::vector<FolderState> list;
@@ -540,6 +550,39 @@ DocumentPaths& ByDocument() {
   return paths;
 }
 
+// The memo's plain answers per folder, and how many others: when a scope
+// opens after one that kept only plain answers, of folders that all stand as
+// they were, the memo is carried without a look at any answer.
+struct PlainAnswersPerFolder {
+  std::vector<long> plain;
+  long others = 0;
+  int Category(const KeptRealPath& kept) const { return kept.folder; }
+  void Add(int folder, long by) {
+    if (folder < 0) {
+      others += by;
+      return;
+    }
+    if (plain.size() <= static_cast<std::size_t>(folder)) plain.resize(folder + 1, 0);
+    plain[folder] += by;
+  }
+  void Clear() {
+    plain.clear();
+    others = 0;
+  }
+  bool AllHold(unsigned long long to) const {
+    if (others) return false;
+    const std::vector<FolderState>& folders = Folders().list;
+    for (std::size_t at = 0; at < plain.size(); ++at)
+      if (plain[at] && (at >= folders.size() || folders[at].scope != to || !folders[at].unchanged))
+        return false;
+    return true;
+  }
+};
+VORPdiScopeMemo<VORUnicodeString, KeptRealPath, PlainAnswersPerFolder>& PhysicalPaths() {
+  static VORPdiScopeMemo<VORUnicodeString, KeptRealPath, PlainAnswersPerFolder> memo;
+  return memo;
+}
+
 void ForgetPhysicalPaths() {
   PhysicalPaths().Clear();
   Folders().Clear();
@@ -561,6 +604,48 @@ void Refresh(FolderState& folder, unsigned long long serial) {
   folder.stamp = stamp;
   folder.stamped = stamped;
   folder.scope = serial;
+  folder.askedOneByOne = 0;
+  folder.listed = false;
+  folder.plain.clear();
+  folder.others.clear();
+}
+
+// The listings serve their scope only.
+void ForgetFolderListings() {
+  for (FolderState& folder : Folders().list) {
+    if (!folder.listed) continue;
+    folder.listed = false;
+    folder.askedOneByOne = std::numeric_limits<int>::min();
+    NameSet().swap(folder.plain);
+    NameSet().swap(folder.others);
+  }
+}
+
+// The real path of the entry name of a folder that exists, in this scope:
+// S_OK for a plain entry, S_FALSE when the whole path must be resolved (the
+// entry is a link, is missing or is no plain name).
+HRESULT RealPathInFolder(FolderState& folder, std::string_view name, VORUnicodeString& real) {
+  if (!folder.listed && ++folder.askedOneByOne >= kEntriesBeforeListing) {
+    folder.listed = true;
+    std::vector<std::string> plain, others;
+    if (VORReadFolderEntries(folder.real, plain, others, kLargestListing) == S_OK) {
+      folder.plain = NameSet(std::make_move_iterator(plain.begin()),
+                             std::make_move_iterator(plain.end()));
+      folder.others = NameSet(std::make_move_iterator(others.begin()),
+                              std::make_move_iterator(others.end()));
+    } else {
+      folder.listed = false;
+      folder.askedOneByOne = std::numeric_limits<int>::min(); // one by one for this scope
+    }
+  }
+  if (!folder.listed || folder.others.count(name))
+    return VORGetRealPathInFolder(folder.real, VORUnicodeString(std::string(name)), real);
+  if (!folder.plain.count(name)) return S_FALSE;
+  std::string joined = folder.real.str();
+  if (joined.back() != '/') joined += '/';
+  joined += name;
+  real = std::move(joined);
+  return S_OK;
 }
 
 // The place of an asked folder in Folders(), resolved in the current scope.
@@ -571,7 +656,7 @@ int FolderIndex(std::string_view asked) {
     auto found = folders.index.find(asked);
     if (found == folders.index.end()) {
       at = static_cast<int>(folders.list.size());
-      folders.list.push_back(FolderState{std::string(asked), {}, {}, false, false, 0});
+      folders.list.emplace_back().asked = std::string(asked);
       folders.index.emplace(std::string(asked), at);
     } else {
       at = found->second;
@@ -604,9 +689,9 @@ KeptRealPath ResolveKeptRealPath(const VORUnicodeString& asked) {
   if (VOREDBItemIntAdapter::GetChildrenLoadMode() && cut != std::string::npos) {
     int at = FolderIndex(std::string_view(text).substr(0, cut));
     VORUnicodeString real;
-    const VORUnicodeString& folder = Folders().list[at].real;
-    if (!folder.IsEmpty() &&
-        VORGetRealPathInFolder(folder, VORUnicodeString(text.substr(cut + 1)), real) == S_OK)
+    FolderState& folder = Folders().list[at];
+    if (!folder.real.IsEmpty() &&
+        RealPathInFolder(folder, std::string_view(text).substr(cut + 1), real) == S_OK)
       return KeptFrom(asked, std::move(real), at);
   }
   VORUnicodeString real;

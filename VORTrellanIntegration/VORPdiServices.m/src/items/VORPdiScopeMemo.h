@@ -8,10 +8,22 @@
 #include "VOREDBItemIntAdapter.h"
 #include "VORExport.h"
 
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
-template <class Key, class Value> class VORPdiScopeMemo {
+// What a memo may count of its answers: a category per answer, a count per
+// category, and whether the counts alone say that every answer holds in scope
+// to (the memo is then carried without a look at any). This one counts
+// nothing.
+struct VORPdiNoTally {
+  template <class Value> int Category(const Value&) const { return 0; }
+  void Add(int, long) {}
+  void Clear() {}
+  bool AllHold(unsigned long long) const { return false; }
+};
+
+template <class Key, class Value, class Tally = VORPdiNoTally> class VORPdiScopeMemo {
 public:
   template <class Compute> Value Get(const Key& key, Compute&& compute) {
     if (!VOREDBItemIntAdapter::GetChildrenLoadMode()) {
@@ -26,7 +38,11 @@ public:
   template <class Compute> const Value& Ref(const Key& key, Compute&& compute) {
     Enter();
     auto found = _values.find(key);
-    if (found == _values.end()) found = _values.emplace(key, compute(key)).first;
+    if (found == _values.end()) {
+      bool added = false;
+      std::tie(found, added) = _values.emplace(key, compute(key));
+      if (added) _tally.Add(_tally.Category(found->second), 1);
+    }
     return found->second;
   }
 
@@ -57,9 +73,15 @@ public:
   template <class Holds>
   bool CarryOverIf(unsigned long long from, unsigned long long to, bool wanted, Holds&& holds) {
     bool same = wanted && _serial == from;
-    if (same) {
+    if (same && !_tally.AllHold(to)) {
       for (auto& [key, value] : _values) {
-        if (!holds(key, value)) {
+        int before = _tally.Category(value);
+        bool held = holds(key, value);
+        if (int after = _tally.Category(value); after != before) {
+          _tally.Add(before, -1);
+          _tally.Add(after, 1);
+        }
+        if (!held) {
           same = false;
           break;
         }
@@ -73,7 +95,9 @@ public:
   // An answer learnt elsewhere inside scope serial, kept unless the memo has
   // one for key already.
   void Note(const Key& key, Value value, unsigned long long serial) {
-    if (_serial == serial) _values.try_emplace(key, std::move(value));
+    if (_serial != serial) return;
+    auto [at, added] = _values.try_emplace(key, std::move(value));
+    if (added) _tally.Add(_tally.Category(at->second), 1);
   }
 
   void Clear() {
@@ -84,12 +108,14 @@ public:
 private:
   void Empty() {
     _values.clear();
+    _tally.Clear();
     ++_epoch;
   }
 
   unsigned long long _serial = 0;
   unsigned long long _epoch = 0;
   std::unordered_map<Key, Value> _values;
+  Tally _tally;
 };
 
 // The real path of a path, as VORGetRealPath gives it (empty when it has

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -173,6 +175,37 @@ HRESULT VORGetFolderStamp(const VORUnicodeString& realFolder, VORFolderStamp& st
   stamp.modifiedNs = ns(status.st_mtim);
   stamp.changedNs = ns(status.st_ctim);
   stamp.settled = ns(now) - stamp.modifiedNs >= kSettledNs;
+  return S_OK;
+}
+
+HRESULT VORReadFolderEntries(const VORUnicodeString& realFolder, std::vector<std::string>& plain,
+                             std::vector<std::string>& others, std::size_t maxEntries) {
+  ++gFileSystemQueries;
+  plain.clear();
+  others.clear();
+  const std::string& folder = realFolder.str();
+  if (folder.empty() || folder[0] != '/') return S_FALSE;
+  DIR* listing = ::opendir(folder.c_str());
+  if (!listing) return S_FALSE;
+  bool whole = true;
+  errno = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (plain.size() + others.size() >= maxEntries) {
+      whole = false;
+      break;
+    }
+    bool known = entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK;
+    (known ? plain : others).emplace_back(name);
+  }
+  if (errno != 0) whole = false;
+  ::closedir(listing);
+  if (!whole) {
+    plain.clear();
+    others.clear();
+    return S_FALSE;
+  }
   return S_OK;
 }
 

@@ -1,11 +1,13 @@
 #include "VORSystemServices.h"
 #include "VORTestFixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -68,6 +70,41 @@ TEST_F(RealPathTest, ExistingPathsResolveAsTheSystemResolvesThem) {
   VORUnicodeString real;
   ASSERT_EQ(VORGetRealPath((root / "real").string() + "\\part.vorpart", real, 0), S_OK);
   EXPECT_EQ(real.str(), fs::canonical(root / "real" / "part.vorpart").string());
+}
+
+// A folder read at once tells its plain entries from its links, and gives up
+// (nothing listed) on a folder it cannot read or one above the limit.
+TEST_F(RealPathTest, AFolderReadAtOnceTellsPlainEntriesFromLinks) {
+  namespace fs = std::filesystem;
+  fs::path folder = Workspace() / "listed";
+  fs::create_directories(folder / "sub");
+  for (const char* name : {"a.vorpart", "b.vorpart"})
+    std::ofstream(folder / name) << "{}";
+  fs::create_symlink(folder / "a.vorpart", folder / "link.vorpart");
+  fs::create_symlink(folder / "nowhere", folder / "dangling");
+  std::vector<std::string> plain, others;
+  ASSERT_EQ(VORReadFolderEntries(folder.string(), plain, others, 100), S_OK);
+  std::sort(plain.begin(), plain.end());
+  std::sort(others.begin(), others.end());
+  EXPECT_EQ(plain, (std::vector<std::string>{"a.vorpart", "b.vorpart", "sub"}));
+  EXPECT_EQ(others, (std::vector<std::string>{"dangling", "link.vorpart"}));
+
+  struct Case {
+    std::string folder;
+    std::size_t limit;
+  };
+  const Case refused[] = {{folder.string(), 4},
+                          {(Workspace() / "absent").string(), 100},
+                          {(folder / "a.vorpart").string(), 100},
+                          {"listed", 100},
+                          {"", 100}};
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.folder);
+    plain = {"kept"};
+    others = {"kept"};
+    EXPECT_EQ(VORReadFolderEntries(c.folder, plain, others, c.limit), S_FALSE);
+    EXPECT_TRUE(plain.empty() && others.empty());
+  }
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 // System services of the host: environment values, paths and files.
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include "VORExport.h"
 #include "VORList.h"
 #include "VORResult.h"
@@ -67,6 +71,17 @@ struct VORFolderStamp {
 // The stamp of the folder whose real path is realFolder, with one system call:
 // S_OK; S_FALSE (stamp left alone) when it is not an existing folder.
 VOR_EXPORT HRESULT VORGetFolderStamp(const VORUnicodeString& realFolder, VORFolderStamp& stamp);
+// The plain entries of the folder whose real path is realFolder, read at once
+// (a few system calls for the whole folder): S_OK and, in plain, the name of
+// every entry that the folder says is not a symbolic link; in others, every
+// other entry (links, and entries whose kind the folder does not tell).
+// realFolder/name for a name in plain is then what VORGetExistingRealPath gives
+// for it, as long as the folder's stamp stays the same. S_FALSE (lists
+// emptied) when the folder cannot be read or holds more than maxEntries.
+VOR_EXPORT HRESULT VORReadFolderEntries(const VORUnicodeString& realFolder,
+                                        std::vector<std::string>& plain,
+                                        std::vector<std::string>& others,
+                                        std::size_t maxEntries);
 // Splits a path at its last separator ("/" or "\"): directory without the
 // trailing separator, and the file name. A path without separator has an empty
 // directory.
