@@ -17,9 +17,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
-#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
