@@ -14,6 +14,7 @@
 #include "VORSessionChanges.h"
 #include "VORStorageManager.h"
 #include "VORSystemServices.h"
+#include "VORTextHash.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -454,11 +455,7 @@ struct KeptRealPath {
 // component of its path. While a folder's stamp stays the same, its plain
 // entries are what they were, and the next scope need not look at each of
 // them again.
-struct StringHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-};
-using NameSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
+using NameSet = VORTextSet;
 // A folder whose entries a scope asks for one after the other is read whole
 // once it has asked for this many: one listing instead of a status per entry.
 constexpr int kEntriesBeforeListing = 8;
@@ -478,7 +475,7 @@ struct FolderState {
 };
 struct FolderTable {
   std::vector<FolderState> list;
-  std::unordered_map<std::string, int, StringHash, std::equal_to<>> index;
+  VORTextMap<int> index;
   int last = -1; // the folder asked last: documents come a folder at a time
   void Clear() {
     list.clear();
@@ -641,11 +638,7 @@ HRESULT RealPathInFolder(FolderState& folder, std::string_view name, VORUnicodeS
   if (!folder.listed || folder.others.count(name))
     return VORGetRealPathInFolder(folder.real, VORUnicodeString(std::string(name)), real);
   if (!folder.plain.count(name)) return S_FALSE;
-  std::string joined = folder.real.str();
-  if (joined.back() != '/') joined += '/';
-  joined += name;
-  real = std::move(joined);
-  return S_OK;
+  return VORMakePath(folder.real, VORUnicodeString(std::string(name)), real);
 }
 
 // The place of an asked folder in Folders(), resolved in the current scope.

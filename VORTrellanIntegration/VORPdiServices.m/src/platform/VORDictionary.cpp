@@ -1,5 +1,7 @@
 #include "VORDictionary.h"
 
+#include "VORTextHash.h"
+
 #include <array>
 #include <cstring>
 #include <memory>
@@ -10,16 +12,8 @@
 
 namespace {
 
-// Hashes and compares names as views, so that looking a name up builds no
-// string.
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view name) const noexcept {
-    return std::hash<std::string_view>()(name);
-  }
-};
-template <class Value>
-using NameMap = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;
+// Names are looked up as views: a lookup builds no string.
+template <class Value> using NameMap = VORTextMap<Value>;
 
 struct LateType {
   std::string parent;
