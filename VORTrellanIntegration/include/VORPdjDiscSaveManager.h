@@ -17,6 +17,7 @@
 // whole process; it lives from the first AddDoc until the application exits.
 #pragma once
 
+#include "VORAddressTable.h"
 #include "VORExport.h"
 #include "VORList.h"
 #include "VORListValVORRawCollint.h"
@@ -140,23 +141,19 @@ private:
   VORRawCollint _lOrdered;
   VORRawCollint _lRemovedFrom, _lRemovedTo;
 
-  // Documents by address in one flat table (open addressing, linear probing,
-  // at most half full): the position of each listed document and, while a
-  // graph is built, whether it may be managed by the PDM. One look at one
-  // slot answers both, with no node to allocate or to follow.
-  struct DocumentSlot {
-    const VORDocument* document = nullptr; // null: a free slot
-    int position = 0;                      // 0: not in the lists
-    int judged = 0; // the graph it was judged in: +serial valid, -serial not valid
+  // Documents by address in one flat table: the position of each listed
+  // document and, while a graph is built, whether it may be managed by the
+  // PDM. One look at one slot answers both, with no node to allocate or to
+  // follow.
+  struct DocumentFacts {
+    int position = 0; // 0: not in the lists
+    int judged = 0;   // the graph it was judged in: +serial valid, -serial not valid
   };
-  // The slot of a document, taken when it has none.
-  DocumentSlot& SlotOf(const VORDocument* document);
   // The position of a document in the lists, 0 when it is not there.
   int PositionOf(const VORDocument* document) const;
 
   // Indexes beside the lists, so that no lookup searches them.
-  std::vector<DocumentSlot> _slots; // a power of two in size, or empty
-  int _slotsUsed = 0;
+  VORAddressTable<VORDocument, DocumentFacts> _documents;
   int _graphSerial = 0;
   std::vector<char> _isDone, _isOrdered; // by position
   std::vector<int> _pathIndex;           // by position: 1-based index on the path, 0 when off it

@@ -2,6 +2,7 @@
 
 #include "items/VORPdiScopeMemo.h"
 
+#include "VORAddressTable.h"
 #include "VORDocument.h"
 #include "VOREDBChildrenInt.h"
 #include "VORIDBItemInPDM.h"
@@ -16,7 +17,7 @@
 #include "VORSystemServices.h"
 #include "VORTextHash.h"
 
-#include <algorithm>
+#include <iterator>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -490,57 +491,17 @@ FolderTable& Folders() {
 // The memo's answers by document: a document asked again, in its scope or in
 // a later one that the memo was carried into, is found by its address instead
 // of its path while the session stays as it was (a document renamed or
-// unloaded changes it). Open addressing, at most half full.
-class DocumentPaths {
-public:
+// unloaded changes it).
+struct DocumentPaths {
+  VORAddressTable<VORDocument, const KeptRealPath*> kept;
+  unsigned long long epoch = 0, changes = 0;
   // Forgets every document when the memo or the session moved since.
-  void Follow(unsigned long long epoch, unsigned long long changes) {
-    if (epoch == _epoch && changes == _changes) return;
-    std::fill(_slots.begin(), _slots.end(), Slot{});
-    _used = 0;
-    _epoch = epoch;
-    _changes = changes;
+  void Follow(unsigned long long memoEpoch, unsigned long long sessionChanges) {
+    if (memoEpoch == epoch && sessionChanges == changes) return;
+    kept.Empty();
+    epoch = memoEpoch;
+    changes = sessionChanges;
   }
-  const KeptRealPath* Find(const VORDocument* document) const {
-    if (_slots.empty()) return nullptr;
-    for (std::size_t at = Start(document);; at = (at + 1) & (_slots.size() - 1)) {
-      if (_slots[at].document == document) return _slots[at].kept;
-      if (!_slots[at].document) return nullptr;
-    }
-  }
-  void Keep(const VORDocument* document, const KeptRealPath* kept) {
-    if (2 * (_used + 1) > _slots.size()) Grow();
-    std::size_t at = Start(document);
-    while (_slots[at].document && _slots[at].document != document)
-      at = (at + 1) & (_slots.size() - 1);
-    if (!_slots[at].document) ++_used;
-    _slots[at] = Slot{document, kept};
-  }
-  void Clear() {
-    _slots.clear();
-    _used = 0;
-  }
-
-private:
-  struct Slot {
-    const VORDocument* document = nullptr;
-    const KeptRealPath* kept = nullptr;
-  };
-  std::size_t Start(const VORDocument* document) const {
-    auto bits = reinterpret_cast<std::uintptr_t>(document);
-    return static_cast<std::size_t>((bits >> 4) * 0x9E3779B97F4A7C15ull >> 20) & (_slots.size() - 1);
-  }
-  void Grow() {
-    std::vector<Slot> old = std::move(_slots);
-    _slots.assign(old.empty() ? 1024 : 2 * old.size(), Slot{});
-    _used = 0;
-    for (const Slot& slot : old)
-      if (slot.document) Keep(slot.document, slot.kept);
-  }
-
-  std::vector<Slot> _slots; // a power of two in size, or empty
-  std::size_t _used = 0;
-  unsigned long long _epoch = 0, _changes = 0;
 };
 DocumentPaths& ByDocument() {
   static DocumentPaths paths;
@@ -583,7 +544,7 @@ VORPdiScopeMemo<VORUnicodeString, KeptRealPath, PlainAnswersPerFolder>& Physical
 void ForgetPhysicalPaths() {
   PhysicalPaths().Clear();
   Folders().Clear();
-  ByDocument().Clear();
+  ByDocument().kept.Clear();
 }
 VORPdiServicesHook physicalPathsHook(60, "physical paths of a children-load scope",
                                      &ForgetPhysicalPaths, &ForgetPhysicalPaths);
@@ -612,7 +573,6 @@ void ForgetFolderListings() {
   for (FolderState& folder : Folders().list) {
     if (!folder.listed) continue;
     folder.listed = false;
-    folder.askedOneByOne = std::numeric_limits<int>::min();
     NameSet().swap(folder.plain);
     NameSet().swap(folder.others);
   }
@@ -736,10 +696,9 @@ const KeptRealPath& KeptRealPathOf(const VORDocument* document) {
   DocumentPaths& byDocument = ByDocument();
   memo.Enter();
   byDocument.Follow(memo.Epoch(), VORGetSessionChangeCount());
-  if (const KeptRealPath* kept = byDocument.Find(document)) return *kept;
+  if (const KeptRealPath* const* kept = byDocument.kept.Find(document)) return **kept;
   const KeptRealPath& kept = memo.Ref(document->StorageName(), ResolveKeptRealPath);
-  byDocument.Follow(memo.Epoch(), VORGetSessionChangeCount());
-  byDocument.Keep(document, &kept);
+  byDocument.kept.At(document) = &kept;
   return kept;
 }
 } // namespace

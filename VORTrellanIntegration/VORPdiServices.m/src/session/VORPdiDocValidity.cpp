@@ -139,12 +139,20 @@ HRESULT ValidPath(const VORUnicodeString& path, const VORUnicodeString& type) {
   return S_OK;
 }
 
+// The judgement of a document of that type whose path path() gives: the
+// path costs a look at the disk for an item, and is found only when a check
+// reads it.
+template <class Path> HRESULT Judge(const VORUnicodeString& type, Path&& path) {
+  VORPdiPerfoInstance timer("Misc", "VORPdiIsDocValidForTrellan");
+  if (FAILED(ValidType(type))) return E_FAIL;
+  if (!PathIsLookedAt(type)) return S_OK;
+  return ValidPath(path(), type);
+}
+
 } // namespace
 
 HRESULT VORPdiIsDocValidForTrellan(const VORUnicodeString& path, const VORUnicodeString& type) {
-  VORPdiPerfoInstance timer("Misc", "VORPdiIsDocValidForTrellan");
-  if (FAILED(ValidType(type))) return E_FAIL;
-  return ValidPath(path, type);
+  return Judge(type, [&]() -> const VORUnicodeString& { return path; });
 }
 
 HRESULT VORPdiIsDocValidForTrellan(const VORUnicodeString& path) {
@@ -155,12 +163,7 @@ HRESULT VORPdiIsDocValidForTrellan(const VORUnicodeString& path) {
 
 HRESULT VORPdiIsDocValidForTrellan(const VORIDBItemInt_var& item) {
   if (!item) return E_FAIL;
-  VORPdiPerfoInstance timer("Misc", "VORPdiIsDocValidForTrellan");
-  VORUnicodeString type = item->GetFileType();
-  if (FAILED(ValidType(type))) return E_FAIL;
-  // The real path costs a look at the disk: it is found only when a check reads it.
-  if (!PathIsLookedAt(type)) return S_OK;
-  return ValidPath(item->GetRealFullName(), type);
+  return Judge(item->GetFileType(), [&] { return item->GetRealFullName(); });
 }
 
 HRESULT VORPdiIsDocValidForTrellan(VORDocument* document) {

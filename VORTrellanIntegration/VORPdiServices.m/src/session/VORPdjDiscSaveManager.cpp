@@ -117,8 +117,7 @@ VORPdjDiscSaveManager& VORPdjDiscSaveManager::operator=(const VORPdjDiscSaveMana
   _lOrdered = other._lOrdered;
   _lRemovedFrom = other._lRemovedFrom;
   _lRemovedTo = other._lRemovedTo;
-  _slots = other._slots;
-  _slotsUsed = other._slotsUsed;
+  _documents = other._documents;
   _graphSerial = other._graphSerial;
   _isDone = other._isDone;
   _isOrdered = other._isOrdered;
@@ -207,52 +206,13 @@ int VORPdjDiscSaveManager::Append(VORDocument* document, int mode,
   _lLabels.Append(label);
   _lPathKinds.Append(pathKind);
   int position = lDocs.Size();
-  SlotOf(document).position = position;
+  _documents.At(document).position = position;
   return position;
 }
 
-namespace {
-// Where the search for a document starts in a table of 2^bits slots: its
-// address, without the bits that alignment keeps at zero, spread over the
-// table (Fibonacci hashing).
-std::size_t HomeSlot(const VORDocument* document, std::size_t mask) {
-  auto address = reinterpret_cast<std::uintptr_t>(document) >> 4;
-  return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ull) >> 20) & mask;
-}
-} // namespace
-
-VORPdjDiscSaveManager::DocumentSlot& VORPdjDiscSaveManager::SlotOf(const VORDocument* document) {
-  if (static_cast<std::size_t>(_slotsUsed + 1) * 2 > _slots.size()) {
-    std::vector<DocumentSlot> old;
-    old.swap(_slots);
-    _slots.resize(old.empty() ? 64 : old.size() * 2);
-    std::size_t mask = _slots.size() - 1;
-    for (const DocumentSlot& slot : old) {
-      if (!slot.document) continue;
-      std::size_t at = HomeSlot(slot.document, mask);
-      while (_slots[at].document)
-        at = (at + 1) & mask;
-      _slots[at] = slot;
-    }
-  }
-  std::size_t mask = _slots.size() - 1;
-  std::size_t at = HomeSlot(document, mask);
-  while (_slots[at].document && _slots[at].document != document)
-    at = (at + 1) & mask;
-  DocumentSlot& slot = _slots[at];
-  if (!slot.document) {
-    slot.document = document;
-    ++_slotsUsed;
-  }
-  return slot;
-}
-
 int VORPdjDiscSaveManager::PositionOf(const VORDocument* document) const {
-  if (_slots.empty()) return 0;
-  std::size_t mask = _slots.size() - 1;
-  for (std::size_t at = HomeSlot(document, mask); _slots[at].document; at = (at + 1) & mask)
-    if (_slots[at].document == document) return _slots[at].position;
-  return 0;
+  const DocumentFacts* facts = _documents.Find(document);
+  return facts ? facts->position : 0;
 }
 
 HRESULT VORPdjDiscSaveManager::AddDocImpl(VORDocument* document, int toSave,
@@ -371,8 +331,7 @@ HRESULT VORPdjDiscSaveManager::BuildGraphOfLinks() {
   // Whether a document may be managed by the PDM does not change during the
   // walk: each is judged once, however many documents point at it.
   if (_graphSerial == std::numeric_limits<int>::max()) {
-    for (DocumentSlot& slot : _slots)
-      slot.judged = 0;
+    _documents.ForEach([](DocumentFacts& facts) { facts.judged = 0; });
     _graphSerial = 0;
   }
   int serial = ++_graphSerial;
@@ -385,21 +344,20 @@ HRESULT VORPdjDiscSaveManager::BuildGraphOfLinks() {
     for (int p : pointed)
       stamp[p] = i;
     document->GetPointedDocuments(_targets);
-    pointed.Reserve(pointed.Size() + static_cast<int>(_targets.size()));
     for (VORDocument* target : _targets) {
       if (!target || target == document) continue;
       // Nothing unloads during the analysis: a document judged once in this
       // graph, null or not, is not looked at again.
-      DocumentSlot* slot = &SlotOf(target);
-      if (slot->judged != serial && slot->judged != -serial) {
+      DocumentFacts* facts = &_documents.At(target);
+      if (facts->judged != serial && facts->judged != -serial) {
         bool valid = !target->IsNull() && SUCCEEDED(VORPdiIsDocValidForTrellan(target));
         // Taken again: a table that grew during the test has moved.
-        slot = &SlotOf(target);
-        slot->judged = valid ? serial : -serial;
+        facts = &_documents.At(target);
+        facts->judged = valid ? serial : -serial;
       }
-      if (slot->judged < 0) continue;
-      int position = slot->position
-                         ? slot->position
+      if (facts->judged < 0) continue;
+      int position = facts->position
+                         ? facts->position
                          : Append(target, NotSaved, VORUnicodeString(), VORUnicodeString(), -1);
       if (static_cast<int>(stamp.size()) <= position) stamp.resize(position + 1, 0);
       if (stamp[position] == i) continue;
@@ -728,8 +686,7 @@ void VORPdjDiscSaveManager::RemoveAll() {
   _lOrdered.RemoveAll();
   _lRemovedFrom.RemoveAll();
   _lRemovedTo.RemoveAll();
-  _slots.clear();
-  _slotsUsed = 0;
+  _documents.Clear();
   _graphSerial = 0;
   _isDone.clear();
   _isOrdered.clear();
