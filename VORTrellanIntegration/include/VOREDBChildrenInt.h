@@ -12,8 +12,6 @@
 #include <memory>
 #include <vector>
 
-using VORListPtrVORMathTransformation = VORList<VORMathTransformation*>;
-
 // The children list of an item: each child with its link type, instance name,
 // position and quantity.
 class VOR_EXPORT VOREDBChildrenInt : public VORIDBChildrenInt {
@@ -69,17 +67,27 @@ public:
 private:
   struct Index;
 
-  bool InRange(int index) const { return index >= 1 && index <= _children.Size(); }
+  // One entry per child, in one array: a walk reads an entry's fields
+  // together. The position is a pointer into the blocks below, or null for a
+  // child with no instance data.
+  struct Entry {
+    VORIDBItemInt_var child;
+    const VORLinkType* linkType = nullptr;
+    VORMathTransformation* position = nullptr;
+    int quantity = 1;
+    VORUnicodeString name;
+  };
+
+  bool InRange(int index) const {
+    return index >= 1 && index <= static_cast<int>(_entries.size());
+  }
   void Append(const VORIDBItemInt_var& child, const VORLinkType* linkType,
               const VORUnicodeString& name, VORMathTransformation* position, int quantity);
   // Builds the lookup index when a long list is searched; appends keep it up
   // to date, removals drop it.
   Index* UsableIndex();
 
-  VORList<VORIDBItemInt_var> _children;
-  VORListPtrVORLinkType _linkTypes;
-  VORListValVORUnicodeString _instanceNames;
-  VORListPtrVORMathTransformation _positions;
+  std::vector<Entry> _entries;
   // Storage of the positions, in blocks that never move: a position keeps its
   // address while its entry is in the list, and one allocation serves many
   // entries. Released by RemoveAll.
@@ -88,7 +96,6 @@ private:
   int _positionBlockSize = 0;
   int _positionBlockHint = 0; // the size of the next block, from Reserve
   VORMathTransformation* StorePosition(const VORMathTransformation& position);
-  VORRawCollint _quantities;
   std::int16_t _flag = 0;
   bool _changedSinceKept = true;
   std::unique_ptr<Index> _index;

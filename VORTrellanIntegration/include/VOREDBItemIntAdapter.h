@@ -107,22 +107,33 @@ protected:
 
 private:
   friend struct VOREDBItemIntAdapterSettings;
-  struct ScopeAnswers;
 
   VORUnicodeString ComputeFileType();
   VORUnicodeString ComputeUUID();
   const VORUnicodeString* KeptAnswer(ScopeAnswer which);
   const VORUnicodeString& KeepAnswer(ScopeAnswer which, VORUnicodeString answer);
 
-  std::unique_ptr<ScopeAnswers> _scopeAnswers;
-  VORDocument* _extendedDocument = nullptr;
-  bool _extendedDocumentKnown = false;
+  // What a walk reads of every entry comes first and together: the kept
+  // children list and the answers kept in the scope.
   VORIDBChildrenInt_var _cachedChildren;
   // The children serial the cached list was made for, and the low bits of the
   // last scope serial in which it was handed out or made.
   unsigned long long _cacheSerial = 0;
-  unsigned char _designCompareFlag = 0;
   std::uint32_t _cacheScope = 0;
+  unsigned char _designCompareFlag = 0;
+  bool _extendedDocumentKnown = false;
+  // The answers kept in the scope whose serial they hold, with one bit per
+  // ScopeAnswer known. Held in the item itself: no allocation, no pointer to
+  // follow.
+  struct ScopeAnswers {
+    unsigned long long serial = 0;
+    int exposeModeComponent = 0;
+    int exposeModeSheet = 0;
+    unsigned known = 0;
+    VORUnicodeString values[static_cast<int>(ScopeAnswer::Count)];
+  };
+  ScopeAnswers _scopeAnswers;
+  VORDocument* _extendedDocument = nullptr;
 
   static int _ChildrenLoadMode;
   static long _ChildrenLoadModeID;

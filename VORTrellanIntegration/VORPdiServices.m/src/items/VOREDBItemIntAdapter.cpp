@@ -34,18 +34,10 @@ int VOREDBItemIntAdapter::_ExposeModeComponent = 1;
 int VOREDBItemIntAdapter::_ExposeModeSheet = 1;
 int VOREDBItemIntAdapter::_SaveAttributeLinks = 1;
 
-// The answers kept for one scope. Copies of an item start without any: a
-// copy may extend another object.
-struct VOREDBItemIntAdapter::ScopeAnswers {
-  unsigned long long serial = 0;
-  int exposeModeComponent = 0;
-  int exposeModeSheet = 0;
-  unsigned known = 0; // one bit per ScopeAnswer
-  VORUnicodeString values[static_cast<int>(ScopeAnswer::Count)];
-};
-
 VOREDBItemIntAdapter::VOREDBItemIntAdapter() = default;
 
+// Copies of an item start without kept answers: a copy may extend another
+// object.
 VOREDBItemIntAdapter::VOREDBItemIntAdapter(const VOREDBItemIntAdapter& other)
     : VORBaseUnknown(other), VORIDBItemInt(other), _cachedChildren(other._cachedChildren),
       _cacheSerial(other._cacheSerial), _designCompareFlag(other._designCompareFlag) {}
@@ -55,7 +47,7 @@ VOREDBItemIntAdapter& VOREDBItemIntAdapter::operator=(const VOREDBItemIntAdapter
   _cachedChildren = other._cachedChildren;
   _cacheSerial = other._cacheSerial;
   _designCompareFlag = other._designCompareFlag;
-  _scopeAnswers.reset();
+  _scopeAnswers = ScopeAnswers{};
   _extendedDocumentKnown = false;
   return *this;
 }
@@ -63,8 +55,8 @@ VOREDBItemIntAdapter& VOREDBItemIntAdapter::operator=(const VOREDBItemIntAdapter
 VOREDBItemIntAdapter::~VOREDBItemIntAdapter() = default;
 
 const VORUnicodeString* VOREDBItemIntAdapter::KeptAnswer(ScopeAnswer which) {
-  ScopeAnswers* kept = _scopeAnswers.get();
-  if (!kept || kept->serial != _ScopeSerial || kept->exposeModeComponent != _ExposeModeComponent ||
+  const ScopeAnswers* kept = &_scopeAnswers;
+  if (kept->serial != _ScopeSerial || kept->exposeModeComponent != _ExposeModeComponent ||
       kept->exposeModeSheet != _ExposeModeSheet)
     return nullptr;
   int at = static_cast<int>(which);
@@ -73,8 +65,7 @@ const VORUnicodeString* VOREDBItemIntAdapter::KeptAnswer(ScopeAnswer which) {
 
 const VORUnicodeString& VOREDBItemIntAdapter::KeepAnswer(ScopeAnswer which,
                                                          VORUnicodeString answer) {
-  if (!_scopeAnswers) _scopeAnswers = std::make_unique<ScopeAnswers>();
-  ScopeAnswers& kept = *_scopeAnswers;
+  ScopeAnswers& kept = _scopeAnswers;
   if (kept.serial != _ScopeSerial || kept.exposeModeComponent != _ExposeModeComponent ||
       kept.exposeModeSheet != _ExposeModeSheet) {
     kept.serial = _ScopeSerial;

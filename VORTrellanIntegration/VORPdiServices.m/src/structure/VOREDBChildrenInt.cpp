@@ -60,11 +60,7 @@ HRESULT VOREDBChildrenInt::RemoveAll() {
   _positionBlockUsed = 0;
   _positionBlockSize = 0;
   _positionBlockHint = 0;
-  _children.RemoveAll();
-  _linkTypes.RemoveAll();
-  _instanceNames.RemoveAll();
-  _positions.RemoveAll();
-  _quantities.RemoveAll();
+  _entries.clear();
   _flag = 0;
   _index.reset();
   return S_OK;
@@ -72,10 +68,11 @@ HRESULT VOREDBChildrenInt::RemoveAll() {
 
 VOREDBChildrenInt::Index* VOREDBChildrenInt::UsableIndex() {
   if (_index) return _index.get();
-  if (_children.Size() < kIndexThreshold) return nullptr;
+  if (static_cast<int>(_entries.size()) < kIndexThreshold) return nullptr;
   auto index = std::make_unique<Index>();
-  for (int i = 1; i <= _children.Size(); ++i)
-    index->Add(_children[i].Identity(), _linkTypes[i], i);
+  int position = 0;
+  for (const Entry& entry : _entries)
+    index->Add(entry.child.Identity(), entry.linkType, ++position);
   _index = std::move(index);
   return _index.get();
 }
@@ -87,8 +84,11 @@ int VOREDBChildrenInt::Locate(const VORIDBItemInt_var& child) {
     auto found = index->byChild.find(wanted);
     return found == index->byChild.end() ? 0 : found->second;
   }
-  for (int i = 1; i <= _children.Size(); ++i)
-    if (_children[i].Identity() == wanted) return i;
+  int position = 0;
+  for (const Entry& entry : _entries) {
+    ++position;
+    if (entry.child.Identity() == wanted) return position;
+  }
   return 0;
 }
 
@@ -98,9 +98,11 @@ int VOREDBChildrenInt::FindWithLink(const VORBaseUnknown* item, const VORLinkTyp
     auto found = index->byChildAndLink.find(ChildLinkKey{item, linkType});
     return found == index->byChildAndLink.end() ? 0 : found->second;
   }
-  int size = Size();
-  for (int i = 1; i <= size; ++i)
-    if (_linkTypes[i] == linkType && _children[i].Identity() == item) return i;
+  int position = 0;
+  for (const Entry& entry : _entries) {
+    ++position;
+    if (entry.linkType == linkType && entry.child.Identity() == item) return position;
+  }
   return 0;
 }
 
@@ -108,12 +110,8 @@ void VOREDBChildrenInt::Append(const VORIDBItemInt_var& child, const VORLinkType
                                const VORUnicodeString& name, VORMathTransformation* position,
                                int quantity) {
   _changedSinceKept = true;
-  _children.Append(child);
-  _linkTypes.Append(linkType);
-  _instanceNames.Append(name);
-  _positions.Append(position);
-  _quantities.Append(quantity);
-  if (_index) _index->Add(child.Identity(), linkType, _children.Size());
+  _entries.push_back(Entry{child, linkType, position, quantity, name});
+  if (_index) _index->Add(child.Identity(), linkType, static_cast<int>(_entries.size()));
 }
 
 HRESULT VOREDBChildrenInt::AppendChildren(const VORIDBChildrenInt_var& other) {
@@ -156,23 +154,14 @@ VORMathTransformation* VOREDBChildrenInt::StorePosition(const VORMathTransformat
 
 void VOREDBChildrenInt::Reserve(int more) {
   if (more <= 0) return;
-  int size = _children.Size() + more;
-  _children.Reserve(size);
-  _linkTypes.Reserve(size);
-  _instanceNames.Reserve(size);
-  _positions.Reserve(size);
-  _quantities.Reserve(size);
+  _entries.reserve(_entries.size() + static_cast<std::size_t>(more));
   // Room left in the current block counts.
   int left = _positionBlocks.empty() ? 0 : _positionBlockSize - _positionBlockUsed;
   _positionBlockHint = more > left ? more - left : 0;
 }
 
 void VOREDBChildrenInt::ShrinkToFit() {
-  _children.ShrinkToFit();
-  _linkTypes.ShrinkToFit();
-  _instanceNames.ShrinkToFit();
-  _positions.ShrinkToFit();
-  _quantities.ShrinkToFit();
+  _entries.shrink_to_fit();
 }
 
 HRESULT VOREDBChildrenInt::AddChild(const VORIDBItemInt_var& child, const VORLinkType* linkType,
@@ -194,39 +183,35 @@ HRESULT VOREDBChildrenInt::AddChild(const VORIDBItemInt_var& child, const VORLin
 HRESULT VOREDBChildrenInt::GetChild(int index, VORIDBItemInt_var& child) {
   child = nullptr;
   if (!InRange(index)) return E_FAIL;
-  child = _children[index];
+  child = _entries[index - 1].child;
   return S_OK;
 }
 
 const VORLinkType* VOREDBChildrenInt::GetLinkType(int index) {
-  return index >= 1 && index <= _linkTypes.Size() ? _linkTypes[index] : nullptr;
+  return InRange(index) ? _entries[index - 1].linkType : nullptr;
 }
 
 const VORUnicodeString& VOREDBChildrenInt::GetInstanceName(int index) {
-  return index >= 1 && index <= _instanceNames.Size() ? _instanceNames[index] : EmptyName();
+  return InRange(index) ? _entries[index - 1].name : EmptyName();
 }
 
 const VORMathTransformation* VOREDBChildrenInt::GetPosition(int index) {
-  return index >= 1 && index <= _positions.Size() ? _positions[index] : nullptr;
+  return InRange(index) ? _entries[index - 1].position : nullptr;
 }
 
 int VOREDBChildrenInt::GetQuantity(int index) {
-  return index >= 1 && index <= _quantities.Size() ? _quantities[index] : 0;
+  return InRange(index) ? _entries[index - 1].quantity : 0;
 }
 
 int VOREDBChildrenInt::Size() {
-  return _children.Size() == _linkTypes.Size() ? _children.Size() : 0;
+  return static_cast<int>(_entries.size());
 }
 
 HRESULT VOREDBChildrenInt::RemovePosition(int index) {
   _changedSinceKept = true;
   if (index < 1 || index > Size()) return E_FAIL;
   // The position's storage stays in its block until RemoveAll.
-  _children.RemovePosition(index);
-  _linkTypes.RemovePosition(index);
-  _instanceNames.RemovePosition(index);
-  _positions.RemovePosition(index);
-  _quantities.RemovePosition(index);
+  _entries.erase(_entries.begin() + (index - 1));
   _index.reset();
   return S_OK;
 }
@@ -235,8 +220,8 @@ HRESULT VOREDBChildrenInt::Remove(const VORIDBItemInt_var& child) {
   _changedSinceKept = true;
   if (!child) return S_OK;
   const VORBaseUnknown* wanted = child.Identity();
-  for (int i = _children.Size(); i >= 1; --i)
-    if (_children[i].Identity() == wanted) RemovePosition(i);
+  for (int i = Size(); i >= 1; --i)
+    if (_entries[i - 1].child.Identity() == wanted) RemovePosition(i);
   return S_OK;
 }
 
