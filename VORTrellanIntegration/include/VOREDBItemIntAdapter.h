@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 class VORDocument;
 
@@ -101,8 +102,11 @@ protected:
   enum class ScopeAnswer { FileType, ItemType, ClassBehavior, UUID, Count };
   template <class Compute> VORUnicodeString AnswerInScope(ScopeAnswer which, Compute&& compute) {
     if (_ChildrenLoadMode <= 0) return compute();
-    if (const VORUnicodeString* kept = KeptAnswer(which)) return *kept;
-    return KeepAnswer(which, compute());
+    std::string_view kept;
+    if (KeptAnswer(which, kept)) return VORUnicodeString(kept);
+    VORUnicodeString answer = compute();
+    KeepAnswer(which, answer);
+    return answer;
   }
 
 private:
@@ -110,8 +114,10 @@ private:
 
   VORUnicodeString ComputeFileType();
   VORUnicodeString ComputeUUID();
-  const VORUnicodeString* KeptAnswer(ScopeAnswer which);
-  const VORUnicodeString& KeepAnswer(ScopeAnswer which, VORUnicodeString answer);
+  // True with the kept answer's text in text (valid until the next
+  // KeepAnswer), false when none is kept for this scope.
+  bool KeptAnswer(ScopeAnswer which, std::string_view& text) const;
+  void KeepAnswer(ScopeAnswer which, const VORUnicodeString& answer);
 
   // What a walk reads of every entry comes first and together: the kept
   // children list and the answers kept in the scope.
@@ -123,14 +129,22 @@ private:
   unsigned char _designCompareFlag = 0;
   bool _extendedDocumentKnown = false;
   // The answers kept in the scope whose serial they hold, with one bit per
-  // ScopeAnswer known. Held in the item itself: no allocation, no pointer to
-  // follow.
+  // ScopeAnswer known. Held in the item itself, their texts side by side in
+  // one buffer (a file type, an item type, a class behaviour and a UUID fit
+  // it): no allocation, no pointer to follow. A text that does not fit goes
+  // to the overflow.
+  static constexpr int kAnswers = static_cast<int>(ScopeAnswer::Count);
+  static constexpr std::uint8_t kInOverflow = 255;
   struct ScopeAnswers {
     unsigned long long serial = 0;
     int exposeModeComponent = 0;
     int exposeModeSheet = 0;
     unsigned known = 0;
-    VORUnicodeString values[static_cast<int>(ScopeAnswer::Count)];
+    std::uint8_t begin[kAnswers] = {};
+    std::uint8_t length[kAnswers] = {}; // kInOverflow: in overflow
+    std::uint8_t used = 0;              // of text
+    char text[64];
+    std::unique_ptr<VORUnicodeString[]> overflow; // by ScopeAnswer, made when needed
   };
   ScopeAnswers _scopeAnswers;
   VORDocument* _extendedDocument = nullptr;

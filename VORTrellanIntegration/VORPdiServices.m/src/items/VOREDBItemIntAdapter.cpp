@@ -17,8 +17,9 @@
 #include "VORSystemServices.h"
 #include "VORTextHash.h"
 
-#include <iterator>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -54,17 +55,20 @@ VOREDBItemIntAdapter& VOREDBItemIntAdapter::operator=(const VOREDBItemIntAdapter
 
 VOREDBItemIntAdapter::~VOREDBItemIntAdapter() = default;
 
-const VORUnicodeString* VOREDBItemIntAdapter::KeptAnswer(ScopeAnswer which) {
-  const ScopeAnswers* kept = &_scopeAnswers;
-  if (kept->serial != _ScopeSerial || kept->exposeModeComponent != _ExposeModeComponent ||
-      kept->exposeModeSheet != _ExposeModeSheet)
-    return nullptr;
+bool VOREDBItemIntAdapter::KeptAnswer(ScopeAnswer which, std::string_view& text) const {
+  const ScopeAnswers& kept = _scopeAnswers;
   int at = static_cast<int>(which);
-  return kept->known & (1u << at) ? &kept->values[at] : nullptr;
+  if (!(kept.known & (1u << at)) || kept.serial != _ScopeSerial ||
+      kept.exposeModeComponent != _ExposeModeComponent ||
+      kept.exposeModeSheet != _ExposeModeSheet)
+    return false;
+  text = kept.length[at] == kInOverflow ? std::string_view(kept.overflow[at].str())
+                                        : std::string_view(kept.text + kept.begin[at],
+                                                           kept.length[at]);
+  return true;
 }
 
-const VORUnicodeString& VOREDBItemIntAdapter::KeepAnswer(ScopeAnswer which,
-                                                         VORUnicodeString answer) {
+void VOREDBItemIntAdapter::KeepAnswer(ScopeAnswer which, const VORUnicodeString& answer) {
   ScopeAnswers& kept = _scopeAnswers;
   if (kept.serial != _ScopeSerial || kept.exposeModeComponent != _ExposeModeComponent ||
       kept.exposeModeSheet != _ExposeModeSheet) {
@@ -72,11 +76,21 @@ const VORUnicodeString& VOREDBItemIntAdapter::KeepAnswer(ScopeAnswer which,
     kept.exposeModeComponent = _ExposeModeComponent;
     kept.exposeModeSheet = _ExposeModeSheet;
     kept.known = 0;
+    kept.used = 0;
   }
   int at = static_cast<int>(which);
-  kept.values[at] = std::move(answer);
+  const std::string& text = answer.str();
+  if (text.size() <= sizeof kept.text - kept.used) {
+    std::memcpy(kept.text + kept.used, text.data(), text.size());
+    kept.begin[at] = kept.used;
+    kept.length[at] = static_cast<std::uint8_t>(text.size());
+    kept.used = static_cast<std::uint8_t>(kept.used + text.size());
+  } else {
+    if (!kept.overflow) kept.overflow = std::make_unique<VORUnicodeString[]>(kAnswers);
+    kept.overflow[at] = answer;
+    kept.length[at] = kInOverflow;
+  }
   kept.known |= 1u << at;
-  return kept.values[at];
 }
 
 // ---- Default answers -------------------------------------------------------------

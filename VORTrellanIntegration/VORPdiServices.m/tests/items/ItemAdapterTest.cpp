@@ -230,6 +230,61 @@ TEST_F(ItemAdapterTest, DerivedAnswersAreKeptForOneScopeAndAskedAgainInTheNext) 
   }
 }
 
+// An item whose kept answers the test fills itself.
+class AnsweringItem : public VOREDBItemIntAdapter {
+public:
+  using VOREDBItemIntAdapter::ScopeAnswer;
+  HRESULT GetChildren(VORIDBChildrenInt_var& children) override {
+    return VOREDBChildrenInt::Create(children);
+  }
+  VORUnicodeString Answer(ScopeAnswer which, const std::string& text) {
+    return AnswerInScope(which, [&] {
+      ++computations;
+      return VORUnicodeString(text);
+    });
+  }
+  int computations = 0;
+};
+
+TEST_F(ItemAdapterTest, KeptAnswersOfEveryLengthComeBackAsTheyWereGiven) {
+  using Which = AnsweringItem::ScopeAnswer;
+  const Which order[] = {Which::FileType, Which::ItemType, Which::ClassBehavior, Which::UUID};
+  // The four answers of one scope, of lengths that fill the item's room for
+  // them in every way: short ones, one that takes it whole, one just too
+  // long, one beyond any length a byte can count, some after others.
+  struct Case {
+    const char* what;
+    std::size_t lengths[4];
+  } cases[] = {{"empty and short", {0, 7, 4, 36}},
+               {"the room taken whole", {64, 0, 1, 1}},
+               {"one too long", {65, 3, 3, 3}},
+               {"long after short", {20, 20, 20, 36}},
+               {"longer than a byte counts", {300, 5, 256, 36}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VORVar<AnsweringItem> item(new AnsweringItem);
+    std::string texts[4];
+    for (int k = 0; k < 4; ++k)
+      for (std::size_t i = 0; i < c.lengths[k]; ++i)
+        texts[k] += static_cast<char>('a' + (k * 7 + i) % 26);
+    Adapter::SetChildrenLoadMode(1);
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(item->Answer(order[k], texts[k]).str(), texts[k]);
+    // Kept: asked again, the first answers come back without a computation.
+    for (int round = 0; round < 2; ++round)
+      for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(item->Answer(order[k], "changed").str(), texts[k]);
+    EXPECT_EQ(item->computations, 4);
+    Adapter::SetChildrenLoadMode(0);
+    // The next scope asks again.
+    Adapter::SetChildrenLoadMode(1);
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(item->Answer(order[k], "next").str(), "next");
+    Adapter::SetChildrenLoadMode(0);
+    EXPECT_EQ(item->computations, 8);
+  }
+}
+
 TEST_F(ItemAdapterTest, AnItemIsNeverItsOwnChild) {
   ScriptedItem* top = Item("top");
   ScriptedItem* a = Item("a");
