@@ -147,6 +147,8 @@ private:
     std::unique_ptr<VORUnicodeString[]> overflow; // by ScopeAnswer, made when needed
   };
   ScopeAnswers _scopeAnswers;
+  // Whether kept answers belong to the current scope and expose modes.
+  static bool AnswersOfThisScope(const ScopeAnswers& kept);
   VORDocument* _extendedDocument = nullptr;
 
   static int _ChildrenLoadMode;

@@ -55,13 +55,15 @@ VOREDBItemIntAdapter& VOREDBItemIntAdapter::operator=(const VOREDBItemIntAdapter
 
 VOREDBItemIntAdapter::~VOREDBItemIntAdapter() = default;
 
+bool VOREDBItemIntAdapter::AnswersOfThisScope(const ScopeAnswers& kept) {
+  return kept.serial == _ScopeSerial && kept.exposeModeComponent == _ExposeModeComponent &&
+         kept.exposeModeSheet == _ExposeModeSheet;
+}
+
 bool VOREDBItemIntAdapter::KeptAnswer(ScopeAnswer which, std::string_view& text) const {
   const ScopeAnswers& kept = _scopeAnswers;
   int at = static_cast<int>(which);
-  if (!(kept.known & (1u << at)) || kept.serial != _ScopeSerial ||
-      kept.exposeModeComponent != _ExposeModeComponent ||
-      kept.exposeModeSheet != _ExposeModeSheet)
-    return false;
+  if (!(kept.known & (1u << at)) || !AnswersOfThisScope(kept)) return false;
   text = kept.length[at] == kInOverflow ? std::string_view(kept.overflow[at].str())
                                         : std::string_view(kept.text + kept.begin[at],
                                                            kept.length[at]);
@@ -70,8 +72,7 @@ bool VOREDBItemIntAdapter::KeptAnswer(ScopeAnswer which, std::string_view& text)
 
 void VOREDBItemIntAdapter::KeepAnswer(ScopeAnswer which, const VORUnicodeString& answer) {
   ScopeAnswers& kept = _scopeAnswers;
-  if (kept.serial != _ScopeSerial || kept.exposeModeComponent != _ExposeModeComponent ||
-      kept.exposeModeSheet != _ExposeModeSheet) {
+  if (!AnswersOfThisScope(kept)) {
     kept.serial = _ScopeSerial;
     kept.exposeModeComponent = _ExposeModeComponent;
     kept.exposeModeSheet = _ExposeModeSheet;
