@@ -12,9 +12,13 @@ install(TARGETS VORPlatform VORPdiServices
         INCLUDES DESTINATION ${VOR_INSTALL_INCLUDEDIR})
 # The library's headers include the platform's by their bare names: one folder.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/VORTrellanIntegration/include/
-                  ${VOR_MODULE}/src/platform/include/
+                  ${PROJECT_SOURCE_DIR}/VORPlatform/include/
         DESTINATION ${VOR_INSTALL_INCLUDEDIR}
         FILES_MATCHING PATTERN "*.h")
+# The vault's headers, installed beside them as they always were.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/VORPdm/include/
+        DESTINATION ${VOR_INSTALL_INCLUDEDIR}
+        FILES_MATCHING PATTERN "VORVault*.h")
 install(TARGETS vorpdi RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/reffiles/ DESTINATION ${VOR_INSTALL_DATADIR}/reffiles)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

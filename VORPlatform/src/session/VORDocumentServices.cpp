@@ -1,0 +1,345 @@
+#include "VORDocumentServices.h"
+
+#include "VORDictionary.h"
+#include "VORDocEnvManager.h"
+#include "session/VORDocumentLoader.h"
+#include "document/VORDocumentModel.h"
+#include "VORLoadHooks.h"
+#include "VORSession.h"
+#include "session/VORSessionIndex.h"
+#include "VORSystemServices.h"
+#include "VORVersionManagement.h"
+#include "files/VORJsonText.h"
+#include "visualisation/VORDocumentExport.h"
+#include "visualisation/VORGeometryJson.h"
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+VORUnicodeString& LastError() {
+  static VORUnicodeString error;
+  return error;
+}
+void Unload() {
+  LastError().Clear();
+}
+VORPlatformHook hook(71, "document services", nullptr, &Unload);
+
+HRESULT Fail(HRESULT hr, const std::string& message) {
+  LastError() = message;
+  return hr;
+}
+
+VORSession* SessionForOpen() {
+  VORSession* session = VORSession::GetPtrSession();
+  return session ? session : VORSession::Create_Session("Session");
+}
+
+} // namespace
+
+// Writes documents back to their file format.
+class VORDocumentWriter {
+public:
+  explicit VORDocumentWriter(const VORUnicodeString& path) {
+    VORUnicodeString fileName;
+    VORSplitPath(path, _folder, fileName);
+    int dot = fileName.SearchLast(".");
+    _stem = dot > 0 ? fileName.SubString(0, dot) : fileName;
+  }
+
+  // The content of the document file, or false and the field of a text that
+  // the format cannot hold (JSON holds UTF-8 text only).
+  bool Document(const VORDocument& document, std::string& content, std::string& invalid) const {
+    json root = DocumentJson(document);
+    invalid = VORFindInvalidUtf8(root);
+    if (!invalid.empty()) return false;
+    content = root.dump(2) + "\n";
+    return true;
+  }
+
+private:
+  json DocumentJson(const VORDocument& document) const {
+    json root = {{"format", 1}, {"type", document._type}};
+    if (document.HasUuid()) root["uuid"] = document._uuid.UUID_to_chaine().str();
+    // The file is written by the running application.
+    root["minimalVersion"] = VersionManagement::GetCurrentVersion().str();
+    if (document.IsLayout2D()) root["layout2D"] = true;
+    if (const VORPartGeometry* geometry = document.GetGeometry())
+      root["geometry"] = VORWritePartGeometry(*geometry);
+    if (VORPrdObject* product = document.GetRootProduct()) {
+      json section = Product(*product);
+      // A root product named after its file reads back with that name without
+      // it: a file name that is not UTF-8 need not be written.
+      if (product->GetName() == _stem && !VORIsValidUtf8(_stem.str())) section.erase("name");
+      json components = json::array();
+      for (VORPrdObject* component : document.GetComponents())
+        components.push_back(Product(*component));
+      if (!components.empty()) section["components"] = std::move(components);
+      root["product"] = std::move(section);
+    }
+    json links = json::array();
+    for (const VORDocLink& link : document.GetLinks()) {
+      json item = {{"name", link.name.str()},
+                   {"type", link.type->GetName()},
+                   {"target", Relative(link.target)}};
+      if (link.owner) item["owner"] = link.owner->GetName().str();
+      if (link.deferred) item["deferred"] = true;
+      links.push_back(std::move(item));
+    }
+    if (!links.empty()) root["links"] = std::move(links);
+    if (document.GetEmbeddedFiles().Size() > 0)
+      root["embedded"] = Paths(document.GetEmbeddedFiles());
+    if (VORDrwDrawing* drawing = document.GetDrawing()) root["drawing"] = Drawing(*drawing);
+    return root;
+  }
+
+private:
+  std::string Relative(const VORUnicodeString& path) const {
+    fs::path relative = fs::path(path.str()).lexically_relative(fs::path(_folder.str()));
+    return relative.empty() ? path.str() : relative.generic_string();
+  }
+  json Paths(const VORListValVORUnicodeString& paths) const {
+    json list = json::array();
+    for (const VORUnicodeString& path : paths)
+      list.push_back(Relative(path));
+    return list;
+  }
+  json Product(const VORPrdObject& product) const {
+    json section = {{"name", product.GetName().str()}};
+    VORUuid uuid;
+    if (const_cast<VORPrdObject&>(product).GetUuid(uuid) == S_OK)
+      section["uuid"] = uuid.UUID_to_chaine().str();
+    json instances = json::array();
+    for (VORPrdObject* instance : product.GetInstances()) {
+      json item = json::object();
+      if (instance->HasName()) item["name"] = instance->GetName().str();
+      if (!instance->GetComponentName().IsEmpty())
+        item["component"] = instance->GetComponentName().str();
+      else
+        item["reference"] = Relative(instance->GetReferencePath());
+      if (!instance->GetStoredPosition().IsIdentity()) {
+        json position = json::array();
+        for (double c : instance->GetStoredPosition().Coefficients())
+          position.push_back(c);
+        item["position"] = std::move(position);
+      }
+      if (!instance->GetActive()) item["active"] = false;
+      if (instance->IsKeptUnloaded())
+        item["unloaded"] = instance->GetUnloadedForm() == 2 ? "path" : "product";
+      instances.push_back(std::move(item));
+    }
+    if (!instances.empty()) section["instances"] = std::move(instances);
+    json representations = json::array();
+    for (const VORPrdRepresentationData& representation : product.GetRepresentations())
+      representations.push_back(
+          {{"name", representation.name.str()}, {"documents", Paths(representation.documents)}});
+    if (!representations.empty()) section["representations"] = std::move(representations);
+    return section;
+  }
+  json Drawing(const VORDrwDrawing& drawing) const {
+    json sheets = json::array();
+    for (VORDrwSheet* sheet : drawing.Sheets()) {
+      json item = {{"name", sheet->Name().str()}};
+      VORUuid uuid;
+      if (sheet->GetUuid(uuid) == S_OK) item["uuid"] = uuid.UUID_to_chaine().str();
+      if (!sheet->FormatName().IsEmpty())
+        item["size"] = sheet->FormatName().str();
+      else
+        item["size"] = {sheet->Width(), sheet->Height()};
+      if (sheet->IsMarkedCurrent()) item["current"] = true;
+      json views = json::array();
+      for (VORDrwView* view : sheet->Views()) {
+        json viewItem = {{"name", view->Name().str()}};
+        if (view->GeneratedFrom().Size() > 0) viewItem["documents"] = Paths(view->GeneratedFrom());
+        if (view->EmbeddedFiles().Size() > 0) viewItem["embedded"] = Paths(view->EmbeddedFiles());
+        views.push_back(std::move(viewItem));
+      }
+      if (!views.empty()) item["views"] = std::move(views);
+      sheets.push_back(std::move(item));
+    }
+    return {{"sheets", std::move(sheets)}};
+  }
+
+  VORUnicodeString _folder;
+  VORUnicodeString _stem;
+};
+
+HRESULT VORDocumentServices::Open(const VORUnicodeString& path, VORDocument*& document, int mode) {
+  document = nullptr;
+  VORUnicodeString real;
+  if (path.IsEmpty() || FAILED(VORGetRealPath(path, real)) || real.IsEmpty())
+    return Fail(E_FAIL, "(path): \"" + path.str() + "\" has no real path");
+  VORDocumentLoader loader(SessionForOpen());
+  std::string error;
+  HRESULT hr = loader.Open(real, nullptr, (mode & 1) != 0, document, error);
+  if (FAILED(hr)) return Fail(hr, error);
+  return hr;
+}
+
+HRESULT VORDocumentServices::Open(VORIDocId* identifier, VORDocument*& document, int mode) {
+  document = nullptr;
+  if (!identifier) return Fail(E_INVALIDARG, "(identifier): null");
+  VORUnicodeString path;
+  VORIDocEnvironment* environment = identifier->GetDocEnvironment();
+  HRESULT hr =
+      environment ? environment->GetStorageName(identifier, path) : identifier->GetIdentifier(path);
+  VORUnicodeString real;
+  if (FAILED(hr) || path.IsEmpty() || FAILED(VORGetRealPath(path, real)) || real.IsEmpty()) {
+    VORUnicodeString text;
+    identifier->GetIdentifier(text);
+    return Fail(E_FAIL, "(identifier): \"" + text.str() + "\" designates no file");
+  }
+  VORDocumentLoader loader(SessionForOpen());
+  std::string error;
+  hr = loader.Open(real, identifier, (mode & 1) != 0, document, error);
+  if (FAILED(hr)) return Fail(hr, error);
+  return hr;
+}
+
+HRESULT VORDocumentServices::OpenDocument(const VORUnicodeString& path, VORDocument*& document,
+                                          int readOnly) {
+  return Open(path, document, readOnly ? 1 : 0);
+}
+
+HRESULT VORDocumentServices::New(const VORUnicodeString& type, VORDocument*& document) {
+  document = nullptr;
+  if (type == "VORDocument" || !VORLateTypes::IsAKindOf(type.c_str(), "VORDocument"))
+    return Fail(E_INVALIDARG, "(type): \"" + type.str() + "\" is not a document type");
+  VORSession* session = SessionForOpen();
+  auto* created = new VORDocument(type.str());
+  created->_newNumber = ++session->_newDocuments;
+  created->_uuid = VORUuid::Generate();
+  VORDocumentLoader::InitialiseNew(created, created->DisplayName());
+  session->AddDocument(created);
+  session->DispatchCreated(created);
+  document = created;
+  return S_OK;
+}
+
+HRESULT VORDocumentServices::GetDocumentInSession(const VORUnicodeString& storageName,
+                                                  VORDocument*& document) {
+  document = nullptr;
+  VORSession* session = VORSession::GetPtrSession();
+  VORUnicodeString real;
+  if (!session || storageName.IsEmpty() || FAILED(VORGetRealPath(storageName, real))) return E_FAIL;
+  document = session->FindByStorageName(real);
+  return document ? S_OK : E_FAIL;
+}
+
+HRESULT VORDocumentServices::GetDocumentInSession(VORIDocId* identifier, VORDocument*& document) {
+  document = nullptr;
+  VORSession* session = VORSession::GetPtrSession();
+  VORUnicodeString text;
+  if (!session || !identifier || FAILED(identifier->GetIdentifier(text)) || text.IsEmpty())
+    return E_FAIL;
+  document = session->FindByIdentifier(text);
+  return document ? S_OK : E_FAIL;
+}
+
+HRESULT VORDocumentServices::GetDocumentInSession(const VORUnicodeString& fileName,
+                                                  const VORUuid& uuid, VORDocument*& document) {
+  document = nullptr;
+  VORSession* session = VORSession::GetPtrSession();
+  if (!session || fileName.IsEmpty() || uuid.IsNil()) return E_FAIL;
+  document = session->FindByFileNameAndUuid(VORGetFileName(fileName), uuid);
+  return document ? S_OK : E_FAIL;
+}
+
+HRESULT VORDocumentServices::SaveAs(VORDocument* document, const VORUnicodeString& path,
+                                    const VORUnicodeString& format, int flag) {
+  if (!document) return Fail(E_INVALIDARG, "(document): null");
+  if (document->IsNull())
+    return Fail(E_FAIL, document->DisplayName().str() + ": (document): unloaded");
+  VORUnicodeString target;
+  if (path.IsEmpty() || FAILED(VORGetRealPath(path, target)) || target.IsEmpty())
+    return Fail(E_INVALIDARG, "(path): \"" + path.str() + "\" has no real path");
+  if (VORIsFileReadOnly(target) == 1)
+    return Fail(E_ACCESSDENIED, target.str() + ": (file): read-only");
+
+  std::string content;
+  bool native = format.IsEmpty() || format == document->GetType();
+  std::string shown; // why the shapes cannot be shown, when an export fails for it
+  if (native) {
+    const VORDocKind* kind = VORFindDocKind(target);
+    if (!kind || document->GetType() != kind->type)
+      return Fail(E_INVALIDARG, target.str() + ": (path): the extension does not hold a " +
+                                    document->GetType().str());
+    if (flag == 0 && target == document->_storageName && document->DocReadOnly())
+      return Fail(E_ACCESSDENIED, target.str() + ": (document): read-only");
+    VORSession* session = document->GetSession();
+    VORDocument* other = session ? session->FindByStorageName(target) : nullptr;
+    if (flag == 0 && other && other != document)
+      return Fail(E_INVALIDARG, target.str() + ": (path): another loaded document is stored there");
+    std::string invalid;
+    if (kind->json) {
+      if (!VORDocumentWriter(target).Document(*document, content, invalid))
+        return Fail(E_FAIL, target.str() + ": " + invalid +
+                                ": not UTF-8 text, which the document format cannot hold");
+    } else if (document->_storageName.IsEmpty() ||
+               FAILED(VORReadFile(document->_storageName, content))) {
+      return Fail(E_FAIL, document->DisplayName().str() + ": (file): cannot be read");
+    }
+  } else if (HRESULT exported = VORExportDocument(document, format, content, shown);
+             FAILED(exported)) {
+    if (exported != E_NOTIMPL)
+      return Fail(exported, target.str() + ": (file): the " + format.str() + " export failed" +
+                                (shown.empty() ? "" : ": " + shown));
+    return Fail(E_NOTIMPL, "(format): no export of a " + document->GetType().str() + " to \"" +
+                               format.str() + "\"");
+  }
+  std::string problem;
+  if (FAILED(VORWriteFileAtomic(target, content, problem)))
+    return Fail(E_FAIL, target.str() + ": (file): " + VORFileProblem(target, problem));
+  if (!native || flag != 0) return S_OK;
+
+  // The document now lives in the new file.
+  VORUnicodeString old = document->_storageName;
+  if (target != old) {
+    VORSession* session = document->GetSession();
+    VORListPtrVORDocument pointing = document->IsPointedBy(1);
+    if (session) session->Unindex(document);
+    document->_storageName = target;
+    document->_model->_specRoot->SetPath(target);
+    // Its own components and any link to itself follow it.
+    if (!old.IsEmpty()) {
+      document->_model->Retarget(old, target);
+      document->_model->ComputePointedFiles();
+    }
+    if (VORIDocEnvironment* environment = document->GetDocEnvironment()) {
+      VORIDocId* id = nullptr;
+      if (SUCCEEDED(environment->CreateDocId(target, document->GetType(), id)))
+        document->_docId = VORIDocId_var::Adopt(id);
+    } else if (VORIDocEnvironment_var file = VORDocEnvManager::GetEnvironment("File")) {
+      VORIDocId* id = nullptr;
+      if (SUCCEEDED(file->CreateDocId(target, document->GetType(), id)))
+        document->_docId = VORIDocId_var::Adopt(id);
+    }
+    if (session) {
+      session->Index(document);
+      // The documents that pointed at the old file point at the new one.
+      if (!old.IsEmpty())
+        for (VORDocument* other : pointing) {
+          session->Unindex(other);
+          other->_model->Retarget(old, target);
+          other->_model->ComputePointedFiles();
+          session->Index(other);
+        }
+    }
+  }
+  document->_saved = true;
+  document->_readOnly = false;
+  document->_fileSnapshot = VORFileSnapshot::Of(target, content);
+  if (VORFindDocKind(target) && VORFindDocKind(target)->json)
+    document->_minimalVersion = VersionManagement::GetCurrentVersion();
+  document->ResetDirty();
+  return S_OK;
+}
+
+const VORUnicodeString& VORDocumentServices::GetLastError() {
+  return LastError();
+}

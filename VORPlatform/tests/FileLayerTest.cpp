@@ -1,0 +1,222 @@
+// The file layer: what it refuses to read, and atomic writes that never lose
+// the file they replace nor leave a temporary file behind.
+#include "VORDocumentServices.h"
+#include "VORPdiTrellanSettings.h"
+#include "VORPdmVault.h"
+#include "VORRegistry.h"
+#include "VORSession.h"
+#include "VORSystemServices.h"
+#include "VORHostTestFixture.h"
+#include "VORWorkspace.h"
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileLayerTest : public VORHostTest {
+protected:
+  // The names of the workspace's entries, sorted.
+  std::vector<std::string> Entries() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Workspace()))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string Fifo(const std::string& name) {
+    std::string path = (Workspace() / name).string();
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    return path;
+  }
+  static std::string Read(const fs::path& path) {
+    std::string content;
+    EXPECT_EQ(VORReadFile(path.string(), content), S_OK) << path;
+    return content;
+  }
+  static bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+  }
+};
+
+TEST_F(FileLayerTest, ReadingRefusesWhatIsNotARegularFileOrTooLargeWithoutBlocking) {
+  std::string fifo = Fifo("pipe.vorpart");
+  std::string file = WriteFile("ten.txt", "0123456789").string();
+  VORSetEnv("VOR_MAX_FILE_SIZE", "9");
+  struct Case {
+    std::string path;
+    std::string problem;
+  };
+  for (const Case& c : std::vector<Case>{
+           {Workspace().string(), "is a folder"},
+           {fifo, "is not a regular file"},
+           {"/dev/zero", "is not a regular file"},
+           {(Workspace() / "none").string(), "file not found"},
+           {file, "is larger than the limit of 9 bytes (VOR_MAX_FILE_SIZE)"},
+       }) {
+    std::string content = "kept", error;
+    EXPECT_EQ(VORReadFile(c.path, content, error), E_FAIL) << c.path;
+    EXPECT_EQ(error, c.path + ": " + c.problem);
+    EXPECT_EQ(content, "kept");
+    std::FILE* stream = nullptr;
+    EXPECT_EQ(VORFOpen(c.path, "r", stream), E_FAIL) << c.path;
+    EXPECT_EQ(stream, nullptr);
+  }
+  VORSetEnv("VOR_MAX_FILE_SIZE", "10");
+  EXPECT_EQ(Read(file), "0123456789");
+  for (const auto& [text, limit] : {std::pair{"", 256LL << 20},
+                                    {"2K", 2048LL},
+                                    {"3m", 3LL << 20},
+                                    {"1G", 1LL << 30},
+                                    {"-5", 256LL << 20},
+                                    {"12Q", 256LL << 20},
+                                    {"77", 77LL}}) {
+    VORSetEnv("VOR_MAX_FILE_SIZE", text);
+    EXPECT_EQ(VORMaxFileSize(), limit) << text;
+  }
+}
+
+TEST_F(FileLayerTest, EveryReaderOfThePlatformRefusesAFifo) {
+  std::string fifo = Fifo("pipe");
+  std::string product = Fifo("pipe.vorproduct");
+  VORWorkspace ws(Workspace());
+  ws.Product("top", {VORWorkspace::Instance("P.1", "pipe.vorproduct")});
+
+  VORDocument* document = nullptr;
+  EXPECT_EQ(VORDocumentServices::Open(product, document), E_FAIL);
+  EXPECT_TRUE(Contains(VORDocumentServices::GetLastError().str(),
+                       product + ": (file): is not a regular file"));
+  EXPECT_EQ(ws.TryOpen("top.vorproduct", document), E_FAIL);
+  EXPECT_TRUE(Contains(VORDocumentServices::GetLastError().str(), "is not a regular file"));
+  EXPECT_EQ(VORSession::GetPtrSession()->GetListOfDocuments().Size(), 0);
+
+  VORUnicodeString vaultError;
+  EXPECT_EQ(VORPdmVault::LoadFile(fifo, &vaultError), E_FAIL);
+  EXPECT_EQ(vaultError.str(), fifo + ": (file): is not a regular file");
+
+  std::string registryError;
+  EXPECT_EQ(VORRegistry::LoadFile(fifo, &registryError), E_FAIL);
+  EXPECT_EQ(registryError, fifo + ": the registry file cannot be read: is not a regular file");
+
+  VORSetEnv("VOR_TRELLAN_SETTINGS_FILE", fifo.c_str());
+  int value = 7;
+  std::string settingsError;
+  EXPECT_EQ(VORPdiTrellanSettings::Read("LoadContext", value, &settingsError), E_FAIL);
+  EXPECT_EQ(settingsError, fifo + ": the settings file cannot be read: is not a regular file");
+}
+
+TEST_F(FileLayerTest, AnAtomicWriteKeepsTheModeAndIgnoresALinkPlantedAtTheOldTemporaryName) {
+  fs::path target = WriteFile("secret.vorpart", "old");
+  fs::path victim = WriteFile("victim.txt", "victim");
+  ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+  // Earlier saves wrote "<target>.tmp.<pid>": a link planted there was followed.
+  fs::path planted = target.string() + ".tmp." + std::to_string(::getpid());
+  fs::create_symlink(victim, planted);
+
+  std::string error;
+  ASSERT_EQ(VORWriteFileAtomic(target.string(), "new content", error), S_OK) << error;
+  EXPECT_EQ(Read(target), "new content");
+  EXPECT_EQ(Read(victim), "victim");
+  struct stat info {};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  fs::remove(planted);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"secret.vorpart", "victim.txt"}));
+
+  // A new file gets the usual mode of new files; a FIFO in the way is refused.
+  ASSERT_EQ(VORWriteFileAtomic((Workspace() / "fresh.vorpart").string(), "x"), S_OK);
+  std::string fifo = Fifo("pipe.vorpart");
+  EXPECT_EQ(VORWriteFileAtomic(fifo, "x", error), E_FAIL);
+  EXPECT_EQ(error, fifo + ": is not a regular file");
+  EXPECT_EQ(VORWriteFileAtomic((Workspace() / "no/dir/f").string(), "x", error), E_FAIL);
+  EXPECT_TRUE(Contains(error, "does not exist")) << error;
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"fresh.vorpart", "pipe.vorpart", "secret.vorpart",
+                                                 "victim.txt"}));
+}
+
+TEST_F(FileLayerTest, AFailedWriteLeavesTheOriginalIntactAndNoTemporaryFile) {
+  const std::string original("original\0bytes\n", 15);
+  const std::string large(3 * 64 * 1024 + 5, 'x'); // four writes
+  fs::path target = WriteFile("doc.vorpart", original);
+  struct Case {
+    const char* name;
+    VORFileFaults faults;
+    const char* problem;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"first write", {1, false, false, false}, "Input/output error"},
+           {"a write midway", {3, false, false, false}, "Input/output error"},
+           {"disk full", {0, true, false, false}, "no space left on the device"},
+           {"flush", {0, false, true, false}, "Input/output error"},
+           {"rename", {0, false, false, true}, "Input/output error"},
+       }) {
+    VORSetFileFaults(c.faults);
+    std::string error;
+    EXPECT_EQ(VORWriteFileAtomic(target.string(), large, error), E_FAIL) << c.name;
+    EXPECT_EQ(error, target.string() + ": cannot be written: " + c.problem) << c.name;
+    EXPECT_EQ(Read(target), original) << c.name;
+    EXPECT_EQ(Entries(), std::vector<std::string>{"doc.vorpart"}) << c.name;
+  }
+  // Writes are counted from the call that set the faults.
+  VORSetFileFaults({3, false, false, false});
+  EXPECT_EQ(VORWriteFileAtomic(target.string(), "one"), S_OK);
+  EXPECT_EQ(VORWriteFileAtomic(target.string(), "two"), S_OK);
+  EXPECT_EQ(VORWriteFileAtomic(target.string(), "three"), E_FAIL);
+  EXPECT_EQ(Read(target), "two");
+  VORSetFileFaults({});
+  EXPECT_EQ(VORWriteFileAtomic(target.string(), large), S_OK);
+  EXPECT_EQ(Read(target), large);
+}
+
+TEST_F(FileLayerTest, TheFileSizeLimitOfTheProcessStopsTheWriteCleanly) {
+  const std::string original = "kept as it was";
+  fs::path target = WriteFile("doc.vorpart", original);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {
+      4096, 4096
+    };
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::string error;
+    HRESULT hr = VORWriteFileAtomic(target.string(), std::string(1 << 20, 'y'), error);
+    ::_exit(hr == E_FAIL && error.find("too large") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Read(target), original);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"doc.vorpart"});
+}
+
+TEST_F(FileLayerTest, AFailedSaveOfADocumentNamesTheProblemAndKeepsTheFile) {
+  VORWorkspace ws(Workspace());
+  ws.Part("bracket");
+  std::string path = ws.Path("bracket.vorpart");
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  std::string original = Read(path);
+  VORDocument* part = ws.Open("bracket.vorpart");
+  ASSERT_TRUE(part);
+  part->SetDirty();
+  VORSetFileFaults({0, true, false, false});
+  EXPECT_EQ(VORDocumentServices::SaveAs(part, path, "VORPart", 0), E_FAIL);
+  EXPECT_TRUE(Contains(VORDocumentServices::GetLastError().str(),
+                       path + ": (file): cannot be written: no space left on the device"));
+  EXPECT_EQ(Read(path), original);
+  VORSetFileFaults({});
+  ASSERT_EQ(VORDocumentServices::SaveAs(part, path, "VORPart", 0), S_OK);
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"bracket.vorpart"});
+}
+
+} // namespace
