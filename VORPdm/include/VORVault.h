@@ -25,6 +25,7 @@ public:
                       int busyTimeoutMs = 30000);
 
   // The vault of the process (null when none); dropped at platform unload.
+  // It answers VORPdmVault for the files its index knows.
   static void SetCurrent(std::unique_ptr<VORVault> vault);
   static VORVault* Current();
 
@@ -44,8 +45,10 @@ public:
   HRESULT ImportOnce(const std::string& vaultFile, std::string& error,
                      std::string* message = nullptr);
 
-  // Gives VORPdmVault the state and part number of every workspace file the
-  // index knows (the table is cleared first).
+  // Gives VORPdmVault the state and part number of the workspace files the
+  // index knows: the table is cleared, and each file's entry is read from the
+  // index when an item first asks for it (the current vault is the table's
+  // source), so that a run pays for the files it touches, not for the vault.
   HRESULT Publish(std::string& error);
 
   // The item a workspace file belongs to: by the file's entry, else by its

@@ -102,8 +102,17 @@ public:
   virtual HRESULT AddPreview(const VORVaultPreview& preview) = 0;
 
   virtual HRESULT FindWorkspaceFile(const std::string& path, VORVaultWorkspaceFile& file) = 0;
+  // Every workspace file, by path.
   virtual HRESULT WorkspaceFiles(std::vector<VORVaultWorkspaceFile>& files) = 0;
   virtual HRESULT SaveWorkspaceFile(const VORVaultWorkspaceFile& file) = 0;
+  // The workspace files of one item, by path. The default reads them all; an
+  // index with a lookup by item does better.
+  virtual HRESULT WorkspaceFilesOfItem(long long itemId, std::vector<VORVaultWorkspaceFile>& files);
+
+  // Every stored file a row names (revisions and previews), each once or
+  // more, handed to visit as it is read; stops at the first failure of visit.
+  // The default walks items, revisions and previews.
+  virtual HRESULT EachNamedHash(const std::function<HRESULT(const std::string& hash)>& visit);
 
   // Settings of the vault itself (schema version, imports done).
   virtual HRESULT GetMeta(const std::string& key, std::string& value) = 0;
@@ -115,3 +124,8 @@ public:
 VOR_EXPORT HRESULT VOROpenSqliteVaultIndex(const std::string& file, int busyTimeoutMs,
                                            std::unique_ptr<VORIVaultIndex>& index,
                                            std::string& error);
+
+// The statements of the SQLite index that operations run on one item, one
+// file or one setting: each finds its rows through an index of the tables,
+// never by reading a whole table (a test reads their query plans).
+VOR_EXPORT std::vector<std::string> VORSqliteVaultIndexLookups();

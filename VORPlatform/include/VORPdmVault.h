@@ -13,6 +13,7 @@
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
+#include <functional>
 #include <vector>
 
 // One file of the vault with its PDM state and name.
@@ -31,11 +32,20 @@ public:
   static HRESULT Add(const VORUnicodeString& path, const VORUnicodeString& uuid, int state,
                      const VORUnicodeString& name);
   static HRESULT Remove(const VORUnicodeString& path);
+  // Empties the table, and what was kept of the source's answers.
   static void Clear();
+
+  // Where the entries of files the table does not hold come from: a vault
+  // index answers for the files it knows, one file at a time, when an item
+  // first asks. The answers (found or not) are kept until Clear. Null: no
+  // source (the table alone answers).
+  using Source = std::function<bool(const VORUnicodeString& realPath, VORPdmVaultEntry& entry)>;
+  static void SetSource(Source source);
   static int Size();
   // The entry of a file (any path of it), or null.
   static const VORPdmVaultEntry* Find(const VORUnicodeString& path);
-  // Every entry, in the order they were first added.
+  // Every entry, in the order they were first added (of a source: those
+  // asked for so far).
   static std::vector<VORPdmVaultEntry> Entries();
 
   // Reads a vault file and adds its entries (relative paths are resolved

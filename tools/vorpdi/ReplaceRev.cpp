@@ -20,13 +20,13 @@ bool FileOfItem(const std::string& key, std::string& path, std::string& error) {
     return false;
   }
   std::vector<VORVaultWorkspaceFile> files;
-  vault.Index().WorkspaceFiles(files);
+  vault.Index().WorkspaceFilesOfItem(item.id, files);
   // Only a document of the session: a path read from the index is never
   // opened or written on its own.
   int best = -1;
   for (const VORVaultWorkspaceFile& file : files) {
     VORDocument* document = nullptr;
-    if (file.itemId == item.id && file.revision > best &&
+    if (file.revision > best &&
         SUCCEEDED(VORDocumentServices::GetDocumentInSession(file.path, document)) && document) {
       best = file.revision;
       path = file.path;

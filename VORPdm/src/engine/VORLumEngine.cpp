@@ -55,11 +55,11 @@ public:
     VORVaultItem found;
     if (vault->FindItem(key.str(), found) != S_OK) return E_FAIL;
     std::vector<VORVaultWorkspaceFile> files;
-    if (FAILED(vault->Index().WorkspaceFiles(files))) return E_FAIL;
+    if (FAILED(vault->Index().WorkspaceFilesOfItem(found.id, files))) return E_FAIL;
     // The item of a document of the session: a path read from the index is
     // never opened on its own.
     for (const VORVaultWorkspaceFile& file : files)
-      if (file.itemId == found.id && LoadedDocument(file.path))
+      if (LoadedDocument(file.path))
         return VORPdiDBItemFromFullPath(file.path, item, 0);
     return E_FAIL;
   }

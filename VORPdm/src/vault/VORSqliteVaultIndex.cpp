@@ -13,6 +13,7 @@
 #include <climits>
 #include <functional>
 #include <thread>
+#include <unordered_map>
 
 namespace {
 
@@ -58,13 +59,107 @@ CREATE TABLE IF NOT EXISTS workspace_files (
   item_id  INTEGER NOT NULL REFERENCES items(id),
   revision INTEGER NOT NULL
 );
+CREATE INDEX IF NOT EXISTS workspace_files_by_item ON workspace_files (item_id, path);
 )sql";
 
-// One prepared statement, finalised when it goes out of scope.
+// The statements of the index. The lookups among them are the ones every
+// operation makes; each must find its rows through an index.
+#define VOR_ITEM_COLUMNS                                                                            \
+  "SELECT id, uuid, part_number, file_type, state, checked_out_by, checked_out_at FROM items "
+#define VOR_REVISION_COLUMNS                                                                        \
+  "SELECT item_id, number, file_name, hash, size, author, created_at, comment FROM revisions "
+const char* const kFindItemById = VOR_ITEM_COLUMNS "WHERE id = ?";
+const char* const kFindItemByUuid = VOR_ITEM_COLUMNS "WHERE uuid = ?";
+const char* const kFindItemByPartNumber = VOR_ITEM_COLUMNS "WHERE part_number = ?";
+const char* const kAllItems = VOR_ITEM_COLUMNS "ORDER BY id";
+const char* const kInsertItem = "INSERT INTO items (uuid, part_number, file_type, state, "
+                                "checked_out_by, checked_out_at) VALUES (?, ?, ?, ?, ?, ?)";
+const char* const kUpdateItem = "UPDATE items SET uuid = ?, part_number = ?, file_type = ?, "
+                                "state = ?, checked_out_by = ?, checked_out_at = ? WHERE id = ?";
+const char* const kRevisionsOldestFirst =
+    VOR_REVISION_COLUMNS "WHERE item_id = ? ORDER BY number ASC";
+const char* const kRevisionsNewestFirst =
+    VOR_REVISION_COLUMNS "WHERE item_id = ? ORDER BY number DESC";
+const char* const kInsertRevision = "INSERT INTO revisions (item_id, number, file_name, hash, size, "
+                                    "author, created_at, comment) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+const char* const kPreviewsOfRevision =
+    "SELECT item_id, revision, format, sheet, file_name, hash FROM previews "
+    "WHERE item_id = ? AND revision = ? ORDER BY format, sheet";
+const char* const kInsertPreview = "INSERT INTO previews (item_id, revision, format, sheet, "
+                                   "file_name, hash) VALUES (?, ?, ?, ?, ?, ?)";
+const char* const kFindWorkspaceFile =
+    "SELECT path, item_id, revision FROM workspace_files WHERE path = ?";
+const char* const kWorkspaceFilesOfItem =
+    "SELECT path, item_id, revision FROM workspace_files WHERE item_id = ? ORDER BY path";
+const char* const kAllWorkspaceFiles =
+    "SELECT path, item_id, revision FROM workspace_files ORDER BY path";
+const char* const kSaveWorkspaceFile =
+    "INSERT INTO workspace_files (path, item_id, revision) VALUES (?, ?, ?) "
+    "ON CONFLICT(path) DO UPDATE SET item_id = excluded.item_id, revision = excluded.revision";
+const char* const kNamedHashes = "SELECT hash FROM revisions UNION ALL SELECT hash FROM previews";
+const char* const kGetMeta = "SELECT value FROM meta WHERE key = ?";
+const char* const kSetMeta = "INSERT INTO meta (key, value) VALUES (?, ?) "
+                             "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+#undef VOR_ITEM_COLUMNS
+#undef VOR_REVISION_COLUMNS
+
+// Prepared statements kept for the life of the connection: an operation asks
+// the same few questions again and again, and preparing one costs more than
+// answering it.
+class StatementCache {
+public:
+  ~StatementCache() { Clear(); }
+  // A kept statement not in use, else a new one (kept when none is).
+  sqlite3_stmt* Take(sqlite3* db, const char* sql, bool& kept) {
+    auto found = _kept.find(sql);
+    if (found != _kept.end() && !found->second.busy) {
+      found->second.busy = true;
+      kept = true;
+      return found->second.stmt;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      return nullptr;
+    }
+    kept = found == _kept.end();
+    if (kept) _kept.emplace(sql, Kept{stmt, true});
+    return stmt;
+  }
+  // Back for the next use: reset, so that it holds no read of the file.
+  void Give(const char* sql, sqlite3_stmt* stmt, bool kept) {
+    if (!kept) {
+      sqlite3_finalize(stmt);
+      return;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    _kept[sql].busy = false;
+  }
+  void Clear() {
+    for (auto& [sql, kept] : _kept)
+      sqlite3_finalize(kept.stmt);
+    _kept.clear();
+  }
+
+private:
+  struct Kept {
+    sqlite3_stmt* stmt = nullptr;
+    bool busy = false;
+  };
+  std::unordered_map<std::string, Kept> _kept;
+};
+
+// One statement in use, taken from the cache and given back to it when it
+// goes out of scope.
 class Statement {
 public:
-  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &_stmt, nullptr); }
-  ~Statement() { sqlite3_finalize(_stmt); }
+  Statement(StatementCache& cache, sqlite3* db, const char* sql) : _cache(cache), _sql(sql) {
+    _stmt = cache.Take(db, sql, _kept);
+  }
+  ~Statement() {
+    if (_stmt) _cache.Give(_sql, _stmt, _kept);
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   bool Ok() const { return _stmt != nullptr; }
@@ -101,11 +196,11 @@ public:
   }
 
 private:
+  StatementCache& _cache;
+  const char* _sql;
+  bool _kept = false;
   sqlite3_stmt* _stmt = nullptr;
 };
-
-const char* const kItemColumns =
-    "SELECT id, uuid, part_number, file_type, state, checked_out_by, checked_out_at FROM items ";
 
 void ReadItem(const Statement& s, VORVaultItem& item) {
   item.id = s.Int(0);
@@ -122,6 +217,7 @@ public:
   SqliteVaultIndex(sqlite3* db, std::string file) : _db(db), _file(std::move(file)) {}
   ~SqliteVaultIndex() override {
     if (_inTransaction) Rollback();
+    _statements.Clear();
     sqlite3_close_v2(_db);
   }
 
@@ -208,26 +304,26 @@ public:
   const std::string& LastError() const override { return _error; }
 
   HRESULT FindItemById(long long id, VORVaultItem& item) override {
-    Statement s(_db, (std::string(kItemColumns) + "WHERE id = ?").c_str());
+    Statement s(_statements, _db, kFindItemById);
     if (!s.Ok()) return SqlFail();
     s.Bind(1, id);
     return StepItem(s, item);
   }
   HRESULT FindItemByUuid(const std::string& uuid, VORVaultItem& item) override {
     if (uuid.empty()) return S_FALSE;
-    Statement s(_db, (std::string(kItemColumns) + "WHERE uuid = ?").c_str());
+    Statement s(_statements, _db, kFindItemByUuid);
     if (!s.Ok()) return SqlFail();
     s.Bind(1, uuid);
     return StepItem(s, item);
   }
   HRESULT FindItemByPartNumber(const std::string& partNumber, VORVaultItem& item) override {
-    Statement s(_db, (std::string(kItemColumns) + "WHERE part_number = ?").c_str());
+    Statement s(_statements, _db, kFindItemByPartNumber);
     if (!s.Ok()) return SqlFail();
     s.Bind(1, partNumber);
     return StepItem(s, item);
   }
   HRESULT Items(std::vector<VORVaultItem>& items) override {
-    Statement s(_db, (std::string(kItemColumns) + "ORDER BY id").c_str());
+    Statement s(_statements, _db, kAllItems);
     if (!s.Ok()) return SqlFail();
     items.clear();
     int rc;
@@ -241,8 +337,7 @@ public:
   HRESULT SaveItem(VORVaultItem& item) override {
     if (FAILED(Checkpoint("write an item"))) return E_FAIL;
     if (item.id == 0) {
-      Statement s(_db, "INSERT INTO items (uuid, part_number, file_type, state, checked_out_by, "
-                       "checked_out_at) VALUES (?, ?, ?, ?, ?, ?)");
+      Statement s(_statements, _db, kInsertItem);
       if (!s.Ok()) return SqlFail();
       s.BindOrNull(1, item.uuid).Bind(2, item.partNumber).Bind(3, item.fileType);
       s.Bind(4, item.state).BindOrNull(5, item.checkedOutBy).Bind(6, item.checkedOutAt);
@@ -250,8 +345,7 @@ public:
       item.id = sqlite3_last_insert_rowid(_db);
       return S_OK;
     }
-    Statement s(_db, "UPDATE items SET uuid = ?, part_number = ?, file_type = ?, state = ?, "
-                     "checked_out_by = ?, checked_out_at = ? WHERE id = ?");
+    Statement s(_statements, _db, kUpdateItem);
     if (!s.Ok()) return SqlFail();
     s.BindOrNull(1, item.uuid).Bind(2, item.partNumber).Bind(3, item.fileType);
     s.Bind(4, item.state).BindOrNull(5, item.checkedOutBy).Bind(6, item.checkedOutAt);
@@ -262,19 +356,18 @@ public:
 
   HRESULT Revisions(long long itemId, std::vector<VORVaultRevision>& revisions) override {
     revisions.clear();
-    return VisitRevisions(itemId, "ASC", [&](const VORVaultRevision& r) {
+    return VisitRevisions(itemId, kRevisionsOldestFirst, [&](const VORVaultRevision& r) {
       revisions.push_back(r);
       return S_OK;
     });
   }
   HRESULT EachRevision(long long itemId,
                        const std::function<HRESULT(const VORVaultRevision&)>& visit) override {
-    return VisitRevisions(itemId, "DESC", visit);
+    return VisitRevisions(itemId, kRevisionsNewestFirst, visit);
   }
   HRESULT AddRevision(const VORVaultRevision& r) override {
     if (FAILED(Checkpoint("write a revision"))) return E_FAIL;
-    Statement s(_db, "INSERT INTO revisions (item_id, number, file_name, hash, size, author, "
-                     "created_at, comment) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement s(_statements, _db, kInsertRevision);
     if (!s.Ok()) return SqlFail();
     s.Bind(1, r.itemId).Bind(2, r.number).Bind(3, r.fileName).Bind(4, r.hash).Bind(5, r.size);
     s.Bind(6, r.author).Bind(7, r.createdAt).Bind(8, r.comment);
@@ -282,8 +375,7 @@ public:
   }
   HRESULT Previews(long long itemId, int revision,
                    std::vector<VORVaultPreview>& previews) override {
-    Statement s(_db, "SELECT item_id, revision, format, sheet, file_name, hash FROM previews "
-                     "WHERE item_id = ? AND revision = ? ORDER BY format, sheet");
+    Statement s(_statements, _db, kPreviewsOfRevision);
     if (!s.Ok()) return SqlFail();
     s.Bind(1, itemId).Bind(2, revision);
     previews.clear();
@@ -302,8 +394,7 @@ public:
   }
   HRESULT AddPreview(const VORVaultPreview& p) override {
     if (FAILED(Checkpoint("write a preview"))) return E_FAIL;
-    Statement s(_db, "INSERT INTO previews (item_id, revision, format, sheet, file_name, hash) "
-                     "VALUES (?, ?, ?, ?, ?, ?)");
+    Statement s(_statements, _db, kInsertPreview);
     if (!s.Ok()) return SqlFail();
     s.Bind(1, p.itemId).Bind(2, p.revision).Bind(3, p.format).Bind(4, p.sheet);
     s.Bind(5, p.fileName).Bind(6, p.hash);
@@ -311,7 +402,7 @@ public:
   }
 
   HRESULT FindWorkspaceFile(const std::string& path, VORVaultWorkspaceFile& file) override {
-    Statement s(_db, "SELECT path, item_id, revision FROM workspace_files WHERE path = ?");
+    Statement s(_statements, _db, kFindWorkspaceFile);
     if (!s.Ok()) return SqlFail();
     s.Bind(1, path);
     int rc = s.Step();
@@ -323,26 +414,33 @@ public:
     return S_OK;
   }
   HRESULT WorkspaceFiles(std::vector<VORVaultWorkspaceFile>& files) override {
-    Statement s(_db, "SELECT path, item_id, revision FROM workspace_files ORDER BY path");
+    Statement s(_statements, _db, kAllWorkspaceFiles);
+    return ReadWorkspaceFiles(s, files);
+  }
+  HRESULT WorkspaceFilesOfItem(long long itemId,
+                               std::vector<VORVaultWorkspaceFile>& files) override {
+    Statement s(_statements, _db, kWorkspaceFilesOfItem);
+    if (s.Ok()) s.Bind(1, itemId);
+    return ReadWorkspaceFiles(s, files);
+  }
+  HRESULT EachNamedHash(const std::function<HRESULT(const std::string& hash)>& visit) override {
+    Statement s(_statements, _db, kNamedHashes);
     if (!s.Ok()) return SqlFail();
-    files.clear();
     int rc;
     while ((rc = s.Step()) == SQLITE_ROW)
-      files.push_back({s.Text(0), s.Int(1), s.Small(2)});
+      if (HRESULT hr = visit(s.Text(0)); FAILED(hr)) return hr;
     return rc == SQLITE_DONE ? S_OK : SqlFail();
   }
   HRESULT SaveWorkspaceFile(const VORVaultWorkspaceFile& file) override {
     if (FAILED(Checkpoint("write a workspace file"))) return E_FAIL;
-    Statement s(_db, "INSERT INTO workspace_files (path, item_id, revision) VALUES (?, ?, ?) "
-                     "ON CONFLICT(path) DO UPDATE SET item_id = excluded.item_id, "
-                     "revision = excluded.revision");
+    Statement s(_statements, _db, kSaveWorkspaceFile);
     if (!s.Ok()) return SqlFail();
     s.Bind(1, file.path).Bind(2, file.itemId).Bind(3, file.revision);
     return s.Step() == SQLITE_DONE ? S_OK : SqlFail();
   }
 
   HRESULT GetMeta(const std::string& key, std::string& value) override {
-    Statement s(_db, "SELECT value FROM meta WHERE key = ?");
+    Statement s(_statements, _db, kGetMeta);
     if (!s.Ok()) return SqlFail();
     s.Bind(1, key);
     int rc = s.Step();
@@ -355,8 +453,7 @@ public:
     return S_OK;
   }
   HRESULT SetMeta(const std::string& key, const std::string& value) override {
-    Statement s(_db, "INSERT INTO meta (key, value) VALUES (?, ?) "
-                     "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    Statement s(_statements, _db, kSetMeta);
     if (!s.Ok()) return SqlFail();
     s.Bind(1, key).Bind(2, value);
     return s.Step() == SQLITE_DONE ? S_OK : SqlFail();
@@ -388,14 +485,18 @@ private:
     if (VORVaultFaults::Hit(step)) return Fail(_file + ": cannot " + step + " (injected fault)");
     return S_OK;
   }
-  // order: "ASC" or "DESC", never text from outside.
-  HRESULT VisitRevisions(long long itemId, const char* order,
+  HRESULT ReadWorkspaceFiles(Statement& s, std::vector<VORVaultWorkspaceFile>& files) {
+    if (!s.Ok()) return SqlFail();
+    files.clear();
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW)
+      files.push_back({s.Text(0), s.Int(1), s.Small(2)});
+    return rc == SQLITE_DONE ? S_OK : SqlFail();
+  }
+  // sql: one of the two orders of the revisions of an item.
+  HRESULT VisitRevisions(long long itemId, const char* sql,
                          const std::function<HRESULT(const VORVaultRevision&)>& visit) {
-    Statement s(_db, (std::string("SELECT item_id, number, file_name, hash, size, author, "
-                                  "created_at, comment FROM revisions WHERE item_id = ? "
-                                  "ORDER BY number ") +
-                      order)
-                         .c_str());
+    Statement s(_statements, _db, sql);
     if (!s.Ok()) return SqlFail();
     s.Bind(1, itemId);
     int rc;
@@ -422,6 +523,7 @@ private:
   }
 
   sqlite3* _db;
+  StatementCache _statements;
   std::string _file;
   std::string _error;
   bool _inTransaction = false;
@@ -444,6 +546,12 @@ std::string VORVaultStateName(int state) {
   default:
     return "state " + std::to_string(state);
   }
+}
+
+std::vector<std::string> VORSqliteVaultIndexLookups() {
+  return {kFindItemById,         kFindItemByUuid,     kFindItemByPartNumber, kUpdateItem,
+          kRevisionsOldestFirst, kRevisionsNewestFirst, kPreviewsOfRevision, kFindWorkspaceFile,
+          kWorkspaceFilesOfItem, kGetMeta};
 }
 
 HRESULT VOROpenSqliteVaultIndex(const std::string& file, int busyTimeoutMs,

@@ -17,6 +17,22 @@ std::unique_ptr<VORVault>& CurrentVault() {
 
 void Unload() {
   CurrentVault().reset();
+  VORPdmVault::SetSource(nullptr);
+}
+
+// What the current vault's index knows of a workspace file, for VORPdmVault.
+bool PublishedEntry(const VORUnicodeString& realPath, VORPdmVaultEntry& entry) {
+  VORVault* vault = CurrentVault().get();
+  if (!vault) return false;
+  VORVaultWorkspaceFile file;
+  if (vault->Index().FindWorkspaceFile(realPath.str(), file) != S_OK) return false;
+  VORVaultItem item;
+  if (vault->Index().FindItemById(file.itemId, item) != S_OK) return false;
+  entry.path = realPath;
+  entry.uuid = VORUuid::IsValidText(item.uuid) ? item.uuid : std::string();
+  entry.state = item.state;
+  entry.name = item.partNumber;
+  return true;
 }
 VORPlatformHook hook(69, "vault", nullptr, &Unload);
 
@@ -72,6 +88,8 @@ HRESULT VORVault::Open(const std::string& folder, std::unique_ptr<VORVault>& vau
 
 void VORVault::SetCurrent(std::unique_ptr<VORVault> vault) {
   CurrentVault() = std::move(vault);
+  // The table's entries come from the index as items ask for them.
+  VORPdmVault::SetSource(CurrentVault() ? VORPdmVault::Source(&PublishedEntry) : nullptr);
 }
 
 VORVault* VORVault::Current() {
@@ -170,19 +188,12 @@ HRESULT VORVault::Import(const std::string& vaultFile, int& count, std::string& 
   return S_OK;
 }
 
-HRESULT VORVault::Publish(std::string& error) {
-  std::vector<VORVaultWorkspaceFile> files;
-  if (FAILED(_index->WorkspaceFiles(files))) {
-    error = _index->LastError();
-    return E_FAIL;
-  }
+HRESULT VORVault::Publish(std::string&) {
+  // What was kept of the index's answers is dropped; each file is asked
+  // again, when an item asks for it. A vault that is not the current one
+  // publishes nothing.
+  if (Current() != this) return S_OK;
   VORPdmVault::Clear();
-  for (const VORVaultWorkspaceFile& file : files) {
-    VORVaultItem item;
-    if (_index->FindItemById(file.itemId, item) != S_OK) continue;
-    VORUnicodeString uuid = VORUuid::IsValidText(item.uuid) ? item.uuid : std::string();
-    VORPdmVault::Add(file.path, uuid, item.state, item.partNumber);
-  }
   return S_OK;
 }
 

@@ -269,7 +269,7 @@ void Unload() {
   if (gFileEnvironment) std::exchange(gFileEnvironment, nullptr)->Release();
   if (gFenwickEnvironment)
     static_cast<VORIDocEnvironment*>(std::exchange(gFenwickEnvironment, nullptr))->Release();
-  VORPdmVault::Clear();
+  VORPdmVault::SetSource(nullptr);
   VORNotificationClasses::UnregisterFramework(kPlatformFramework);
 }
 

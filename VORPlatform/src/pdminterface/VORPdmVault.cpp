@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 using json = nlohmann::json;
@@ -17,6 +18,8 @@ namespace {
 struct Vault {
   std::unordered_map<VORUnicodeString, VORPdmVaultEntry> entries;
   std::vector<VORUnicodeString> order; // insertion order, for saving
+  VORPdmVault::Source source;
+  std::unordered_set<VORUnicodeString> unknown; // paths the source does not know
 };
 
 Vault& TheVault() {
@@ -54,6 +57,12 @@ HRESULT VORPdmVault::Remove(const VORUnicodeString& path) {
 void VORPdmVault::Clear() {
   TheVault().entries.clear();
   TheVault().order.clear();
+  TheVault().unknown.clear();
+}
+
+void VORPdmVault::SetSource(Source source) {
+  Clear();
+  TheVault().source = std::move(source);
 }
 
 int VORPdmVault::Size() {
@@ -62,13 +71,27 @@ int VORPdmVault::Size() {
 
 const VORPdmVaultEntry* VORPdmVault::Find(const VORUnicodeString& path) {
   Vault& vault = TheVault();
-  if (vault.entries.empty() || path.IsEmpty()) return nullptr;
+  if ((vault.entries.empty() && !vault.source) || path.IsEmpty()) return nullptr;
   auto found = vault.entries.find(path);
   if (found != vault.entries.end()) return &found->second;
+  if (vault.source && vault.unknown.count(path)) return nullptr;
   VORUnicodeString real;
-  if (!RealPath(path, real) || real == path) return nullptr;
-  found = vault.entries.find(real);
-  return found == vault.entries.end() ? nullptr : &found->second;
+  if (!RealPath(path, real)) return nullptr;
+  if (real != path) {
+    found = vault.entries.find(real);
+    if (found != vault.entries.end()) return &found->second;
+  }
+  if (!vault.source) return nullptr;
+  VORPdmVaultEntry entry;
+  if (!vault.source(real, entry)) {
+    vault.unknown.insert(path);
+    vault.unknown.insert(real);
+    return nullptr;
+  }
+  entry.path = real;
+  if (!entry.uuid.IsEmpty() && !VORUuid::IsValidText(entry.uuid)) entry.uuid = VORUnicodeString();
+  vault.order.push_back(real);
+  return &vault.entries.insert_or_assign(real, std::move(entry)).first->second;
 }
 
 std::vector<VORPdmVaultEntry> VORPdmVault::Entries() {

@@ -1,0 +1,117 @@
+// The vault index at scale: lookups through indexes, statements kept for the
+// session, what items see of the index after each operation.
+#include "VaultTestSupport.h"
+
+#include "VORPdmVault.h"
+
+namespace {
+
+class VaultIndexTest : public VaultTest {};
+
+// What SQLite plans for a statement: one line per step.
+std::vector<std::string> PlanOf(sqlite3* db, const std::string& sql) {
+  std::vector<std::string> steps;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &stmt, nullptr) !=
+      SQLITE_OK) {
+    steps.push_back(std::string("cannot be planned: ") + sqlite3_errmsg(db));
+    return steps;
+  }
+  while (sqlite3_step(stmt) == SQLITE_ROW)
+    steps.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
+  sqlite3_finalize(stmt);
+  return steps;
+}
+
+// Every lookup an operation makes finds its rows through an index, also in a
+// vault made before the index by item existed (it is added when the vault
+// opens).
+TEST_F(VaultIndexTest, LookupsNeverReadAWholeTable) {
+  const std::string file = (Root() / "vault" / "index.sqlite").string();
+  OpenVault();
+  VORVault::SetCurrent(nullptr);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "DROP INDEX workspace_files_by_item", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  OpenVault();
+
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  const std::vector<std::string> lookups = VORSqliteVaultIndexLookups();
+  ASSERT_GE(lookups.size(), 10u);
+  for (const std::string& sql : lookups) {
+    std::vector<std::string> steps = PlanOf(db, sql);
+    EXPECT_FALSE(steps.empty()) << sql;
+    for (const std::string& step : steps) {
+      EXPECT_EQ(step.rfind("SCAN", 0), std::string::npos) << sql << "\n  " << step;
+      EXPECT_EQ(step.find("TEMP B-TREE"), std::string::npos) << sql << "\n  " << step;
+      EXPECT_EQ(step.find("cannot be planned"), std::string::npos) << sql << "\n  " << step;
+    }
+  }
+  sqlite3_close(db);
+}
+
+// A kept statement in use is not handed out again: a history read inside
+// the reading of the same history gets a statement of its own, and both
+// read every revision.
+TEST_F(VaultIndexTest, AStatementInUseIsNotTakenTwice) {
+  OpenVault();
+  VORIVaultIndex& index = Vault().Index();
+  ASSERT_EQ(index.Begin(), S_OK);
+  VORVaultItem item;
+  item.partNumber = "bracket";
+  item.fileType = "VORPart";
+  ASSERT_EQ(index.SaveItem(item), S_OK);
+  for (int number = 1; number <= 3; ++number) {
+    VORVaultRevision revision;
+    revision.itemId = item.id;
+    revision.number = number;
+    revision.fileName = "bracket.vorpart";
+    revision.hash = std::string(64, static_cast<char>('0' + number));
+    revision.author = "alice";
+    ASSERT_EQ(index.AddRevision(revision), S_OK) << index.LastError();
+  }
+  ASSERT_EQ(index.Commit(), S_OK);
+  std::string seen;
+  ASSERT_EQ(index.EachRevision(item.id,
+                               [&](const VORVaultRevision& outer) {
+                                 seen += std::to_string(outer.number) + ":";
+                                 return index.EachRevision(item.id, [&](const VORVaultRevision& r) {
+                                   seen += std::to_string(r.number);
+                                   return S_OK;
+                                 });
+                               }),
+            S_OK)
+      << index.LastError();
+  EXPECT_EQ(seen, "3:3212:3211:321");
+  // Both statements went back: the same answers once more.
+  std::vector<VORVaultRevision> revisions;
+  ASSERT_EQ(index.Revisions(item.id, revisions), S_OK);
+  EXPECT_EQ(revisions.size(), 3u);
+}
+
+// Items read their PDM state from the index, file by file, and see each
+// operation's change at once, also for a file that the vault did not know
+// when it was first asked.
+TEST_F(VaultIndexTest, ItemsSeeEachOperationsChange) {
+  CopyExample();
+  OpenVault();
+  Open("assembly.vorproduct");
+  const std::string piston = Ws("piston.vorpart");
+  EXPECT_EQ(VORPdmVault::Find(piston), nullptr);
+  ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
+  const VORPdmVaultEntry* entry = VORPdmVault::Find(piston);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->state, VORVaultStateCheckedIn);
+  EXPECT_EQ(entry->name, "piston");
+  EXPECT_EQ(entry->uuid, "8d116ece-1738-47d9-bd9c-172411e20b8f");
+  ASSERT_EQ(CheckOut("piston.vorpart"), S_OK) << VORLumEngineLastReport().error;
+  ASSERT_NE(VORPdmVault::Find(piston), nullptr);
+  EXPECT_EQ(VORPdmVault::Find(piston)->state, VORVaultStateCheckedOut);
+  // The vault dropped: nothing is known any more.
+  VORVault::SetCurrent(nullptr);
+  EXPECT_EQ(VORPdmVault::Find(piston), nullptr);
+}
+
+} // namespace
