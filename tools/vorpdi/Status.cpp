@@ -2,6 +2,7 @@
 
 #include "Output.h"
 #include "Session.h"
+#include "Walk.h"
 
 #include "VORDocument.h"
 #include "VOREDBItemIntAdapter.h"
@@ -39,11 +40,19 @@ const char* SeverityMeaning(int severity) {
   }
 }
 
+// Products by file name; a component, which shares its document's file, by
+// its own name and that file: "C2 (top.vorproduct)".
 std::vector<std::string> FileNames(const VORListValVORBaseUnknown_var& items) {
   std::vector<std::string> names;
   for (const VORBaseUnknown_var& unknown : items)
-    if (VORIDBItemInt_var item{unknown})
-      names.push_back(VORGetFileName(item->GetRealFullName()).str());
+    if (VORIDBItemInt_var item{unknown}) {
+      std::string file = VORGetFileName(item->GetRealFullName()).str();
+      TreeNode node;
+      if (!item->IsRoot()) StructureWalker::Describe(item, node);
+      names.push_back(node.isRoot || node.name.empty() || node.name == file
+                          ? file
+                          : node.name + " (" + file + ")");
+    }
   return names;
 }
 

@@ -90,3 +90,8 @@ foreach(case IN ITEMS "closed|<&-" "endless|</dev/zero")
            COMMAND bash -c "timeout 20 \"$0\" status --wait \"$1\" ${input} >/dev/null"
                    $<TARGET_FILE:vorpdi> ${example}/crankshaft.vorproduct)
 endforeach()
+# Two exposed components of one product, C1 placing deep and C2 placing near,
+# near newer than the product's preview: C1 found clean does not hide C2.
+vorpdi_status_golden(status_components_of_one_document expected/status-components.txt
+                     [=[printf '%s' '{"format": 1, "type": "VORProduct", "product": {"instances": [{"name": "C1.1", "component": "C1"}, {"name": "C2.1", "component": "C2"}], "components": [{"name": "C1", "instances": [{"name": "D.1", "reference": "deep.vorpart"}]}, {"name": "C2", "instances": [{"name": "N.1", "reference": "near.vorpart"}]}]}}' >comps.vorproduct; echo preview >comps.vorproduct.png; touch -d @1700000000 comps.vorproduct; touch -d @1700000100 comps.vorproduct.png; touch -d @1700000200 near.vorpart]=]
+                     "" status --preview-ext png comps.vorproduct)

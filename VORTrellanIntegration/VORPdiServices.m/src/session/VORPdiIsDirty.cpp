@@ -150,11 +150,11 @@ short VORPdiCheckPreviewTSDirtyBeforeSave(VORDocument* document,
 
 namespace {
 
-// What a component is known by in one search: its document, reached again
-// through every other path that places it.
+// What a component is known by in one search: the item itself. A document
+// placed through several paths is one item everywhere; the exposed components
+// of one document share that document but each has a subtree of its own.
 const void* SearchKey(VORIDBItemInt* item) {
-  VORDocument* document = item->GetDocument();
-  return document ? static_cast<const void*>(document) : static_cast<const void*>(item);
+  return static_cast<const VORBaseUnknown*>(item);
 }
 
 // The search of VORPdiCompareTSWithChildren. clean holds the components whose

@@ -1,5 +1,6 @@
 // Dirty status with its two thresholds, the mapping-dirty services, and the
 // preview timestamps of products against their components' files.
+#include "VORIDBChildrenInt.h"
 #include "VORIDBItemInt.h"
 #include "VORIDBProperty.h"
 #include "VORPdiIsDirty.h"
@@ -222,6 +223,55 @@ TEST_F(PreviewTimestampTest, TheWholeStructureClassifiesEveryProductOnThePath) {
     EXPECT_EQ(Names(upToDate), c.upToDate) << c.what;
     top->Unload();
   }
+}
+
+// Exposed components of one document share its file: each is still a
+// sub-product of its own, searched below, so a clean first component does not
+// hide a newer part below the second.
+TEST_F(PreviewTimestampTest, ComponentsOfOneDocumentAreSearchedEachBelowItself) {
+  ws->Part("p1");
+  ws->Part("p2");
+  using json = VORWorkspace::json;
+  auto component = [](const char* name, const char* part) {
+    return json{{"name", name},
+                {"instances", json::array({VORWorkspace::Instance("P.1", part)})}};
+  };
+  json top = json::object();
+  top["product"]["components"] =
+      json::array({component("C1", "p1.vorpart"), component("C2", "p2.vorpart")});
+  ws->Product("top",
+              {VORWorkspace::ComponentInstance("C1.1", "C1"),
+               VORWorkspace::ComponentInstance("C2.1", "C2")},
+              top);
+  Times({{"p1.vorpart", kBase},
+         {"top.vorproduct", kBase + 10},
+         {"top.vorproduct.png", kBase + 100},
+         {"p2.vorpart", kBase + 200}});
+  VORDocument* document = ws->Open("top.vorproduct");
+  ASSERT_TRUE(document);
+
+  // The items by position: top's children are C1 and C2, C1's child is p1.
+  VORIDBItemInt_var topItem(document), c1, c2, p1;
+  VORIDBChildrenInt_var children, below;
+  ASSERT_EQ(topItem->GetChildren(children), S_OK);
+  ASSERT_EQ(children->Size(), 2);
+  children->GetChild(1, c1);
+  children->GetChild(2, c2);
+  ASSERT_EQ(c1->GetChildren(below), S_OK);
+  below->GetChild(1, p1);
+  ASSERT_TRUE(c1 && c2 && p1);
+  auto same = [](const VORListValVORBaseUnknown_var& items,
+                 std::vector<const VORIDBItemInt_var*> expected) {
+    if (items.Size() != static_cast<int>(expected.size())) return false;
+    for (int i = 1; i <= items.Size(); ++i)
+      if (!(VORIDBItemInt_var(items[i]) == *expected[i - 1])) return false;
+    return true;
+  };
+
+  VORListValVORBaseUnknown_var outOfDate, upToDate;
+  EXPECT_EQ(VORPdiCheckPreviewTSDirtyBeforeSave(document, extensions, outOfDate, upToDate), 1);
+  EXPECT_TRUE(same(outOfDate, {&c2, &topItem})) << "out of date: C2, top";
+  EXPECT_TRUE(same(upToDate, {&p1, &c1})) << "up to date: p1, C1";
 }
 
 // Sub-products placed through several paths: each is searched once and listed
