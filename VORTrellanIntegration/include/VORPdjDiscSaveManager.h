@@ -71,8 +71,10 @@ public:
   // stack. Each document that cannot be saved goes to failed and the others
   // are still saved; 0 unless a target path could not be determined (then the
   // code of the last such failure). A document unloaded since it was stacked
-  // fails; the manager lets go of it here, so keep a handle on a document to
-  // read it from the lists afterwards.
+  // fails. The manager keeps every document it lists in saved, renamed and
+  // failed alive until the next AddDoc or DoSave (or the application's exit),
+  // so the lists can be read until then even when the session has let go of
+  // a document; keep a handle on a document to use it longer.
   static HRESULT DoSave(VORIProgressTaskUI* progress, VORUnicodeString& progressPrefix,
                         VORListPtrVORDocument& saved, VORListPtrVORDocument& renamed,
                         VORListPtrVORDocument& failed);
@@ -118,6 +120,10 @@ private:
                   VORUnicodeString& progressPrefix, VORListPtrVORDocument& saved,
                   VORListPtrVORDocument& renamed, VORListPtrVORDocument& failed);
   void RemoveAll();
+  // The documents handed out by the last DoSave, held until the next AddDoc or
+  // DoSave.
+  void HoldHandedOut(const VORListPtrVORDocument& list, int from);
+  void ReleaseHandedOut();
   void DumpInternalLists(const char* title, bool pointed);
   int Append(VORDocument* document, int mode, const VORUnicodeString& newFileName,
              const VORUnicodeString& label, int pathKind);
@@ -140,6 +146,7 @@ private:
   VORRawCollint _lDone;
   VORRawCollint _lOrdered;
   VORRawCollint _lRemovedFrom, _lRemovedTo;
+  VORListPtrVORDocument _lHandedOut; // one reference each
 
   // Documents by address in one flat table: the position of each listed
   // document and, while a graph is built, whether it may be managed by the

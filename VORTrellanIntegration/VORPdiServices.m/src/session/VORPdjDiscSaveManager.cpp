@@ -123,11 +123,16 @@ VORPdjDiscSaveManager& VORPdjDiscSaveManager::operator=(const VORPdjDiscSaveMana
   _isOrdered = other._isOrdered;
   _pathIndex = other._pathIndex;
   _kinds = other._kinds;
+  ReleaseHandedOut();
+  _lHandedOut = other._lHandedOut;
+  for (VORDocument* document : _lHandedOut)
+    document->AddRef();
   return *this;
 }
 
 VORPdjDiscSaveManager::~VORPdjDiscSaveManager() {
   RemoveAll();
+  ReleaseHandedOut();
 }
 
 int VORPdjDiscSaveManager::OnExit() {
@@ -219,6 +224,12 @@ HRESULT VORPdjDiscSaveManager::AddDocImpl(VORDocument* document, int toSave,
                                           const VORUnicodeString& newFileName,
                                           const VORUnicodeString& label, int pathKind) {
   TraceScope scope("AddDocImpl");
+  // The last save's lists are let go of once the document is stacked: the
+  // caller may be stacking one it read from them.
+  struct ReleaseHandedOutAfter {
+    VORPdjDiscSaveManager& self;
+    ~ReleaseHandedOutAfter() { self.ReleaseHandedOut(); }
+  } releaseAfter{*this};
   _analysed = 0;
   if (!document) {
     scope.Close("<-- VORPdjDiscSaveManager::AddDocImpl FAILED. Internal error (given doc is null)");
@@ -645,6 +656,16 @@ HRESULT VORPdjDiscSaveManager::DoSaveImpl(VORIProgressTaskUI* progress,
                                           VORListPtrVORDocument& saved,
                                           VORListPtrVORDocument& renamed,
                                           VORListPtrVORDocument& failed) {
+  ReleaseHandedOut();
+  // The documents this save lists stay alive for the caller once the stack
+  // lets go of its own references.
+  const int savedFrom = saved.Size(), renamedFrom = renamed.Size(), failedFrom = failed.Size();
+  auto finish = [&] {
+    HoldHandedOut(saved, savedFrom);
+    HoldHandedOut(renamed, renamedFrom);
+    HoldHandedOut(failed, failedFrom);
+    RemoveAll();
+  };
   TraceScope scope("DoSaveImpl");
   if (lDocs.Size() == 0) {
     scope.Close("<-- VORPdjDiscSaveManager::DoSaveImpl FAILED. Internal error 0");
@@ -652,19 +673,19 @@ HRESULT VORPdjDiscSaveManager::DoSaveImpl(VORIProgressTaskUI* progress,
   }
   HRESULT result = PerformAnalysis();
   if (FAILED(result)) {
-    RemoveAll();
+    finish();
     scope.Close("<-- VORPdjDiscSaveManager::DoSaveImpl FAILED. Internal error 1");
     return result;
   }
   if (progress) progress->SetRange(0, _lPreSave.Size() + _lOrdered.Size());
   result = DoAllPreSave(progress, progressPrefix, saved, renamed, failed);
   if (FAILED(result)) {
-    RemoveAll();
+    finish();
     scope.Close("<-- VORPdjDiscSaveManager::DoSaveImpl FAILED. Internal error 5");
     return result;
   }
   result = DoOrderedSave(progress, progressPrefix, saved, renamed, failed);
-  RemoveAll();
+  finish();
   if (FAILED(result)) scope.Close("<-- VORPdjDiscSaveManager::DoSaveImpl FAILED. Internal error 1");
   return result;
 }
@@ -694,6 +715,22 @@ void VORPdjDiscSaveManager::RemoveAll() {
   _kinds.clear();
   _path.clear();
   _next.clear();
+  for (VORDocument* document : held)
+    document->Release();
+}
+
+void VORPdjDiscSaveManager::HoldHandedOut(const VORListPtrVORDocument& list, int from) {
+  for (int i = from + 1; i <= list.Size(); ++i) {
+    VORDocument* document = list[i];
+    if (!document || _lHandedOut.Locate(document) != 0) continue;
+    document->AddRef();
+    _lHandedOut.Append(document);
+  }
+}
+
+void VORPdjDiscSaveManager::ReleaseHandedOut() {
+  VORListPtrVORDocument held;
+  std::swap(held, _lHandedOut);
   for (VORDocument* document : held)
     document->Release();
 }

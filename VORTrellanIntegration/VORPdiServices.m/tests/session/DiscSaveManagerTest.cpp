@@ -14,6 +14,7 @@
 #include "VORTrace.h"
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -476,8 +477,47 @@ TEST_F(DiscSaveTest, ADocumentUnloadedAfterItWasStackedFailsWithoutHarm) {
   EXPECT_EQ(Save(saved, renamed, failed), S_OK);
   EXPECT_EQ(Names(saved), (Strings{"top.vorproduct"}));
   ASSERT_EQ(failed.Size(), 1);
-  EXPECT_EQ(failed[1], b); // compared only: the manager has let go of it
+  EXPECT_EQ(failed[1], b);
   EXPECT_EQ(Read(Ws().Path("b.vorpart")), before);
+  // The lists stay readable: the manager holds what they name until the next
+  // AddDoc or DoSave.
+  EXPECT_TRUE(failed[1]->IsNull());
+  EXPECT_EQ(failed[1]->RefCount(), 1u);
+}
+
+TEST_F(DiscSaveTest, TheListsKeepTheirDocumentsAliveUntilTheNextStackOrSave) {
+  Doc("a.vorpart");
+  Doc("b.vorpart");
+  VORDocument* a = Open("a.vorpart");
+  VORDocument* b = Open("b.vorpart");
+  const unsigned long loaded = a->RefCount();
+  ASSERT_EQ(VORPdjDiscSaveManager::AddDoc(a, 1), S_OK);
+  ASSERT_EQ(VORPdjDiscSaveManager::AddDoc(b, 1, Ws().Path("b2.vorpart")), S_OK);
+  VORListPtrVORDocument saved, renamed, failed;
+  ASSERT_EQ(Save(saved, renamed, failed), S_OK);
+  ASSERT_EQ(saved.Size(), 2);
+  ASSERT_EQ(renamed.Size(), 1);
+  // One reference each, however many lists name a document.
+  EXPECT_EQ(a->RefCount(), loaded + 1);
+  EXPECT_EQ(b->RefCount(), loaded + 1);
+
+  struct Next {
+    const char* what;
+    std::function<void()> call;
+  } nexts[] = {
+      {"the next AddDoc", [&] { ASSERT_EQ(VORPdjDiscSaveManager::AddDoc(a, 0), S_OK); }},
+      {"the next DoSave", [&] {
+         VORListPtrVORDocument s2, r2, f2;
+         ASSERT_EQ(Save(s2, r2, f2), S_OK);
+       }}};
+  for (const Next& next : nexts) {
+    VORListPtrVORDocument s1, r1, f1;
+    ASSERT_EQ(VORPdjDiscSaveManager::AddDoc(b, 1), S_OK);
+    ASSERT_EQ(Save(s1, r1, f1), S_OK);
+    EXPECT_EQ(b->RefCount(), loaded + 1) << next.what;
+    next.call();
+    EXPECT_EQ(b->RefCount(), loaded) << next.what << " lets go of the last lists";
+  }
 }
 
 TEST_F(DiscSaveTest, SynchronisedModificationsBecomeTheDocumentsOwnBeforeTheSave) {
