@@ -33,6 +33,14 @@ vorpdi_save_golden(save_rename expected/save-rename.txt
                    FOLDERS moved
                    CHECK tree --depth 1 crankshaft.vorproduct
                    CHECK_EXPECTED expected/save-rename-reopened.txt)
+# The assembly moves: the piston's contextual link back to it is the one that
+# breaks the loop, and the piston is still saved with the new name.
+vorpdi_save_golden(save_rename_loop expected/save-rename-loop.txt
+                   save --rename assembly.vorproduct=moved/assembly2.vorproduct
+                   assembly.vorproduct
+                   FOLDERS moved
+                   CHECK tree --depth 1 piston.vorpart
+                   CHECK_EXPECTED expected/save-rename-loop-reopened.txt)
 # A save that fails (the new name is taken by a folder) is listed and the
 # exit code says so; the others are saved and the failed file is untouched.
 vorpdi_save_golden(save_failed expected/save-failed.json

@@ -500,6 +500,10 @@ HRESULT VORPdjDiscSaveManager::RemoveLoopsAndBuildPreSaveList() {
   return S_OK;
 }
 
+// A document that points straight at a renamed one must record its new name.
+// The links removed to break loops count too: the renamed document they
+// pointed at is pre-saved, and the document that lost the link is saved in
+// the order, after it.
 HRESULT VORPdjDiscSaveManager::ForceSaveOfPointingsOfRenamed() {
   TraceScope scope("ForceSaveOfPointingsOfRenamed");
   for (int i = 1; i <= lDocs.Size(); ++i) {
@@ -509,6 +513,10 @@ HRESULT VORPdjDiscSaveManager::ForceSaveOfPointingsOfRenamed() {
         _lSaveModes[i] = Saved;
         break;
       }
+  }
+  for (int k = 1; k <= _lRemovedFrom.Size(); ++k) {
+    int from = _lRemovedFrom[k], to = _lRemovedTo[k];
+    if (_lSaveModes[from] == NotSaved && _lSaveModes[to] == Renamed) _lSaveModes[from] = Saved;
   }
   return S_OK;
 }

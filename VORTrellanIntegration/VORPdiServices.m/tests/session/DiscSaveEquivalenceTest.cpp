@@ -137,6 +137,9 @@ private:
           break;
         }
     }
+    // A link removed to break a loop still points at its target.
+    for (int k = 1; k <= removedFrom.Size(); ++k)
+      if (modes[removedFrom[k]] == 0 && modes[removedTo[k]] == 2) modes[removedFrom[k]] = 1;
   }
   void Sort() {
     for (int i = 1; i <= docs.Size(); ++i) {

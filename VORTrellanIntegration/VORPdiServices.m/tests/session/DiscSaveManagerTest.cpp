@@ -220,7 +220,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {},
                  {"p.vorpart", "sub.vorproduct", "top.vorproduct", "d.vordrawing"},
-                 {"top.vorproduct=1", "sub.vorproduct=1", "p.vorpart=2"}}),
+                 {"top.vorproduct=1", "sub.vorproduct=1", "p.vorpart=2"}},
+        // A part whose link to a renamed product was the one removed to break
+        // the loop still points at it: it is saved, after the pre-save.
+        LoopCase{"RemovedLinkToRenamed",
+                 {{"top.vorproduct", {"p.vorpart"}}, {"p.vorpart", {"top.vorproduct"}}},
+                 {"=top.vorproduct"},
+                 {"p.vorpart>top.vorproduct"},
+                 {"top.vorproduct"},
+                 {"p.vorpart", "top.vorproduct"},
+                 {"p.vorpart=1", "top.vorproduct=2"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DiscSaveTest, AnAnalysisIsKeptUntilTheSaveAndNewDocumentsArePlacedAfterTheOldOnes) {
@@ -348,7 +357,7 @@ TEST_F(DiscSaveTest, TheTraceDumpShowsEveryStepWithItsTexts) {
       "<-- VORPdjDiscSaveManager::ForceSaveOfPointingsOfRenamed\n"
       "=== _lPointedDocs after force save ============================================\n"
       "   1 i r: 2\n"
-      "   2    :\n" +
+      "   2   s:\n" + // its removed link still points at the renamed product
       separator +
       "\n"
       "--> VORPdjDiscSaveManager::SortListOfDocsToBeSaved\n";
@@ -406,6 +415,34 @@ TEST_F(DiscSaveTest, DocumentsPointingAtARenamedOneRecordItsNewNameOnDisk) {
   ASSERT_EQ(VORDocumentServices::Open(newTop, top), S_OK);
   EXPECT_EQ(part->IsPointingAt().Locate(top), 1);
   EXPECT_EQ(drawing->IsPointingAt().Locate(top), 1);
+  EXPECT_EQ(top->IsPointingAt().Locate(part), 1);
+}
+
+// Only the renamed product is stacked; the part it places points back at it
+// and that link breaks the loop. The part is still saved with the new name.
+TEST_F(DiscSaveTest, ALinkRemovedToBreakALoopStillRecordsTheNewName) {
+  Doc("top.vorproduct", {"p.vorpart"});
+  Doc("p.vorpart", {"top.vorproduct"});
+  Open("top.vorproduct");
+  Open("p.vorpart");
+  std::string newTop = Ws().Path("moved/top2.vorproduct");
+  std::filesystem::create_directories(Ws().Path("moved"));
+  ASSERT_EQ(VORPdjDiscSaveManager::AddDoc(D("top.vorproduct"), 0, newTop), S_OK);
+  VORListPtrVORDocument saved, renamed, failed;
+  ASSERT_EQ(Save(saved, renamed, failed), S_OK);
+  EXPECT_EQ(Names(saved), (Strings{"top.vorproduct", "p.vorpart", "top.vorproduct"}));
+  EXPECT_EQ(failed.Size(), 0);
+
+  std::string partPath = Ws().Path("p.vorpart");
+  EXPECT_EQ(RecordedTargets(partPath), (Strings{"top2.vorproduct"}));
+  VORPdiServicesUnload();
+  VORPlatformUnload();
+  ASSERT_EQ(VORPlatformLoad(), S_OK);
+  ASSERT_EQ(VORPdiServicesLoad(), S_OK);
+  VORDocument *part = nullptr, *top = nullptr;
+  ASSERT_EQ(VORDocumentServices::Open(partPath, part), S_OK);
+  ASSERT_EQ(VORDocumentServices::Open(newTop, top), S_OK);
+  EXPECT_EQ(part->IsPointingAt().Locate(top), 1);
   EXPECT_EQ(top->IsPointingAt().Locate(part), 1);
 }
 
