@@ -2,12 +2,15 @@
 #include "VORPdiPreviewServices.h"
 
 #include "VORDrawing.h"
+#include "VOREDBItemIntAdapter.h"
 #include "VORPdiEnvVariableServices.h"
 #include "VORPdiPreviewSwitches.h"
+#include "VORPdiReportWindowManager.h"
 #include "VORPrinting.h"
 #include "VORPublishSettings.h"
 #include "VORSystemServices.h"
 
+#include <initializer_list>
 #include <map>
 #include <set>
 
@@ -49,6 +52,20 @@ VORIDrawing_var DrawingOf(const VORDocument* document) {
   VORIDrawing_var drawing;
   if (!services || FAILED(services->GetDrawing(drawing))) return {};
   return drawing;
+}
+
+// A PDF export that leaves a sheet out fails, and the report says which
+// sheet and why; so does one that had no sheet to print.
+void ReportExportError(const VORDocument* document, const char* key,
+                       std::initializer_list<VORUnicodeString> more) {
+  VORUnicodeString path;
+  if (FAILED(VORPdjGetPhysicalPath(document, path))) path = document->StorageName();
+  VORError_var error(new VORError(0, key, "VORTrellanIntegration"));
+  error->SetNLSParameter(1, path);
+  int k = 2;
+  for (const VORUnicodeString& parameter : more)
+    error->SetNLSParameter(k++, parameter);
+  VORPdiReportWindowManager::AddMessage(document, error.get(), 1);
 }
 
 VORUnicodeString CgmOptions() {
@@ -134,18 +151,28 @@ HRESULT VORPdiPreviewServices::VORPdiDrawingSaveAsGraphicFormat(const VORDocumen
   }
 
   if (imageMode == 0) {
+    // Every sheet is printed to its file; one that cannot be leaves the export
+    // failed, the others still written.
     std::map<VORUnicodeString, int> uses;
     std::set<VORUnicodeString> files;
+    int printed = 0;
     for (const VORBaseUnknown_var& unknown : sheets) {
       VORISheet_var sheet(unknown.get());
+      if (!sheet) continue;
+      VORUnicodeString sheetName;
+      sheet->GetName(sheetName);
       VORIDftSheetFormat_var sheetFormat(unknown.get());
       double width = 0, height = 0;
-      if (!sheet || !sheetFormat || FAILED(sheetFormat->GetSize(width, height))) continue;
+      if (!sheetFormat || FAILED(sheetFormat->GetSize(width, height))) {
+        ReportExportError(document, "VORPdiDrawingExport.SheetNotExported",
+                          {sheetName, path, "its size cannot be read"});
+        result = E_FAIL;
+        continue;
+      }
       parameters.GetCurrentForm().SetSize(width, height);
       VORUnicodeString file = path;
       if (sheets.Size() > 1) {
-        VORUnicodeString name;
-        sheet->GetName(name);
+        VORUnicodeString name = sheetName;
         int earlier = uses[name]++;
         if (earlier > 0) name += "_" + VORUnicodeString::FromInt(earlier);
         GetFileNameForSheet(path, name, file);
@@ -153,12 +180,27 @@ HRESULT VORPdiPreviewServices::VORPdiDrawingSaveAsGraphicFormat(const VORDocumen
         for (int k = 1; !file.IsEmpty() && files.count(file); ++k)
           GetFileNameForSheet(path, name + "_" + VORUnicodeString::FromInt(k), file);
       }
-      if (file.IsEmpty()) continue;
+      if (file.IsEmpty()) {
+        ReportExportError(document, "VORPdiDrawingExport.SheetNotExported",
+                          {sheetName, path, "no file name can be made for it"});
+        result = E_FAIL;
+        continue;
+      }
       files.insert(file);
       VORPrintStream stream(file, "PDF");
       device.SetFile(stream);
-      result = device.Print(sheet.get(), parameters) == 1 ? S_OK : E_FAIL;
+      if (device.Print(sheet.get(), parameters) == 1) {
+        ++printed;
+      } else {
+        ReportExportError(document, "VORPdiDrawingExport.SheetNotExported",
+                          {sheetName, file, device.LastError()});
+        result = E_FAIL;
+      }
       stream.Close();
+    }
+    if (printed == 0 && SUCCEEDED(result)) {
+      ReportExportError(document, "VORPdiDrawingExport.NoSheet", {});
+      result = E_FAIL;
     }
     return result;
   }

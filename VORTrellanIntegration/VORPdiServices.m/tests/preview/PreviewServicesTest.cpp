@@ -6,6 +6,7 @@
 #include "VORPrintFileReader.h"
 #include "VORPrinting.h"
 #include "VORPublishSettings.h"
+#include "VORReporter.h"
 #include "VORSession.h"
 #include "VORSystemServices.h"
 #include "VORTestFixture.h"
@@ -255,6 +256,61 @@ TEST_F(PreviewServicesTest, SheetsWhoseNamesCleanAlikeKeepAFileEach) {
   ASSERT_EQ(Peer::Export(plan, Ws().Path("x.pdf"), "pdf"), S_OK);
   EXPECT_NEAR(Pages("x_A_B.pdf").at(0).first, 420 * kPt, 0.01);
   EXPECT_NEAR(Pages("x_A_B_1.pdf").at(0).first, 297 * kPt, 0.01);
+}
+
+// A sheet that cannot be printed (a side past what a PDF page holds) fails the
+// export wherever it stands, and the report names it; the other sheets are
+// still written. A drawing without a sheet fails too.
+TEST_F(PreviewServicesTest, ASheetLeftOutFailsTheExportAndIsReported) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, json>> sheets;
+    std::vector<std::string> written;
+    std::vector<std::string> reported;
+  } cases[] = {
+      {"the first sheet fails",
+       {{"Big", {6000, 100}}, {"Small", {500, 300}}},
+       {"x_Small.pdf"},
+       {"VORPdiDrawingExport.SheetNotExported Big x_Big.pdf"}},
+      {"the last sheet fails",
+       {{"Small", {500, 300}}, {"Big", {6000, 100}}},
+       {"x_Small.pdf"},
+       {"VORPdiDrawingExport.SheetNotExported Big x_Big.pdf"}},
+      {"the only sheet fails",
+       {{"Big", {6000, 100}}},
+       {},
+       {"VORPdiDrawingExport.SheetNotExported Big x.pdf"}},
+      {"no sheet at all", {}, {}, {"VORPdiDrawingExport.NoSheet"}},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(Workspace());
+    std::filesystem::create_directories(Workspace());
+    VORDocument* plan = Plan(c.sheets);
+    ASSERT_TRUE(plan) << c.what;
+    std::set<std::string> before = Files();
+    EXPECT_EQ(Peer::Export(plan, Ws().Path("x.pdf"), "pdf"), E_FAIL) << c.what;
+    std::vector<std::string> written;
+    for (const std::string& file : Files())
+      if (!before.count(file)) written.push_back(std::filesystem::path(file).filename().string());
+    EXPECT_EQ(written, c.written) << c.what;
+    // The session reporter: key, sheet, file name.
+    std::vector<std::string> reported;
+    VORIReporter_var reporter = VORReporterServices::GetSessionReporter();
+    VORListValVORBaseUnknown_var infos;
+    ASSERT_TRUE(reporter && SUCCEEDED(reporter->GetInfoList(infos)));
+    for (const VORBaseUnknown_var& unknown : infos) {
+      VORError* error = VORIReporterInfo_var(unknown)->GetError();
+      const auto& parameters = error->GetNLSParameters();
+      std::string line = error->GetMessageKey().str();
+      EXPECT_EQ(parameters.at(0).str(), plan->StorageName().str()) << c.what;
+      if (parameters.size() > 2)
+        line += " " + parameters[1].str() + " " + VORGetFileName(parameters[2]).str();
+      reported.push_back(line);
+    }
+    EXPECT_EQ(reported, c.reported) << c.what;
+    reporter->Reset();
+    plan->Unload();
+  }
 }
 
 TEST_F(PreviewServicesTest, OneSheetWritesTheRequestedPath) {

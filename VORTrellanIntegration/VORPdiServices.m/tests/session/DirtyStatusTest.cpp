@@ -233,8 +233,7 @@ TEST_F(PreviewTimestampTest, ComponentsOfOneDocumentAreSearchedEachBelowItself) 
   ws->Part("p2");
   using json = VORWorkspace::json;
   auto component = [](const char* name, const char* part) {
-    return json{{"name", name},
-                {"instances", json::array({VORWorkspace::Instance("P.1", part)})}};
+    return json{{"name", name}, {"instances", json::array({VORWorkspace::Instance("P.1", part)})}};
   };
   json top = json::object();
   top["product"]["components"] =

@@ -541,12 +541,11 @@ TEST_F(DiscSaveTest, TheListsKeepTheirDocumentsAliveUntilTheNextStackOrSave) {
   struct Next {
     const char* what;
     std::function<void()> call;
-  } nexts[] = {
-      {"the next AddDoc", [&] { ASSERT_EQ(VORPdjDiscSaveManager::AddDoc(a, 0), S_OK); }},
-      {"the next DoSave", [&] {
-         VORListPtrVORDocument s2, r2, f2;
-         ASSERT_EQ(Save(s2, r2, f2), S_OK);
-       }}};
+  } nexts[] = {{"the next AddDoc", [&] { ASSERT_EQ(VORPdjDiscSaveManager::AddDoc(a, 0), S_OK); }},
+               {"the next DoSave", [&] {
+                  VORListPtrVORDocument s2, r2, f2;
+                  ASSERT_EQ(Save(s2, r2, f2), S_OK);
+                }}};
   for (const Next& next : nexts) {
     VORListPtrVORDocument s1, r1, f1;
     ASSERT_EQ(VORPdjDiscSaveManager::AddDoc(b, 1), S_OK);

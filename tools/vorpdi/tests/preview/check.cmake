@@ -102,6 +102,24 @@ elseif(CASE STREQUAL "too_many_shapes")
       message(FATAL_ERROR "unexpected reason: ${err}")
     endif()
   endforeach()
+elseif(CASE STREQUAL "pdf_sheet_left_out")
+  # A sheet wider than a PDF page can be fails the export, wherever it stands,
+  # and the report names it; so does a drawing without a sheet.
+  set(ENV{BRASK_FENWICK_CGM_WVAB} NO)
+  file(WRITE ${WORKDIR}/wide.vordrawing
+       "{\"format\": 1, \"type\": \"VORDrawing\", \"drawing\": {\"sheets\": ["
+       "{\"name\": \"Sheet.1\", \"size\": [6000, 100]}, {\"name\": \"Sheet.2\", \"size\": [500, 300]}]}}")
+  run(1 --format pdf wide.vordrawing)
+  if(NOT err MATCHES "no pdf preview \\(0x80004005\\)" OR
+     NOT err MATCHES "The sheet Sheet.1 of the drawing [^\n]*wide.vordrawing could not be exported")
+    message(FATAL_ERROR "unexpected report: ${err}")
+  endif()
+  file(WRITE ${WORKDIR}/blank.vordrawing
+       "{\"format\": 1, \"type\": \"VORDrawing\", \"drawing\": {\"sheets\": []}}")
+  run(1 --format pdf blank.vordrawing)
+  if(NOT err MATCHES "The drawing [^\n]*blank.vordrawing has no sheet to export")
+    message(FATAL_ERROR "unexpected report: ${err}")
+  endif()
 elseif(CASE STREQUAL "failure")
   file(MAKE_DIRECTORY ${WORKDIR}/bolt.vorpart.png)
   run(1 --format png bolt.vorpart)
