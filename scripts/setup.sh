@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs, when they are missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config python3-jsonschema libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-          libcairo2-dev libfontconfig-dev libjpeg62-turbo-dev libtiff-dev libstb-dev poppler-utils libsqlite3-dev)
+          libcairo2-dev libfontconfig-dev libjpeg62-turbo-dev libtiff-dev libstb-dev poppler-utils libsqlite3-dev
+          libpq-dev libzstd-dev postgresql)
 if [ "${VOR_WITH_CLANG:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi
 missing=()
 for p in "${packages[@]}"; do

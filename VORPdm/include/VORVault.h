@@ -1,5 +1,7 @@
-// A vault folder: the stored files (VORVaultStore, under "store/") and the
-// index (VORIVaultIndex, "index.sqlite"). docs/vault.md describes both.
+// A vault: its index (VORIVaultIndex) and its stored files (VORIVaultStore).
+// A vault folder keeps them in "index.sqlite" and "store/" (docs/vault.md); a
+// server vault, given by a postgresql:// address, in the tables of one
+// database (VORPgVault.h, docs/team-vault.md).
 //
 // The vault the PDM side works on is process-wide (SetCurrent); what its index
 // knows of workspace files is published to VORPdmVault, through which items
@@ -7,6 +9,7 @@
 #pragma once
 
 #include "VORExport.h"
+#include "VORIVaultStore.h"
 #include "VORResult.h"
 #include "VORVaultIndex.h"
 #include "VORVaultStore.h"
@@ -20,18 +23,22 @@ public:
   // file "vault.json" in the folder is imported once (ImportOnce); message
   // then says so. busyTimeoutMs: how long a change waits
   // for another run of the tool.
+  // A postgresql:// address opens the vault of that database instead; create:
+  // a database without a vault gets its tables (else it is refused).
   static HRESULT Open(const std::string& folder, std::unique_ptr<VORVault>& vault,
                       std::string& error, std::string* message = nullptr,
-                      int busyTimeoutMs = 30000);
+                      int busyTimeoutMs = 30000, bool create = true);
 
   // The vault of the process (null when none); dropped at platform unload.
   // It answers VORPdmVault for the files its index knows.
   static void SetCurrent(std::unique_ptr<VORVault> vault);
   static VORVault* Current();
 
+  // The vault folder, or a server vault's address with any password masked.
   const std::string& Folder() const { return _folder; }
+  bool IsServer() const { return _server; }
   VORIVaultIndex& Index() { return *_index; }
-  VORVaultStore& Store() { return _store; }
+  VORIVaultStore& Store() { return *_store; }
 
   // Imports a vault file (the format of VORPdmVault::LoadFile) in one change:
   // each file becomes an item (its UUID from the entry or the file, its PDM
@@ -63,8 +70,10 @@ public:
   HRESULT NewPartNumber(const std::string& fileName, std::string& partNumber);
 
 private:
-  VORVault(std::string folder, std::unique_ptr<VORIVaultIndex> index);
+  VORVault(std::string folder, std::unique_ptr<VORIVaultIndex> index,
+           std::unique_ptr<VORIVaultStore> store, bool server);
   std::string _folder;
   std::unique_ptr<VORIVaultIndex> _index;
-  VORVaultStore _store;
+  std::unique_ptr<VORIVaultStore> _store;
+  bool _server = false;
 };

@@ -5,16 +5,18 @@
 #pragma once
 
 #include "VORExport.h"
+#include "VORIVaultStore.h"
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
 #include <string>
+#include <vector>
 
 // The SHA-256 of bytes, as 64 lower-case hex digits.
 VOR_EXPORT std::string VORSha256Hex(const std::string& bytes);
 
 // The stored files of a vault, one per content, named after its SHA-256.
-class VOR_EXPORT VORVaultStore {
+class VOR_EXPORT VORVaultStore : public VORIVaultStore {
 public:
   explicit VORVaultStore(std::string folder) : _folder(std::move(folder)) {}
   const std::string& Folder() const { return _folder; }
@@ -22,7 +24,7 @@ public:
   // True for 64 lower-case hex digits: the only names the store builds paths from.
   static bool IsHash(const std::string& hash);
   // The path of a stored file; empty for a text that is not a hash.
-  std::string PathOf(const std::string& hash) const;
+  std::string PathOf(const std::string& hash) const override;
 
   // Stores bytes and answers their hash. The file is written and flushed
   // before this returns; bytes already stored are not written again (S_FALSE).
@@ -30,14 +32,16 @@ public:
   // in its place, is written again (S_FALSE too: other revisions name it). A
   // folder, FIFO or the like there, or a store folder that is a link, is an
   // error.
-  HRESULT Put(const std::string& bytes, std::string& hash, std::string* error = nullptr);
+  HRESULT Put(const std::string& bytes, std::string& hash, std::string* error = nullptr) override;
   // The bytes of a stored file, checked against their hash; a symbolic link
   // in its place is refused.
-  HRESULT Get(const std::string& hash, std::string& bytes, std::string* error = nullptr) const;
-  bool Has(const std::string& hash) const;
+  HRESULT Get(const std::string& hash, std::string& bytes,
+              std::string* error = nullptr) const override;
+  bool Has(const std::string& hash) const override;
   // Removes a stored file: only for one that a change just stored and then
   // rolled back, so that nothing names it.
-  HRESULT Remove(const std::string& hash);
+  HRESULT Remove(const std::string& hash) override;
+  HRESULT Hashes(std::vector<std::string>& hashes, std::string* error = nullptr) const override;
 
 private:
   std::string _folder;

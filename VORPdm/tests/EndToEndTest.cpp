@@ -13,6 +13,7 @@ class EndToEndTest : public VaultTest {
 public:
   void SetUp() override {
     VaultTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     CopyExample();
     OpenVault();
     Open("assembly.vorproduct");
@@ -45,7 +46,7 @@ const char* const kParts[] = {"housing.vorpart", "bolt.vorpart", "washer.vorpart
 const char* const kChanged[] = {"piston.vorpart", "crankshaft.vorproduct", "assembly.vorproduct",
                                 "assembly.vordrawing"};
 
-TEST_F(EndToEndTest, CheckInChangeCheckInAgainAndReplaceARevision) {
+TEST_P(EndToEndTest, CheckInChangeCheckInAgainAndReplaceARevision) {
   // 1. Everything becomes revision 1 with a picture; the drawing with a PDF per sheet.
   ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
   ASSERT_EQ(CheckIn("assembly.vordrawing"), S_OK) << VORLumEngineLastReport().error;
@@ -126,7 +127,7 @@ TEST_F(EndToEndTest, CheckInChangeCheckInAgainAndReplaceARevision) {
 }
 
 // An unload the session refuses stops the operation before anything changes.
-TEST_F(EndToEndTest, BlockedUnloadChangesNothingAndSaysWhy) {
+TEST_P(EndToEndTest, BlockedUnloadChangesNothingAndSaysWhy) {
   ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
   ASSERT_EQ(CheckOut("piston.vorpart"), S_OK) << VORLumEngineLastReport().error;
   // Changed on disk, and locked by an editor in the session.
@@ -149,7 +150,7 @@ TEST_F(EndToEndTest, BlockedUnloadChangesNothingAndSaysWhy) {
 
 // A failure at any step of a check-in that saves and makes previews leaves
 // the index and the store as they were.
-TEST_F(EndToEndTest, FaultAtAnyStepOfASavingCheckInLeavesTheVaultAsItWas) {
+TEST_P(EndToEndTest, FaultAtAnyStepOfASavingCheckInLeavesTheVaultAsItWas) {
   ASSERT_EQ(CheckIn("assembly.vordrawing"), S_OK) << VORLumEngineLastReport().error;
   ASSERT_EQ(CheckOut("assembly.vordrawing"), S_OK) << VORLumEngineLastReport().error;
   std::string index = DumpIndex();
@@ -174,7 +175,7 @@ TEST_F(EndToEndTest, FaultAtAnyStepOfASavingCheckInLeavesTheVaultAsItWas) {
 // A revision given as text: anything but a plain number of a revision the
 // vault holds is refused by name (the message short, whatever the text's
 // length) and changes nothing; "01" is revision 1 and its file is named so.
-TEST_F(EndToEndTest, RevisionTextsAreCheckedAndNameTheirFile) {
+TEST_P(EndToEndTest, RevisionTextsAreCheckedAndNameTheirFile) {
   ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
   ASSERT_EQ(CheckOut("crankshaft.vorproduct"), S_OK) << VORLumEngineLastReport().error;
   std::string index = DumpIndex();
@@ -211,7 +212,7 @@ TEST_F(EndToEndTest, RevisionTextsAreCheckedAndNameTheirFile) {
 // A full disk at any write of a check-in (a saved document, a preview, a
 // stored file): the index and the stored files stay as they were, and the
 // next check-in stores what is on disk.
-TEST_F(EndToEndTest, FullDiskAtAnyWriteOfACheckInLeavesTheVaultAsItWas) {
+TEST_P(EndToEndTest, FullDiskAtAnyWriteOfACheckInLeavesTheVaultAsItWas) {
   ASSERT_EQ(CheckIn("assembly.vordrawing"), S_OK) << VORLumEngineLastReport().error;
   ASSERT_EQ(CheckOut("assembly.vordrawing"), S_OK) << VORLumEngineLastReport().error;
   std::string index = DumpIndex();
@@ -239,5 +240,7 @@ TEST_F(EndToEndTest, FullDiskAtAnyWriteOfACheckInLeavesTheVaultAsItWas) {
   ASSERT_EQ(Vault().Store().Get(revisions.back().hash, bytes, &error), S_OK) << error;
   EXPECT_EQ(bytes, Read(Ws("assembly.vordrawing")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Indexes, EndToEndTest, VaultKinds(), VaultKindName);
 
 } // namespace

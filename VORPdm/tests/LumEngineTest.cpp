@@ -11,6 +11,7 @@ class LumEngineTest : public VaultTest {
 public:
   void SetUp() override {
     VaultTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     Prepare();
   }
   void Prepare() {
@@ -24,7 +25,7 @@ const char* const kAssemblyFiles[] = {
     "assembly.vorproduct", "crankshaft.vorproduct", "piston.vorpart", "housing.vorpart",
     "bolt.vorpart",        "washer.vorpart",        "pump.vorpart",   "envelope.cgr"};
 
-TEST_F(LumEngineTest, CheckInStoresEveryFileOfTheAssemblyAsRevisionOne) {
+TEST_P(LumEngineTest, CheckInStoresEveryFileOfTheAssemblyAsRevisionOne) {
   ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
   for (const char* name : kAssemblyFiles) {
     EXPECT_EQ(LatestRevision(name), 1) << name;
@@ -43,7 +44,7 @@ TEST_F(LumEngineTest, CheckInStoresEveryFileOfTheAssemblyAsRevisionOne) {
     EXPECT_EQ(line.action, "skipped") << line.path;
 }
 
-TEST_F(LumEngineTest, CheckOutCheckInMakesTheNextRevisionOfTheChangedFileOnly) {
+TEST_P(LumEngineTest, CheckOutCheckInMakesTheNextRevisionOfTheChangedFileOnly) {
   ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
   ASSERT_EQ(CheckOut("piston.vorpart"), S_OK) << VORLumEngineLastReport().error;
   VORVaultItem piston = ItemOf("piston.vorpart");
@@ -62,7 +63,7 @@ TEST_F(LumEngineTest, CheckOutCheckInMakesTheNextRevisionOfTheChangedFileOnly) {
 }
 
 // Undo check-out puts the latest revision back into the workspace.
-TEST_F(LumEngineTest, UndoCheckOutRestoresTheLatestRevision) {
+TEST_P(LumEngineTest, UndoCheckOutRestoresTheLatestRevision) {
   ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
   std::string original = Read(Ws("bolt.vorpart"));
   ASSERT_EQ(CheckOut("bolt.vorpart"), S_OK) << VORLumEngineLastReport().error;
@@ -76,7 +77,7 @@ TEST_F(LumEngineTest, UndoCheckOutRestoresTheLatestRevision) {
 
 // Undoing a check-out throws away the work done since: unsaved edits of the
 // session and changes of the file. The report says so for each, by file.
-TEST_F(LumEngineTest, UndoCheckOutSaysWhatWorkItDiscards) {
+TEST_P(LumEngineTest, UndoCheckOutSaysWhatWorkItDiscards) {
   ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
   struct Case {
     const char* file;
@@ -113,7 +114,7 @@ TEST_F(LumEngineTest, UndoCheckOutSaysWhatWorkItDiscards) {
 }
 
 // Refused operations change nothing and say why.
-TEST_F(LumEngineTest, RefusalsChangeNothingAndSayWhy) {
+TEST_P(LumEngineTest, RefusalsChangeNothingAndSayWhy) {
   using Run = std::function<HRESULT(LumEngineTest&)>;
   struct Case {
     const char* what;
@@ -177,7 +178,7 @@ TEST_F(LumEngineTest, RefusalsChangeNothingAndSayWhy) {
 
 // Released items: a new revision checks them out again; the next check-in
 // makes the next revision.
-TEST_F(LumEngineTest, ReleaseThenNewRevision) {
+TEST_P(LumEngineTest, ReleaseThenNewRevision) {
   ASSERT_EQ(CheckIn("housing.vorpart"), S_OK) << VORLumEngineLastReport().error;
   VORIDBItemInt_var housing = Item("housing.vorpart");
   ASSERT_EQ(VORPdiEngineRelease(housing, nullptr), S_OK) << VORLumEngineLastReport().error;
@@ -193,7 +194,7 @@ TEST_F(LumEngineTest, ReleaseThenNewRevision) {
 // A product's picture is made again when a file below it is newer than the
 // picture, even when the product's own file is older; a part's picture that
 // is newer than its file is kept.
-TEST_F(LumEngineTest, PreviewsAreMadeAgainOnlyWhenOutOfDate) {
+TEST_P(LumEngineTest, PreviewsAreMadeAgainOnlyWhenOutOfDate) {
   ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
   ASSERT_EQ(CheckOut("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
   ASSERT_EQ(CheckOut("housing.vorpart"), S_OK) << VORLumEngineLastReport().error;
@@ -216,7 +217,7 @@ TEST_F(LumEngineTest, PreviewsAreMadeAgainOnlyWhenOutOfDate) {
 }
 
 // A failure at any step of a check-in leaves the index as it was.
-TEST_F(LumEngineTest, FaultAtAnyStepOfACheckInLeavesTheIndexAsItWas) {
+TEST_P(LumEngineTest, FaultAtAnyStepOfACheckInLeavesTheIndexAsItWas) {
   ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
   ASSERT_EQ(CheckOut("piston.vorpart"), S_OK);
   ASSERT_EQ(VORWriteFileAtomic(Ws("piston.vorpart"), Read(Ws("piston.vorpart")) + " "), S_OK);
@@ -239,5 +240,7 @@ TEST_F(LumEngineTest, FaultAtAnyStepOfACheckInLeavesTheIndexAsItWas) {
   EXPECT_EQ(LatestRevision("piston.vorpart"), 2);
   EXPECT_EQ(StoredFiles().size(), stored.size() + 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Indexes, LumEngineTest, VaultKinds(), VaultKindName);
 
 } // namespace

@@ -9,6 +9,7 @@ class LumEngineWorkspaceCasesTest : public VaultTest {
 public:
   void SetUp() override {
     VaultTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     CopyExample();
     OpenVault();
   }
@@ -35,7 +36,7 @@ public:
 
 // An imported check-out without holder is held by nobody: the user may check
 // it in or undo it; one held by someone else is still refused, by name.
-TEST_F(LumEngineWorkspaceCasesTest, ImportedCheckOutWithoutHolderCanBeEnded) {
+TEST_P(LumEngineWorkspaceCasesTest, ImportedCheckOutWithoutHolderCanBeEnded) {
   ImportExample();
   Open("housing.vorpart");
   ASSERT_EQ(CheckIn("housing.vorpart"), S_OK) << VORLumEngineLastReport().error;
@@ -71,7 +72,7 @@ TEST_F(LumEngineWorkspaceCasesTest, ImportedCheckOutWithoutHolderCanBeEnded) {
 // After revision 1 of the piston replaced it in the crankshaft, a check-out of
 // the assembly and what it places keeps piston-rev1.vorpart as it is; checking
 // out that file itself is refused.
-TEST_F(LumEngineWorkspaceCasesTest, CheckOutKeepsAFileOfAnOlderRevision) {
+TEST_P(LumEngineWorkspaceCasesTest, CheckOutKeepsAFileOfAnOlderRevision) {
   Open("assembly.vorproduct");
   ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
   for (const char* name : {"piston.vorpart", "crankshaft.vorproduct", "assembly.vorproduct"})
@@ -108,7 +109,7 @@ TEST_F(LumEngineWorkspaceCasesTest, CheckOutKeepsAFileOfAnOlderRevision) {
 // the drawing at piston.vorpart, both with the piston's UUID, the drawing
 // checked in to a new vault: refused before anything changes, naming both
 // files and the UUID.
-TEST_F(LumEngineWorkspaceCasesTest, TwoFilesOfOneUuidInANewVaultAreRefused) {
+TEST_P(LumEngineWorkspaceCasesTest, TwoFilesOfOneUuidInANewVaultAreRefused) {
   Open("assembly.vorproduct");
   ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
   for (const char* name : {"piston.vorpart", "crankshaft.vorproduct", "assembly.vorproduct"})
@@ -146,7 +147,7 @@ TEST_F(LumEngineWorkspaceCasesTest, TwoFilesOfOneUuidInANewVaultAreRefused) {
 
 // The piston points at the assembly through a contextual link: checked in on
 // its own, with only the piston loaded, the assembly goes in with its picture.
-TEST_F(LumEngineWorkspaceCasesTest, PartCheckedInAloneTakesTheProductItPointsAt) {
+TEST_P(LumEngineWorkspaceCasesTest, PartCheckedInAloneTakesTheProductItPointsAt) {
   Open("piston.vorpart");
   ASSERT_EQ(LoadedDocument(Ws("assembly.vorproduct")), nullptr);
   ASSERT_EQ(CheckIn("piston.vorpart"), S_OK) << VORLumEngineLastReport().error;
@@ -157,5 +158,7 @@ TEST_F(LumEngineWorkspaceCasesTest, PartCheckedInAloneTakesTheProductItPointsAt)
   ASSERT_EQ(previews.size(), 1u);
   EXPECT_EQ(previews[0].fileName, "assembly.vorproduct.png");
 }
+
+INSTANTIATE_TEST_SUITE_P(Indexes, LumEngineWorkspaceCasesTest, VaultKinds(), VaultKindName);
 
 } // namespace

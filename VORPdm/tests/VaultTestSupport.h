@@ -1,6 +1,12 @@
 // A copy of the bundled example in a test's workspace, a vault beside it, the
 // engine on it, and what the tests read back from the index.
+//
+// The vault is a folder (SQLite index) or a database of the test server
+// (PostgreSQL): suites that hold for both are TEST_P and instantiated with
+// VaultKinds(); a TEST_F of the fixture works on a folder.
 #pragma once
+
+#include "PgTestSupport.h"
 
 #include "VORDocument.h"
 #include "VORDocumentServices.h"
@@ -21,10 +27,26 @@
 #include <sqlite3.h>
 #include <string>
 
-class VaultTest : public VORTest {
+enum class VaultKind { Folder, Server };
+
+inline auto VaultKinds() {
+  return ::testing::Values(VaultKind::Folder, VaultKind::Server);
+}
+inline std::string VaultKindName(const ::testing::TestParamInfo<VaultKind>& info) {
+  return info.param == VaultKind::Folder ? "Sqlite" : "Postgresql";
+}
+
+class VaultTest : public VORTest, public ::testing::WithParamInterface<VaultKind> {
 public:
   void SetUp() override {
     VORTest::SetUp();
+    // A TEST_F has no parameter: its vault is a folder.
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    _kind = info && info->value_param() ? GetParam() : VaultKind::Folder;
+    if (_kind == VaultKind::Server && !_database.Make()) {
+      if (!HasFailure()) GTEST_SKIP() << "no PostgreSQL server (VOR_PG_URI is not set)";
+      return;
+    }
     VORSetEnv("VOR_USER", "alice");
     ASSERT_EQ(VORLumEngineLoad(), S_OK);
     ASSERT_NE(VORSession::Create_Session("vault"), nullptr);
@@ -35,6 +57,7 @@ public:
     VORVaultFaults::Disarm();
     VORVault::SetCurrent(nullptr);
     VORLumEngineUnload();
+    _database.Drop();
     // Read-only files would outlive the workspace's removal on some systems.
     std::error_code ec;
     if (!Workspace().empty())
@@ -50,6 +73,10 @@ public:
   // A fresh session and vault in a folder of their own.
   void StartCase(const std::string& name) {
     VORVault::SetCurrent(nullptr);
+    if (_kind == VaultKind::Server) {
+      _database.Drop();
+      ASSERT_TRUE(_database.Make());
+    }
     VORSession::Delete_Session();
     ASSERT_NE(VORSession::Create_Session("vault"), nullptr);
     ASSERT_EQ(VORIPdiEngineManager_var(VORSession::GetPtrSession())->SetCurrentEngine("LUMEngine"),
@@ -67,11 +94,16 @@ public:
   }
   std::string Ws(const std::string& name) { return (Root() / "ws" / name).string(); }
 
-  // Opens the vault folder "vault" of the workspace and makes it current.
+  VaultKind Kind() const { return _kind; }
+  // The vault folder "vault" of the workspace, or the test's database.
+  std::string VaultLocation() {
+    return _kind == VaultKind::Server ? _database.Uri() : (Root() / "vault").string();
+  }
+  // Opens the vault and makes it current.
   void OpenVault(std::string* message = nullptr) {
     std::unique_ptr<VORVault> vault;
     std::string error;
-    ASSERT_EQ(VORVault::Open((Root() / "vault").string(), vault, error, message), S_OK) << error;
+    ASSERT_EQ(VORVault::Open(VaultLocation(), vault, error, message), S_OK) << error;
     VORVault::SetCurrent(std::move(vault));
   }
   VORVault& Vault() { return *VORVault::Current(); }
@@ -99,6 +131,7 @@ public:
 
   // Every row of every table of the index, as text: equal texts, equal index.
   std::string DumpIndex() {
+    if (_kind == VaultKind::Server) return _database.Dump();
     sqlite3* db = nullptr;
     std::string file = (Root() / "vault" / "index.sqlite").string();
     EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
@@ -123,6 +156,7 @@ public:
 
   // The names of the stored files.
   std::set<std::string> StoredFiles() {
+    if (_kind == VaultKind::Server) return _database.StoredFiles();
     std::set<std::string> names;
     std::error_code ec;
     for (auto& entry :
@@ -160,4 +194,6 @@ public:
 
 private:
   std::string _case;
+  VaultKind _kind = VaultKind::Folder;
+  VORPgTest::Database _database;
 };

@@ -17,6 +17,7 @@
 #include "VORPdiPerfoManager.h"
 #include "VORPdiServicesLoad.h"
 #include "VORPdmVault.h"
+#include "VORPgVault.h"
 #include "VORReporter.h"
 #include "VORSession.h"
 #include "VORSystemServices.h"
@@ -112,7 +113,8 @@ bool ToolSession::OpenVault(const Options& options, std::string& error) {
   std::error_code ec;
   std::string folder = options.vault;
   std::string vaultFile;
-  if (std::filesystem::is_regular_file(options.vault, ec)) {
+  const bool server = VORIsServerVaultAddress(options.vault);
+  if (!server && std::filesystem::is_regular_file(options.vault, ec)) {
     // A vault file (JSON) gives the stand-in PDM side its states and names...
     if (!IsPdmCommand(options.command)) {
       VORUnicodeString why;
@@ -131,7 +133,7 @@ bool ToolSession::OpenVault(const Options& options, std::string& error) {
   }
   // A vault folder: the engine "LUMEngine" works on it. Only a check-in
   // makes a new one: a mistyped name elsewhere is an error.
-  if (vaultFile.empty() && !std::filesystem::exists(options.vault, ec)) {
+  if (!server && vaultFile.empty() && !std::filesystem::exists(options.vault, ec)) {
     if (options.vault.ends_with(".json")) {
       error = options.vault + ": no such vault file";
       return false;
@@ -143,7 +145,10 @@ bool ToolSession::OpenVault(const Options& options, std::string& error) {
   }
   std::unique_ptr<VORVault> vault;
   std::string message;
-  if (FAILED(VORVault::Open(folder, vault, error, &message))) return false;
+  // A server vault: likewise, only a check-in makes the tables of a new one.
+  if (FAILED(VORVault::Open(folder, vault, error, &message, 30000,
+                            !server || options.command == "checkin")))
+    return false;
   if (!vaultFile.empty() && FAILED(vault->ImportOnce(vaultFile, error, &message))) return false;
   if (!message.empty()) std::cerr << "vorpdi: " << message << "\n";
   VORVault::SetCurrent(std::move(vault));

@@ -10,7 +10,9 @@
 #include "VORVaultFaults.h"
 #include "VORxPDMInternalDescriptor.h"
 
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <deque>
 #include <set>
 
@@ -42,6 +44,39 @@ void Describe(Target& target) {
   }
   if (target.type.empty()) target.type = VORGetFileExtension(target.path).str();
 }
+
+// Revisions written out of a store that has no folder here, for the copy
+// into the workspace; the folder goes when the operation ends.
+class Staging {
+public:
+  ~Staging() {
+    std::error_code ec;
+    if (!_folder.empty()) std::filesystem::remove_all(_folder, ec);
+  }
+  HRESULT Put(const std::string& hash, const std::string& bytes, std::string& path,
+              std::string& error) {
+    if (_folder.empty()) {
+      std::error_code ec;
+      std::string pattern =
+          (std::filesystem::temp_directory_path(ec) / "vorpdi-revisions-XXXXXX").string();
+      if (!::mkdtemp(pattern.data())) {
+        error = pattern + ": a folder for the revisions cannot be made";
+        return E_FAIL;
+      }
+      _folder = pattern;
+    }
+    path = _folder + "/" + hash;
+    if (VORFileExists(path)) return S_OK;
+    if (FAILED(VORWriteFileAtomic(path, bytes, error))) {
+      if (error.empty()) error = path + ": cannot be written";
+      return E_FAIL;
+    }
+    return S_OK;
+  }
+
+private:
+  std::string _folder;
+};
 
 // Why documents could not be unloaded, from the bits of their status.
 std::string StatusText(int status) {
@@ -199,8 +234,12 @@ HRESULT Lookup(VORVault& vault, Target& target) {
 bool Authorised(const Operation& operation, const Target& target) {
   int state = target.State();
   if (VORPdiAuthorizationManager::IsOperationAuthorized(operation.table, state)) return true;
+  // Who holds a check-out is what the user needs to know next.
+  std::string holder = state == VORVaultStateCheckedOut && !target.item.checkedOutBy.empty()
+                           ? " by " + target.item.checkedOutBy
+                           : std::string();
   Failure(Name(target) + ": " + operation.text + " refused: the item is " +
-          VORVaultStateName(state) + " (PDM state " + std::to_string(state) + ")");
+          VORVaultStateName(state) + holder + " (PDM state " + std::to_string(state) + ")");
   return false;
 }
 
@@ -252,6 +291,9 @@ HRESULT ChangeWorkspace(VORVault& vault, const std::vector<WorkspaceChange>& cha
                         const std::vector<VORDocument*>* followers) {
   using M = VORPdiUnloadReloadManager;
   VORPdiFileOperationPlan plan;
+  // A store that is not a folder here (a server's) hands over bytes: they
+  // wait in a private folder of their own until the operation has copied them.
+  Staging staging;
   for (const WorkspaceChange& change : changes) {
     VORPdiFileOperationEntry entry;
     entry.path = change.target->path;
@@ -262,7 +304,10 @@ HRESULT ChangeWorkspace(VORVault& vault, const std::vector<WorkspaceChange>& cha
       std::string bytes, error;
       if (FAILED(vault.Store().Get(change.hash, bytes, &error))) return Failure(error);
       entry.move = M::MoveReplaced;
-      entry.revision = vault.Store().PathOf(change.hash);
+      std::string source = vault.Store().PathOf(change.hash);
+      if (source.empty() && FAILED(staging.Put(change.hash, bytes, source, error)))
+        return Failure(error);
+      entry.revision = source;
       entry.destination = change.destination;
     }
     plan.entries.push_back(std::move(entry));

@@ -2,6 +2,7 @@
 
 #include "VORLoadHooks.h"
 #include "VORPdmVault.h"
+#include "VORPgVault.h"
 #include "VORSystemServices.h"
 #include "VORUuid.h"
 #include "VORxPDMInternalDescriptor.h"
@@ -50,14 +51,23 @@ void Describe(const std::string& path, std::string& type, std::string& uuid) {
 
 } // namespace
 
-VORVault::VORVault(std::string folder, std::unique_ptr<VORIVaultIndex> index)
-    : _folder(std::move(folder)), _index(std::move(index)), _store(_folder + "/store") {}
+VORVault::VORVault(std::string folder, std::unique_ptr<VORIVaultIndex> index,
+                   std::unique_ptr<VORIVaultStore> store, bool server)
+    : _folder(std::move(folder)), _index(std::move(index)), _store(std::move(store)),
+      _server(server) {}
 
 HRESULT VORVault::Open(const std::string& folder, std::unique_ptr<VORVault>& vault,
-                       std::string& error, std::string* message, int busyTimeoutMs) {
+                       std::string& error, std::string* message, int busyTimeoutMs, bool create) {
   if (folder.empty()) {
     error = "no vault folder given";
     return E_INVALIDARG;
+  }
+  if (VORIsServerVaultAddress(folder)) {
+    std::unique_ptr<VORIVaultIndex> index;
+    std::unique_ptr<VORIVaultStore> store;
+    if (FAILED(VOROpenPgVault(folder, busyTimeoutMs, create, index, store, error))) return E_FAIL;
+    vault.reset(new VORVault(VORMaskVaultAddress(folder), std::move(index), std::move(store), true));
+    return S_OK;
   }
   VORUnicodeString real;
   if (FAILED(VORGetRealPath(folder, real))) {
@@ -65,6 +75,10 @@ HRESULT VORVault::Open(const std::string& folder, std::unique_ptr<VORVault>& vau
     return E_INVALIDARG;
   }
   std::error_code ec;
+  if (!create && !std::filesystem::exists(real.str(), ec)) {
+    error = folder + ": no such vault folder";
+    return E_INVALIDARG;
+  }
   if (std::filesystem::exists(real.str(), ec) && !std::filesystem::is_directory(real.str(), ec)) {
     error = folder + ": not a folder (a vault is a folder; a vault.json inside it is imported)";
     return E_INVALIDARG;
@@ -77,7 +91,8 @@ HRESULT VORVault::Open(const std::string& folder, std::unique_ptr<VORVault>& vau
   std::unique_ptr<VORIVaultIndex> index;
   if (FAILED(VOROpenSqliteVaultIndex(real.str() + "/index.sqlite", busyTimeoutMs, index, error)))
     return E_FAIL;
-  std::unique_ptr<VORVault> opened(new VORVault(real.str(), std::move(index)));
+  std::unique_ptr<VORVault> opened(new VORVault(
+      real.str(), std::move(index), std::make_unique<VORVaultStore>(real.str() + "/store"), false));
   std::string legacy = real.str() + "/vault.json";
   if (std::filesystem::is_regular_file(legacy, ec) &&
       FAILED(opened->ImportOnce(legacy, error, message)))

@@ -131,3 +131,24 @@ HRESULT VORVaultStore::Remove(const std::string& hash) {
   std::error_code ec;
   return std::filesystem::remove(path, ec) ? S_OK : S_FALSE;
 }
+
+HRESULT VORVaultStore::Hashes(std::vector<std::string>& hashes, std::string* error) const {
+  hashes.clear();
+  std::error_code ec;
+  if (!std::filesystem::exists(_folder, ec)) return S_OK;
+  for (std::filesystem::directory_iterator shard(_folder, ec), end; !ec && shard != end;
+       shard.increment(ec)) {
+    if (!shard->is_directory(ec) || shard->is_symlink(ec)) continue;
+    for (std::filesystem::directory_iterator file(shard->path(), ec); !ec && file != end;
+         file.increment(ec)) {
+      std::string name = file->path().filename().string();
+      if (IsHash(name) && name.compare(0, 2, shard->path().filename().string()) == 0)
+        hashes.push_back(name);
+    }
+  }
+  if (ec) {
+    if (error) *error = _folder + ": the store cannot be listed (" + ec.message() + ")";
+    return E_FAIL;
+  }
+  return S_OK;
+}

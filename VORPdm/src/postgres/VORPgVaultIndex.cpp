@@ -1,0 +1,466 @@
+// The vault index on a PostgreSQL server. Clients change it at once: one
+// transaction per operation (READ COMMITTED), and every item an operation
+// reads inside it is locked (SELECT ... FOR UPDATE) until it commits, so that
+// two clients racing for one item are served one after the other and the
+// second reads what the first wrote ("checked out by ..."). Items of
+// different operations do not wait for each other. A wait for a locked row
+// ends after the busy timeout. Every value reaches SQL as a bound parameter.
+#include "VORPgVault.h"
+
+#include "VORPgConnection.h"
+#include "VORVaultFaults.h"
+
+#include <functional>
+
+using VORPg::Connection;
+using VORPg::Param;
+using VORPg::Result;
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+// The advisory lock that serialises setting a vault's tables up or upgrading them.
+constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7301984450127)";
+
+// Each schema's statements, from an empty database (index 0: schema 1). A
+// later schema appends its own statements, which bring schema N-1 to N.
+const char* const kMigrations[] = {
+    R"sql(
+CREATE TABLE vault_schema (
+  version integer NOT NULL
+);
+INSERT INTO vault_schema (version) VALUES (1);
+CREATE TABLE meta (
+  key   text PRIMARY KEY,
+  value text NOT NULL
+);
+CREATE TABLE items (
+  id             bigserial PRIMARY KEY,
+  uuid           text UNIQUE,
+  part_number    text NOT NULL UNIQUE,
+  file_type      text NOT NULL,
+  state          integer NOT NULL,
+  checked_out_by text,
+  checked_out_at bigint NOT NULL DEFAULT 0
+);
+CREATE TABLE revisions (
+  item_id    bigint NOT NULL REFERENCES items(id),
+  number     integer NOT NULL,
+  file_name  text NOT NULL,
+  hash       text NOT NULL,
+  size       bigint NOT NULL,
+  author     text NOT NULL,
+  created_at bigint NOT NULL,
+  comment    text NOT NULL DEFAULT '',
+  PRIMARY KEY (item_id, number)
+);
+CREATE INDEX revisions_hash ON revisions (hash);
+CREATE TABLE previews (
+  item_id   bigint NOT NULL,
+  revision  integer NOT NULL,
+  format    text NOT NULL,
+  sheet     integer NOT NULL DEFAULT 0,
+  file_name text NOT NULL,
+  hash      text NOT NULL,
+  PRIMARY KEY (item_id, revision, format, sheet),
+  FOREIGN KEY (item_id, revision) REFERENCES revisions(item_id, number)
+);
+CREATE INDEX previews_hash ON previews (hash);
+CREATE TABLE workspace_files (
+  path     text PRIMARY KEY,
+  item_id  bigint NOT NULL REFERENCES items(id),
+  revision integer NOT NULL
+);
+CREATE INDEX workspace_files_item ON workspace_files (item_id);
+CREATE TABLE stored_files (
+  hash   text PRIMARY KEY,
+  size   bigint NOT NULL,
+  chunks integer NOT NULL
+);
+CREATE TABLE stored_chunks (
+  hash   text NOT NULL REFERENCES stored_files(hash) ON DELETE CASCADE,
+  number integer NOT NULL,
+  codec  smallint NOT NULL,
+  size   integer NOT NULL,
+  data   bytea NOT NULL,
+  PRIMARY KEY (hash, number)
+);
+)sql",
+};
+static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == kSchemaVersion);
+
+const char* const kItemColumns =
+    "SELECT id, uuid, part_number, file_type, state, checked_out_by, checked_out_at FROM items ";
+
+void ReadItem(const Result& r, int row, VORVaultItem& item) {
+  item.id = r.Int(row, 0);
+  item.uuid = r.Text(row, 1);
+  item.partNumber = r.Text(row, 2);
+  item.fileType = r.Text(row, 3);
+  item.state = r.Small(row, 4);
+  item.checkedOutBy = r.Text(row, 5);
+  item.checkedOutAt = r.Int(row, 6);
+}
+
+// The schema of the database's vault: 0 when it has none.
+HRESULT ReadSchema(Connection& db, int& version, std::string& error) {
+  version = 0;
+  Result exists = db.Exec("SELECT to_regclass('vault_schema') IS NOT NULL");
+  if (!exists.Ok()) {
+    error = db.Explain(exists);
+    return E_FAIL;
+  }
+  if (exists.Text(0, 0) != "t") return S_OK;
+  Result r = db.Exec("SELECT max(version) FROM vault_schema");
+  if (!r.Ok()) {
+    error = db.Explain(r) + "; nothing was changed";
+    return E_FAIL;
+  }
+  version = r.Small(0, 0);
+  return S_OK;
+}
+
+// Brings the vault's tables to this tool's schema, in one transaction.
+// made: the schema the database had (0: none).
+HRESULT Migrate(Connection& db, int& from, std::string& error) {
+  auto fail = [&](const Result& r) {
+    error = db.Explain(r) + "; nothing was changed";
+    Result rollback = db.Exec("ROLLBACK");
+    return E_FAIL;
+  };
+  Result begin = db.Exec("BEGIN");
+  if (!begin.Ok()) return fail(begin);
+  if (Result lock = db.Exec(kSchemaLock); !lock.Ok()) return fail(lock);
+  if (FAILED(ReadSchema(db, from, error))) {
+    Result rollback = db.Exec("ROLLBACK");
+    return E_FAIL;
+  }
+  if (from > kSchemaVersion || from < 0) {
+    Result rollback = db.Exec("ROLLBACK");
+    error = db.Name() + ": the database holds a vault of schema " + std::to_string(from) +
+            ", this tool reads schema " + std::to_string(kSchemaVersion) +
+            "; nothing was changed";
+    return E_FAIL;
+  }
+  for (int version = from + 1; version <= kSchemaVersion; ++version) {
+    Result step = db.ExecScript(kMigrations[version - 1]);
+    if (!step.Ok()) return fail(step);
+    Result mark = db.Exec("UPDATE vault_schema SET version = $1", {version});
+    if (!mark.Ok()) return fail(mark);
+  }
+  Result commit = db.Exec("COMMIT");
+  if (!commit.Ok()) return fail(commit);
+  return S_OK;
+}
+
+class PgVaultIndex : public VORIVaultIndex {
+public:
+  PgVaultIndex(std::shared_ptr<Connection> db, int busyTimeoutMs)
+      : _db(std::move(db)), _busyTimeoutMs(busyTimeoutMs) {}
+  ~PgVaultIndex() override { Rollback(); }
+
+  HRESULT Begin() override {
+    if (_db->InTransaction()) return Fail("a change of the vault is already under way");
+    // Between two changes the server may have gone away (restarted): the
+    // change is made on a new connection.
+    if (!_db->Reconnect())
+      return Fail(_db->Name() + ": the server cannot be reached; nothing was changed");
+    Result begin = _db->Exec("BEGIN ISOLATION LEVEL READ COMMITTED");
+    if (!begin.Ok() && _db->Reconnect()) begin = _db->Exec("BEGIN ISOLATION LEVEL READ COMMITTED");
+    if (!begin.Ok()) return SqlFail(begin);
+    _db->SetInTransaction(true);
+    Result timeout = _db->Exec("SELECT set_config('lock_timeout', $1, true)",
+                               {std::to_string(_busyTimeoutMs) + "ms"});
+    if (!timeout.Ok()) {
+      HRESULT hr = SqlFail(timeout);
+      Rollback();
+      return hr;
+    }
+    return S_OK;
+  }
+  HRESULT Commit() override {
+    if (!_db->InTransaction()) return Fail("no change of the vault is under way");
+    if (VORVaultFaults::Hit("commit the index")) {
+      Rollback();
+      return Fail(_db->Name() + ": the index could not be written (commit failed: injected fault)");
+    }
+    Result commit = _db->Exec("COMMIT");
+    _db->SetInTransaction(false);
+    // A COMMIT of a failed transaction answers ROLLBACK, not an error.
+    if (!commit.Ok()) return SqlFail(commit);
+    if (commit.Command() != "COMMIT") return Fail(_db->Name() + ": the change was rolled back");
+    return S_OK;
+  }
+  void Rollback() override {
+    if (!_db->InTransaction()) return;
+    Result r = _db->Exec("ROLLBACK");
+    _db->SetInTransaction(false);
+  }
+  const std::string& LastError() const override { return _error; }
+
+  HRESULT FindItemById(long long id, VORVaultItem& item) override {
+    return FindItem("WHERE id = $1", {id}, item);
+  }
+  HRESULT FindItemByUuid(const std::string& uuid, VORVaultItem& item) override {
+    if (uuid.empty()) return S_FALSE;
+    return FindItem("WHERE uuid = $1", {uuid}, item);
+  }
+  HRESULT FindItemByPartNumber(const std::string& partNumber, VORVaultItem& item) override {
+    return FindItem("WHERE part_number = $1", {partNumber}, item);
+  }
+  HRESULT Items(std::vector<VORVaultItem>& items) override {
+    Result r = _db->Exec((std::string(kItemColumns) + "ORDER BY id").c_str());
+    if (!r.Ok()) return SqlFail(r);
+    items.assign(static_cast<std::size_t>(r.Rows()), VORVaultItem());
+    for (int i = 0; i < r.Rows(); ++i)
+      ReadItem(r, i, items[static_cast<std::size_t>(i)]);
+    return S_OK;
+  }
+  HRESULT SaveItem(VORVaultItem& item) override {
+    if (FAILED(Checkpoint("write an item"))) return E_FAIL;
+    if (item.id == 0) {
+      Result r = _db->Exec("INSERT INTO items (uuid, part_number, file_type, state, "
+                           "checked_out_by, checked_out_at) VALUES ($1, $2, $3, $4, $5, $6) "
+                           "RETURNING id",
+                           {Param::OrNull(item.uuid), item.partNumber, item.fileType, item.state,
+                            Param::OrNull(item.checkedOutBy), item.checkedOutAt});
+      if (!r.Ok()) return SqlFail(r);
+      item.id = r.Int(0, 0);
+      return S_OK;
+    }
+    Result r = _db->Exec("UPDATE items SET uuid = $1, part_number = $2, file_type = $3, "
+                         "state = $4, checked_out_by = $5, checked_out_at = $6 WHERE id = $7",
+                         {Param::OrNull(item.uuid), item.partNumber, item.fileType, item.state,
+                          Param::OrNull(item.checkedOutBy), item.checkedOutAt, item.id});
+    if (!r.Ok()) return SqlFail(r);
+    return r.Affected() == 1 ? S_OK : Fail("no item " + std::to_string(item.id));
+  }
+
+  HRESULT Revisions(long long itemId, std::vector<VORVaultRevision>& revisions) override {
+    revisions.clear();
+    return VisitRevisions(itemId, "ASC", [&](const VORVaultRevision& r) {
+      revisions.push_back(r);
+      return S_OK;
+    });
+  }
+  HRESULT EachRevision(long long itemId,
+                       const std::function<HRESULT(const VORVaultRevision&)>& visit) override {
+    return VisitRevisions(itemId, "DESC", visit);
+  }
+  HRESULT AddRevision(const VORVaultRevision& r) override {
+    if (FAILED(Checkpoint("write a revision"))) return E_FAIL;
+    Result s = _db->Exec("INSERT INTO revisions (item_id, number, file_name, hash, size, author, "
+                         "created_at, comment) VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
+                         {r.itemId, r.number, r.fileName, r.hash, r.size, r.author, r.createdAt,
+                          r.comment});
+    return s.Ok() ? S_OK : SqlFail(s);
+  }
+  HRESULT Previews(long long itemId, int revision,
+                   std::vector<VORVaultPreview>& previews) override {
+    Result r = _db->Exec("SELECT item_id, revision, format, sheet, file_name, hash FROM previews "
+                         "WHERE item_id = $1 AND revision = $2 ORDER BY format, sheet",
+                         {itemId, revision});
+    if (!r.Ok()) return SqlFail(r);
+    previews.clear();
+    for (int i = 0; i < r.Rows(); ++i) {
+      VORVaultPreview p;
+      p.itemId = r.Int(i, 0);
+      p.revision = r.Small(i, 1);
+      p.format = r.Text(i, 2);
+      p.sheet = r.Small(i, 3);
+      p.fileName = r.Text(i, 4);
+      p.hash = r.Text(i, 5);
+      previews.push_back(std::move(p));
+    }
+    return S_OK;
+  }
+  HRESULT AddPreview(const VORVaultPreview& p) override {
+    if (FAILED(Checkpoint("write a preview"))) return E_FAIL;
+    Result r = _db->Exec("INSERT INTO previews (item_id, revision, format, sheet, file_name, "
+                         "hash) VALUES ($1, $2, $3, $4, $5, $6)",
+                         {p.itemId, p.revision, p.format, p.sheet, p.fileName, p.hash});
+    return r.Ok() ? S_OK : SqlFail(r);
+  }
+
+  HRESULT FindWorkspaceFile(const std::string& path, VORVaultWorkspaceFile& file) override {
+    Result r =
+        _db->Exec("SELECT path, item_id, revision FROM workspace_files WHERE path = $1", {path});
+    if (!r.Ok()) return SqlFail(r);
+    if (r.Rows() == 0) return S_FALSE;
+    file.path = r.Text(0, 0);
+    file.itemId = r.Int(0, 1);
+    file.revision = r.Small(0, 2);
+    return S_OK;
+  }
+  HRESULT WorkspaceFiles(std::vector<VORVaultWorkspaceFile>& files) override {
+    // Byte order, as the local index sorts.
+    Result r = _db->Exec(
+        "SELECT path, item_id, revision FROM workspace_files ORDER BY path COLLATE \"C\"");
+    if (!r.Ok()) return SqlFail(r);
+    files.clear();
+    for (int i = 0; i < r.Rows(); ++i)
+      files.push_back({r.Text(i, 0), r.Int(i, 1), r.Small(i, 2)});
+    return S_OK;
+  }
+  HRESULT SaveWorkspaceFile(const VORVaultWorkspaceFile& file) override {
+    if (FAILED(Checkpoint("write a workspace file"))) return E_FAIL;
+    Result r = _db->Exec("INSERT INTO workspace_files (path, item_id, revision) "
+                         "VALUES ($1, $2, $3) ON CONFLICT (path) DO UPDATE SET "
+                         "item_id = excluded.item_id, revision = excluded.revision",
+                         {file.path, file.itemId, file.revision});
+    return r.Ok() ? S_OK : SqlFail(r);
+  }
+
+  // The schema lives in its own table; "schema" answers it as the local
+  // index's meta row does.
+  HRESULT GetMeta(const std::string& key, std::string& value) override {
+    if (key == "schema") {
+      int version = 0;
+      std::string error;
+      if (FAILED(ReadSchema(*_db, version, error))) return Fail(error);
+      value = std::to_string(version);
+      return S_OK;
+    }
+    Result r = _db->Exec("SELECT value FROM meta WHERE key = $1", {key});
+    if (!r.Ok()) return SqlFail(r);
+    if (r.Rows() == 0) {
+      value.clear();
+      return S_FALSE;
+    }
+    value = r.Text(0, 0);
+    return S_OK;
+  }
+  HRESULT SetMeta(const std::string& key, const std::string& value) override {
+    if (key == "schema") return Fail("the schema of a server vault changes with vorpdi vault upgrade");
+    Result r = _db->Exec("INSERT INTO meta (key, value) VALUES ($1, $2) "
+                         "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+                         {key, value});
+    return r.Ok() ? S_OK : SqlFail(r);
+  }
+
+private:
+  HRESULT Fail(std::string error) {
+    _error = std::move(error);
+    return E_FAIL;
+  }
+  HRESULT SqlFail(const Result& r) {
+    std::string state = r.SqlState();
+    if (state == "23505")
+      return Fail(_db->Name() + ": another client changed the same item meanwhile (" + r.Message() +
+                  "); try again");
+    return Fail(_db->Explain(r));
+  }
+  HRESULT Checkpoint(const char* step) {
+    if (!_db->InTransaction()) return Fail(std::string("cannot ") + step + " outside a change");
+    if (VORVaultFaults::Hit(step))
+      return Fail(_db->Name() + ": cannot " + step + " (injected fault)");
+    return S_OK;
+  }
+  // Inside a change the item is locked until the change ends: what the
+  // operation decides from it stays true until it commits.
+  HRESULT FindItem(const char* where, const std::vector<Param>& params, VORVaultItem& item) {
+    std::string sql = std::string(kItemColumns) + where;
+    if (_db->InTransaction()) sql += " FOR UPDATE";
+    Result r = _db->Exec(sql.c_str(), params);
+    if (!r.Ok()) return SqlFail(r);
+    if (r.Rows() == 0) return S_FALSE;
+    ReadItem(r, 0, item);
+    return S_OK;
+  }
+  // order: "ASC" or "DESC", never text from outside. A history is read a page
+  // at a time, so that thousands of revisions take the memory of one page.
+  HRESULT VisitRevisions(long long itemId, const char* order,
+                         const std::function<HRESULT(const VORVaultRevision&)>& visit) {
+    const bool ascending = std::string(order) == "ASC";
+    const std::string sql =
+        std::string("SELECT item_id, number, file_name, hash, size, author, created_at, "
+                    "comment FROM revisions WHERE item_id = $1 AND number ") +
+        (ascending ? "> $2" : "< $2") + " ORDER BY number " + order + " LIMIT 500";
+    long long after = ascending ? -1 : 2147483647LL;
+    for (;;) {
+      Result r = _db->Exec(sql.c_str(), {itemId, after});
+      if (!r.Ok()) return SqlFail(r);
+      for (int i = 0; i < r.Rows(); ++i) {
+        VORVaultRevision rev;
+        rev.itemId = r.Int(i, 0);
+        rev.number = r.Small(i, 1);
+        rev.fileName = r.Text(i, 2);
+        rev.hash = r.Text(i, 3);
+        rev.size = r.Int(i, 4);
+        rev.author = r.Text(i, 5);
+        rev.createdAt = r.Int(i, 6);
+        rev.comment = r.Text(i, 7);
+        after = r.Int(i, 1);
+        if (HRESULT hr = visit(rev); FAILED(hr)) return hr;
+      }
+      if (r.Rows() < 500) return S_OK;
+    }
+  }
+
+  std::shared_ptr<Connection> _db;
+  int _busyTimeoutMs;
+  std::string _error;
+};
+
+} // namespace
+
+int VORPgVaultSchemaVersion() {
+  return kSchemaVersion;
+}
+
+bool VORIsServerVaultAddress(const std::string& location) {
+  return VORPg::IsAddress(location);
+}
+
+std::string VORMaskVaultAddress(const std::string& address) {
+  return VORPg::MaskAddress(address);
+}
+
+HRESULT VOROpenPgVault(const std::string& address, int busyTimeoutMs, bool create,
+                       std::unique_ptr<VORIVaultIndex>& index,
+                       std::unique_ptr<VORIVaultStore>& store, std::string& error) {
+  std::shared_ptr<Connection> db;
+  if (FAILED(Connection::Open(address, db, error))) return E_FAIL;
+  int version = 0;
+  if (FAILED(ReadSchema(*db, version, error))) return E_FAIL;
+  if (version == 0) {
+    if (!create) {
+      error = db->Name() + ": no vault in this database (vorpdi checkin or vorpdi vault upgrade "
+                           "makes one); nothing was changed";
+      return E_FAIL;
+    }
+    if (FAILED(Migrate(*db, version, error))) return E_FAIL;
+    version = kSchemaVersion;
+  }
+  if (version > kSchemaVersion) {
+    error = db->Name() + ": the database holds a vault of schema " + std::to_string(version) +
+            ", this tool reads schema " + std::to_string(kSchemaVersion) +
+            "; nothing was changed";
+    return E_FAIL;
+  }
+  if (version < kSchemaVersion) {
+    error = db->Name() + ": the database holds a vault of schema " + std::to_string(version) +
+            " (this tool reads schema " + std::to_string(kSchemaVersion) +
+            "): vorpdi vault upgrade brings it up to date; nothing was changed";
+    return E_FAIL;
+  }
+  store = VORPg::MakeStore(db);
+  index = std::make_unique<PgVaultIndex>(db, busyTimeoutMs);
+  return S_OK;
+}
+
+HRESULT VORUpgradePgVault(const std::string& address, std::string& message, std::string& error) {
+  std::shared_ptr<Connection> db;
+  if (FAILED(Connection::Open(address, db, error))) return E_FAIL;
+  int from = 0;
+  if (FAILED(Migrate(*db, from, error))) return E_FAIL;
+  if (from == kSchemaVersion) {
+    message = db->Name() + ": the vault is of schema " + std::to_string(kSchemaVersion) +
+              " already; nothing was changed";
+    return S_FALSE;
+  }
+  message = db->Name() + ": " +
+            (from == 0 ? std::string("vault made") : "vault of schema " + std::to_string(from)) +
+            ", now of schema " + std::to_string(kSchemaVersion);
+  return S_OK;
+}
