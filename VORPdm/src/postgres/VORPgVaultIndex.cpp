@@ -311,6 +311,25 @@ public:
     return r.Ok() ? S_OK : SqlFail(r);
   }
 
+  HRESULT WorkspaceFilesOfItem(long long itemId,
+                               std::vector<VORVaultWorkspaceFile>& files) override {
+    Result r = _db->Exec("SELECT path, item_id, revision FROM workspace_files WHERE item_id = $1 "
+                         "ORDER BY path COLLATE \"C\"",
+                         {itemId});
+    if (!r.Ok()) return SqlFail(r);
+    files.clear();
+    for (int i = 0; i < r.Rows(); ++i)
+      files.push_back({r.Text(i, 0), r.Int(i, 1), r.Small(i, 2)});
+    return S_OK;
+  }
+  HRESULT EachNamedHash(const std::function<HRESULT(const std::string& hash)>& visit) override {
+    Result r = _db->Exec("SELECT hash FROM revisions UNION ALL SELECT hash FROM previews");
+    if (!r.Ok()) return SqlFail(r);
+    for (int i = 0; i < r.Rows(); ++i)
+      if (HRESULT hr = visit(r.Text(i, 0)); FAILED(hr)) return hr;
+    return S_OK;
+  }
+
   // The schema lives in its own table; "schema" answers it as the local
   // index's meta row does.
   HRESULT GetMeta(const std::string& key, std::string& value) override {
