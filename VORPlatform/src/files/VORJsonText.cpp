@@ -2,35 +2,108 @@
 
 #include "VORJsonChecks.h"
 
-#include <unordered_set>
 #include <vector>
 
 using json = nlohmann::json;
 
 namespace {
 
-// Where the parser is: one frame per open object or array.
-struct Frame {
-  bool object = false;
-  std::unordered_set<std::string> keys;
-  std::string key;       // of an object: the member being read
-  std::size_t index = 0; // of an array: the element being read
-};
+// Builds the value of a JSON text event by event, refusing a key given twice
+// in one object. Each value is placed once where it belongs: the whole read
+// is linear in the text, however long its arrays are.
+class Builder {
+public:
+  explicit Builder(json& root) : _root(root) {}
 
-std::string FieldOf(const std::vector<Frame>& frames, std::size_t count) {
-  std::string field;
-  for (std::size_t i = 0; i < count; ++i) {
-    const Frame& frame = frames[i];
-    if (frame.object)
-      field += (field.empty() ? "" : ".") + frame.key;
-    else
-      field += "[" + std::to_string(frame.index) + "]";
+  bool null() { return Put(nullptr); }
+  bool boolean(bool value) { return Put(value); }
+  bool number_integer(json::number_integer_t value) { return Put(value); }
+  bool number_unsigned(json::number_unsigned_t value) { return Put(value); }
+  bool number_float(json::number_float_t value, const std::string&) { return Put(value); }
+  bool string(std::string& value) { return Put(std::move(value)); }
+  bool binary(json::binary_t& value) { return Put(json::binary(std::move(value))); }
+  bool start_object(std::size_t) {
+    _open.push_back({Put(json::object()), {}});
+    return true;
   }
-  return field;
-}
+  bool key(std::string& key) {
+    Open& open = _open.back();
+    auto& members = open.value->get_ref<json::object_t&>();
+    auto [at, inserted] = members.try_emplace(std::move(key));
+    open.key = at->first;
+    if (!inserted) {
+      _duplicate = Field();
+      return false;
+    }
+    _slot = &at->second;
+    return true;
+  }
+  bool end_object() {
+    _open.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) {
+    _open.push_back({Put(json::array()), {}});
+    return true;
+  }
+  bool end_array() {
+    _open.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+    if (const auto* syntax = dynamic_cast<const json::parse_error*>(&error))
+      _problem = "(file): not a JSON document (syntax error at byte " +
+                 std::to_string(syntax->byte) + ")";
+    else
+      _problem = std::string("(file): not a JSON document (") + error.what() + ")";
+    return false;
+  }
 
-struct DuplicateKey {
-  std::string field;
+  // Why the text was refused.
+  std::string Problem() const {
+    if (!_duplicate.empty()) return _duplicate + ": duplicate field";
+    return _problem.empty() ? "(file): not a JSON document" : _problem;
+  }
+
+private:
+  // An object or array being read, and of an object the member being read.
+  struct Open {
+    json* value;
+    std::string key;
+  };
+
+  template <class Value> json* Put(Value&& value) {
+    if (_open.empty()) {
+      _root = json(std::forward<Value>(value));
+      return &_root;
+    }
+    json& parent = *_open.back().value;
+    if (parent.is_array()) {
+      auto& elements = parent.get_ref<json::array_t&>();
+      elements.emplace_back(std::forward<Value>(value));
+      return &elements.back();
+    }
+    *_slot = json(std::forward<Value>(value));
+    return _slot;
+  }
+
+  // The field being read ("product.instances[1].name"), for messages.
+  std::string Field() const {
+    std::string field;
+    for (const Open& open : _open) {
+      if (open.value->is_object())
+        field += (field.empty() ? "" : ".") + open.key;
+      else
+        field += "[" + std::to_string(open.value->size() - 1) + "]";
+    }
+    return field;
+  }
+
+  json& _root;
+  std::vector<Open> _open;
+  json* _slot = nullptr; // where the value of the member being read goes
+  std::string _duplicate;
+  std::string _problem;
 };
 
 } // namespace
@@ -83,46 +156,21 @@ std::string FindInvalid(const json& value, const std::string& field) {
 } // namespace
 
 bool VORParseJsonText(const std::string& text, json& value, std::string& problem) {
-  std::vector<Frame> frames;
-  auto completed = [&frames]() {
-    if (!frames.empty() && !frames.back().object) ++frames.back().index;
-  };
-  json::parser_callback_t callback = [&](int, json::parse_event_t event, json& parsed) {
-    switch (event) {
-    case json::parse_event_t::object_start:
-      frames.push_back(Frame{true, {}, {}, 0});
-      break;
-    case json::parse_event_t::array_start:
-      frames.push_back(Frame{false, {}, {}, 0});
-      break;
-    case json::parse_event_t::key: {
-      Frame& frame = frames.back();
-      frame.key = parsed.get<std::string>();
-      if (!frame.keys.insert(frame.key).second) throw DuplicateKey{FieldOf(frames, frames.size())};
-      break;
-    }
-    case json::parse_event_t::object_end:
-    case json::parse_event_t::array_end:
-      frames.pop_back();
-      completed();
-      break;
-    case json::parse_event_t::value:
-      completed();
-      break;
-    }
-    return true;
-  };
+  json parsed;
+  Builder builder(parsed);
+  bool read = false;
   try {
-    value = json::parse(text, callback);
-    return true;
-  } catch (const DuplicateKey& duplicate) {
-    problem = duplicate.field + ": duplicate field";
-  } catch (const json::parse_error& e) {
-    problem = "(file): not a JSON document (syntax error at byte " + std::to_string(e.byte) + ")";
+    read = json::sax_parse(text, &builder);
   } catch (const json::exception& e) {
     problem = std::string("(file): not a JSON document (") + e.what() + ")";
+    return false;
   }
-  return false;
+  if (!read) {
+    problem = builder.Problem();
+    return false;
+  }
+  value = std::move(parsed);
+  return true;
 }
 
 std::string VORFindInvalidUtf8(const json& value) {

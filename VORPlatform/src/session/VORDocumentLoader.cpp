@@ -374,6 +374,8 @@ void VORDocumentLoader::Reader::ReadProduct(const json& value, const Field& fiel
     Field listField(field, "components");
     if (!allowInstances) Fail(listField, "a part has no components");
     const json& list = Array(*components, listField);
+    _componentsByName.reserve(list.size());
+    _model._components.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
       Field itemField(listField, i);
       const json& item = Object(list[i], itemField);
