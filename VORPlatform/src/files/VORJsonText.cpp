@@ -135,8 +135,8 @@ bool VORIsValidUtf8(const std::string& text) {
 
 namespace {
 
-std::string FindInvalid(const json& value, const std::string& field) {
-  if (value.is_string()) return VORIsValidUtf8(value.get_ref<const std::string&>()) ? "" : field;
+template <class Json> std::string FindInvalid(const Json& value, const std::string& field) {
+  if (value.is_string()) return VORIsValidUtf8(value.template get_ref<const std::string&>()) ? "" : field;
   if (value.is_object()) {
     for (auto it = value.begin(); it != value.end(); ++it) {
       std::string member = field.empty() ? it.key() : field + "." + it.key();
@@ -174,6 +174,10 @@ bool VORParseJsonText(const std::string& text, json& value, std::string& problem
 }
 
 std::string VORFindInvalidUtf8(const json& value) {
+  return FindInvalid(value, "");
+}
+
+std::string VORFindInvalidUtf8(const nlohmann::ordered_json& value) {
   return FindInvalid(value, "");
 }
 

@@ -16,6 +16,7 @@ bool VORIsValidUtf8(const std::string& text);
 // The field of the first string (key or value) that is not valid UTF-8
 // ("product.instances[2].name"), or empty when every string is.
 std::string VORFindInvalidUtf8(const nlohmann::json& value);
+std::string VORFindInvalidUtf8(const nlohmann::ordered_json& value);
 
 // Reads an integer of a file within [low, high]: false when the value is not
 // an integer or lies outside (9999999999 is not a state; 2^64-1 is not -1).

@@ -9,14 +9,17 @@
 #include "session/VORSessionIndex.h"
 #include "VORSystemServices.h"
 #include "VORVersionManagement.h"
+#include "files/VORJsonEdit.h"
 #include "files/VORJsonText.h"
 #include "visualisation/VORDocumentExport.h"
 #include "visualisation/VORGeometryJson.h"
 
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 using json = nlohmann::json;
+using ojson = nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
 namespace {
@@ -42,7 +45,8 @@ VORSession* SessionForOpen() {
 
 } // namespace
 
-// Writes documents back to their file format.
+// Writes documents back to their file format: the fields in the order the
+// format lists them, whole numbers without a fraction.
 class VORDocumentWriter {
 public:
   explicit VORDocumentWriter(const VORUnicodeString& path) {
@@ -52,41 +56,38 @@ public:
     _stem = dot > 0 ? fileName.SubString(0, dot) : fileName;
   }
 
-  // The content of the document file, or false and the field of a text that
-  // the format cannot hold (JSON holds UTF-8 text only).
-  bool Document(const VORDocument& document, std::string& content, std::string& invalid) const {
-    json root = DocumentJson(document);
+  // The content of the document file, with minimalVersion when it is not
+  // empty, or false and the field of a text that the format cannot hold (JSON
+  // holds UTF-8 text only).
+  bool Document(const VORDocument& document, const std::string& minimalVersion, ojson& root,
+                std::string& invalid) const {
+    root = DocumentJson(document, minimalVersion);
     invalid = VORFindInvalidUtf8(root);
-    if (!invalid.empty()) return false;
-    content = root.dump(2) + "\n";
-    return true;
+    return invalid.empty();
   }
 
 private:
-  json DocumentJson(const VORDocument& document) const {
-    json root = {{"format", 1}, {"type", document._type}};
+  ojson DocumentJson(const VORDocument& document, const std::string& minimalVersion) const {
+    ojson root = {{"format", 1}, {"type", document._type}};
     if (document.HasUuid()) root["uuid"] = document._uuid.UUID_to_chaine().str();
-    // The file is written by the running application.
-    root["minimalVersion"] = VersionManagement::GetCurrentVersion().str();
+    if (!minimalVersion.empty()) root["minimalVersion"] = minimalVersion;
     if (document.IsLayout2D()) root["layout2D"] = true;
-    if (const VORPartGeometry* geometry = document.GetGeometry())
-      root["geometry"] = VORWritePartGeometry(*geometry);
     if (VORPrdObject* product = document.GetRootProduct()) {
-      json section = Product(*product);
+      ojson section = Product(*product);
       // A root product named after its file reads back with that name without
       // it: a file name that is not UTF-8 need not be written.
       if (product->GetName() == _stem && !VORIsValidUtf8(_stem.str())) section.erase("name");
-      json components = json::array();
+      ojson components = ojson::array();
       for (VORPrdObject* component : document.GetComponents())
         components.push_back(Product(*component));
       if (!components.empty()) section["components"] = std::move(components);
       root["product"] = std::move(section);
     }
-    json links = json::array();
+    ojson links = ojson::array();
     for (const VORDocLink& link : document.GetLinks()) {
-      json item = {{"name", link.name.str()},
-                   {"type", link.type->GetName()},
-                   {"target", Relative(link.target)}};
+      ojson item = {{"name", link.name.str()},
+                    {"type", link.type->GetName()},
+                    {"target", Relative(link.target)}};
       if (link.owner) item["owner"] = link.owner->GetName().str();
       if (link.deferred) item["deferred"] = true;
       links.push_back(std::move(item));
@@ -95,37 +96,38 @@ private:
     if (document.GetEmbeddedFiles().Size() > 0)
       root["embedded"] = Paths(document.GetEmbeddedFiles());
     if (VORDrwDrawing* drawing = document.GetDrawing()) root["drawing"] = Drawing(*drawing);
+    if (const VORPartGeometry* geometry = document.GetGeometry())
+      root["geometry"] = VORWritePartGeometry(*geometry);
     return root;
   }
 
-private:
   std::string Relative(const VORUnicodeString& path) const {
     fs::path relative = fs::path(path.str()).lexically_relative(fs::path(_folder.str()));
     return relative.empty() ? path.str() : relative.generic_string();
   }
-  json Paths(const VORListValVORUnicodeString& paths) const {
-    json list = json::array();
+  ojson Paths(const VORListValVORUnicodeString& paths) const {
+    ojson list = ojson::array();
     for (const VORUnicodeString& path : paths)
       list.push_back(Relative(path));
     return list;
   }
-  json Product(const VORPrdObject& product) const {
-    json section = {{"name", product.GetName().str()}};
+  ojson Product(const VORPrdObject& product) const {
+    ojson section = {{"name", product.GetName().str()}};
     VORUuid uuid;
     if (const_cast<VORPrdObject&>(product).GetUuid(uuid) == S_OK)
       section["uuid"] = uuid.UUID_to_chaine().str();
-    json instances = json::array();
+    ojson instances = ojson::array();
     for (VORPrdObject* instance : product.GetInstances()) {
-      json item = json::object();
+      ojson item = ojson::object();
       if (instance->HasName()) item["name"] = instance->GetName().str();
       if (!instance->GetComponentName().IsEmpty())
         item["component"] = instance->GetComponentName().str();
       else
         item["reference"] = Relative(instance->GetReferencePath());
       if (!instance->GetStoredPosition().IsIdentity()) {
-        json position = json::array();
+        ojson position = ojson::array();
         for (double c : instance->GetStoredPosition().Coefficients())
-          position.push_back(c);
+          position.push_back(VORJsonNumber(c));
         item["position"] = std::move(position);
       }
       if (!instance->GetActive()) item["active"] = false;
@@ -134,27 +136,27 @@ private:
       instances.push_back(std::move(item));
     }
     if (!instances.empty()) section["instances"] = std::move(instances);
-    json representations = json::array();
+    ojson representations = ojson::array();
     for (const VORPrdRepresentationData& representation : product.GetRepresentations())
       representations.push_back(
           {{"name", representation.name.str()}, {"documents", Paths(representation.documents)}});
     if (!representations.empty()) section["representations"] = std::move(representations);
     return section;
   }
-  json Drawing(const VORDrwDrawing& drawing) const {
-    json sheets = json::array();
+  ojson Drawing(const VORDrwDrawing& drawing) const {
+    ojson sheets = ojson::array();
     for (VORDrwSheet* sheet : drawing.Sheets()) {
-      json item = {{"name", sheet->Name().str()}};
+      ojson item = {{"name", sheet->Name().str()}};
       VORUuid uuid;
       if (sheet->GetUuid(uuid) == S_OK) item["uuid"] = uuid.UUID_to_chaine().str();
       if (!sheet->FormatName().IsEmpty())
         item["size"] = sheet->FormatName().str();
       else
-        item["size"] = {sheet->Width(), sheet->Height()};
+        item["size"] = {VORJsonNumber(sheet->Width()), VORJsonNumber(sheet->Height())};
       if (sheet->IsMarkedCurrent()) item["current"] = true;
-      json views = json::array();
+      ojson views = ojson::array();
       for (VORDrwView* view : sheet->Views()) {
-        json viewItem = {{"name", view->Name().str()}};
+        ojson viewItem = {{"name", view->Name().str()}};
         if (view->GeneratedFrom().Size() > 0) viewItem["documents"] = Paths(view->GeneratedFrom());
         if (view->EmbeddedFiles().Size() > 0) viewItem["embedded"] = Paths(view->EmbeddedFiles());
         views.push_back(std::move(viewItem));
@@ -168,6 +170,64 @@ private:
   VORUnicodeString _folder;
   VORUnicodeString _stem;
 };
+
+namespace {
+
+bool Changed(const VORDocument& document) {
+  return document.GetDirtyStatus() != VOROmbDocNotModified || document.IsModifiedInMemory();
+}
+
+// The text of a JSON document's file. A document read from a file is written
+// as that file with only what changed rewritten: the fields keep their order,
+// numbers their written form, and a document saved without a change is the
+// file it was read from, byte for byte. The file records the application
+// version that wrote it when it recorded one before (or when the document is
+// new), and only when something changed.
+HRESULT DocumentText(VORDocument& document, const VORUnicodeString& target, std::string& content,
+                     std::string& minimalVersion, std::string& invalid) {
+  const VORUnicodeString& source = document.StorageName();
+  std::string text;
+  json read;
+  std::string problem;
+  const VORDocKind* sourceKind = source.IsEmpty() ? nullptr : VORFindDocKind(source);
+  const bool based = sourceKind && sourceKind->json && sourceKind->type == document.GetType() &&
+                     SUCCEEDED(VORReadFile(source, text)) &&
+                     VORParseJsonText(text, read, problem) && read.is_object();
+  const std::string current = VersionManagement::GetCurrentVersion().str();
+  if (!based) {
+    minimalVersion = current;
+  } else if (auto recorded = read.find("minimalVersion"); recorded != read.end()) {
+    minimalVersion = Changed(document) ? current : document.GetMinimalVersion().str();
+  } else {
+    minimalVersion.clear();
+  }
+  ojson after;
+  if (!VORDocumentWriter(target).Document(document, minimalVersion, after, invalid)) return E_FAIL;
+  if (based && VORJsonEquivalent(read, after)) {
+    content = std::move(text);
+    return S_OK;
+  }
+  if (based) {
+    // What the writer makes of the file as it stands, to tell what changed.
+    try {
+      std::unique_ptr<VORDocument> was(VORDocumentLoader::Read(source, nullptr));
+      std::string recorded;
+      if (auto field = read.find("minimalVersion"); field != read.end() && field->is_string())
+        recorded = field->get<std::string>();
+      ojson before;
+      std::string ignored;
+      if (VORDocumentWriter(source).Document(*was, recorded, before, ignored) &&
+          VORJsonRewrite(text, before, after, content))
+        return S_OK;
+    } catch (const VORReadError&) {
+      // The file no longer reads: it is written anew.
+    }
+  }
+  content = after.dump(2) + "\n";
+  return S_OK;
+}
+
+} // namespace
 
 HRESULT VORDocumentServices::Open(const VORUnicodeString& path, VORDocument*& document, int mode) {
   document = nullptr;
@@ -262,6 +322,7 @@ HRESULT VORDocumentServices::SaveAs(VORDocument* document, const VORUnicodeStrin
     return Fail(E_ACCESSDENIED, target.str() + ": (file): read-only");
 
   std::string content;
+  std::string written; // the minimal version the file records, or empty
   bool native = format.IsEmpty() || format == document->GetType();
   std::string shown; // why the shapes cannot be shown, when an export fails for it
   if (native) {
@@ -277,7 +338,7 @@ HRESULT VORDocumentServices::SaveAs(VORDocument* document, const VORUnicodeStrin
       return Fail(E_INVALIDARG, target.str() + ": (path): another loaded document is stored there");
     std::string invalid;
     if (kind->json) {
-      if (!VORDocumentWriter(target).Document(*document, content, invalid))
+      if (FAILED(DocumentText(*document, target, content, written, invalid)))
         return Fail(E_FAIL, target.str() + ": " + invalid +
                                 ": not UTF-8 text, which the document format cannot hold");
     } else if (document->_storageName.IsEmpty() ||
@@ -335,7 +396,8 @@ HRESULT VORDocumentServices::SaveAs(VORDocument* document, const VORUnicodeStrin
   document->_readOnly = false;
   document->_fileSnapshot = VORFileSnapshot::Of(target, content);
   if (VORFindDocKind(target) && VORFindDocKind(target)->json)
-    document->_minimalVersion = VersionManagement::GetCurrentVersion();
+    document->_minimalVersion =
+        written.empty() ? VersionManagement::GetFirstVersion() : VORUnicodeString(written);
   document->ResetDirty();
   return S_OK;
 }

@@ -3,6 +3,7 @@
 #include "session/VORDocumentLoader.h"
 #include "document/VORDocumentModel.h"
 #include "VORGeometryJson.h"
+#include "../files/VORJsonEdit.h"
 #include "VORSession.h"
 #include "VORSystemServices.h"
 
@@ -181,28 +182,32 @@ void VORReadPartGeometry(const json& value, const std::string& file, VORPartGeom
   geometry = std::move(read);
 }
 
-json VORWritePartGeometry(const VORPartGeometry& geometry) {
-  json root = json::object();
+nlohmann::ordered_json VORWritePartGeometry(const VORPartGeometry& geometry) {
+  using ojson = nlohmann::ordered_json;
+  auto triple = [](const auto& v) {
+    return ojson::array({VORJsonNumber(v[0]), VORJsonNumber(v[1]), VORJsonNumber(v[2])});
+  };
+  ojson root = ojson::object();
   if (geometry.hasColor) root["color"] = geometry.color.Text();
-  json shapes = json::array();
+  ojson shapes = ojson::array();
   for (const VORShape& shape : geometry.shapes) {
-    json item = {{"shape", VORShape::KindName(shape.kind)}};
+    ojson item = {{"shape", VORShape::KindName(shape.kind)}};
     switch (shape.kind) {
     case VORShape::Kind::Box:
-      item["size"] = {shape.size[0], shape.size[1], shape.size[2]};
+      item["size"] = triple(shape.size);
       break;
     case VORShape::Kind::Sphere:
-      item["radius"] = shape.size[0];
+      item["radius"] = VORJsonNumber(shape.size[0]);
       break;
     case VORShape::Kind::Cylinder:
     case VORShape::Kind::Cone:
-      item["radius"] = shape.size[0];
-      item["height"] = shape.size[1];
-      if (shape.kind == VORShape::Kind::Cone) item["topRadius"] = shape.size[2];
+      item["radius"] = VORJsonNumber(shape.size[0]);
+      item["height"] = VORJsonNumber(shape.size[1]);
+      if (shape.kind == VORShape::Kind::Cone) item["topRadius"] = VORJsonNumber(shape.size[2]);
       if (shape.axis != 2) item["axis"] = kAxes[shape.axis];
       break;
     }
-    if (shape.at != std::array<double, 3>{}) item["at"] = {shape.at[0], shape.at[1], shape.at[2]};
+    if (shape.at != std::array<double, 3>{}) item["at"] = triple(shape.at);
     if (shape.hasColor) item["color"] = shape.color.Text();
     shapes.push_back(std::move(item));
   }

@@ -9,5 +9,5 @@
 // Reads the field; a problem throws VORReadError "<file>: geometry...: <problem>".
 void VORReadPartGeometry(const nlohmann::json& value, const std::string& file,
                          VORPartGeometry& geometry);
-// The field as the reader takes it back.
-nlohmann::json VORWritePartGeometry(const VORPartGeometry& geometry);
+// The field as the reader takes it back, its members in the documented order.
+nlohmann::ordered_json VORWritePartGeometry(const VORPartGeometry& geometry);
