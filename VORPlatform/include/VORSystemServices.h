@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,43 @@ VOR_EXPORT HRESULT VORWriteFileAtomic(const VORUnicodeString& path, const std::s
 VOR_EXPORT HRESULT VORWriteFileAtomic(const VORUnicodeString& path, const std::string& content,
                                       std::string& error);
 
+// Atomic writes made durable together. While a group is open (on the thread
+// that opened it), VORWriteFileAtomic writes each temporary file and answers
+// at once, without waiting for the disk and without replacing the target.
+// Commit then makes every temporary file durable, the waits overlapped, puts
+// each in place in the order of the writes, and flushes each folder once. A
+// file written twice in a group is put in place once, with its last content.
+// Each target holds its old content or its new one whatever happens; a write
+// that fails at commit leaves its target as it was, no temporary file remains,
+// and the undo actions given for it (OnFailure) are run. A group closed
+// without Commit abandons its writes the same way. Groups do not nest: a group
+// opened inside another joins it, and its Commit does nothing.
+class VOR_EXPORT VORWriteGroup {
+public:
+  VORWriteGroup();
+  ~VORWriteGroup();
+  VORWriteGroup(const VORWriteGroup&) = delete;
+  VORWriteGroup& operator=(const VORWriteGroup&) = delete;
+
+  struct Failure {
+    VORUnicodeString path;
+    std::string error; // "<path>: <problem>", as VORWriteFileAtomic gives it
+  };
+  // Puts every write in place; the failures, in the order of the writes.
+  std::vector<Failure> Commit();
+
+  // True while a group is open on this thread.
+  static bool IsOpen();
+  // Where the last write of path waits while its group is open (empty when
+  // it waits nowhere): a file of the same size and time as the target will be.
+  static VORUnicodeString Pending(const VORUnicodeString& path);
+  // An action to run if the last write of path is not put in place.
+  static void OnFailure(const VORUnicodeString& path, std::function<void()> undo);
+
+private:
+  bool _owner;
+};
+
 // Test hook of the file layer: makes atomic writes fail on purpose.
 // clang-format off
 struct VORFileFaults {
@@ -201,6 +239,8 @@ struct VORFileFaults {
   bool diskFull = false;  // every write of atomic writes fails with ENOSPC
   bool failFlush = false; // the flush (fsync) of the temporary file fails
   bool failRename = false;
+  int failFlushOf = 0;    // in a write group: the flush of the Nth file written fails (EIO); 0: none
+  int failRenameOf = 0;   // in a write group: putting the Nth file written in place fails (EIO); 0: none
 };
 // clang-format on
 VOR_EXPORT void VORSetFileFaults(const VORFileFaults& faults); // the platform unload clears it

@@ -219,4 +219,117 @@ TEST_F(FileLayerTest, AFailedSaveOfADocumentNamesTheProblemAndKeepsTheFile) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"bracket.vorpart"});
 }
 
+// A group of writes, with a fault in each of its phases: what each target
+// holds, what is left in the folder, which writes the commit reports failed
+// and which undo actions ran.
+TEST_F(FileLayerTest, AGroupOfWritesPutsEachFileInPlaceOrLeavesItAsItWas) {
+  struct Case {
+    const char* name;
+    VORFileFaults faults;
+    std::vector<int> failed; // the writes (1, 2, 3) that fail at commit
+    int writeFails = 0;      // the write that fails at once (0: none)
+  };
+  const std::vector<Case> cases = {
+      {"no fault", {}, {}},
+      {"the second write", {2, false, false, false}, {}, 2},
+      {"every flush", {0, false, true, false}, {1, 2, 3}},
+      {"the flush of the second file", {0, false, false, false, 2, 0}, {2}},
+      {"every rename", {0, false, false, true}, {1, 2, 3}},
+      {"putting the third file in place", {0, false, false, false, 0, 3}, {3}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(Workspace());
+    fs::create_directories(Workspace() / "sub");
+    const std::vector<fs::path> targets = {WriteFile("a.vorpart", "old a"),
+                                           WriteFile("sub/b.vorpart", "old b"),
+                                           Workspace() / "c.vorpart"}; // new
+    ASSERT_EQ(::chmod(targets[0].c_str(), 0640), 0);
+    std::vector<int> undone;
+    std::vector<VORWriteGroup::Failure> failures;
+    {
+      VORWriteGroup group;
+      EXPECT_TRUE(VORWriteGroup::IsOpen());
+      VORSetFileFaults(c.faults);
+      for (int i = 0; i < 3; ++i) {
+        const std::string path = targets[static_cast<std::size_t>(i)].string();
+        HRESULT hr = VORWriteFileAtomic(path, "new " + std::to_string(i + 1));
+        EXPECT_EQ(hr, i + 1 == c.writeFails ? E_FAIL : S_OK) << c.name << " " << i;
+        if (FAILED(hr)) continue;
+        // Waiting: the target is still as it was, the temporary file beside it.
+        EXPECT_FALSE(VORWriteGroup::Pending(path).IsEmpty());
+        VORWriteGroup::OnFailure(path, [&undone, i] { undone.push_back(i + 1); });
+      }
+      EXPECT_EQ(Read(targets[0]), "old a") << c.name;
+      failures = group.Commit();
+      VORSetFileFaults({});
+    }
+    EXPECT_FALSE(VORWriteGroup::IsOpen());
+    std::vector<int> failedAtCommit;
+    for (const auto& failure : failures) {
+      for (int i = 0; i < 3; ++i)
+        if (failure.path == targets[static_cast<std::size_t>(i)].string()) {
+          failedAtCommit.push_back(i + 1);
+          EXPECT_EQ(failure.error,
+                    failure.path.str() + ": cannot be written: Input/output error");
+        }
+    }
+    EXPECT_EQ(failedAtCommit, c.failed) << c.name;
+    EXPECT_EQ(undone, c.failed) << c.name;
+    const char* old[] = {"old a", "old b", nullptr};
+    for (int i = 0; i < 3; ++i) {
+      const fs::path& target = targets[static_cast<std::size_t>(i)];
+      bool failed = i + 1 == c.writeFails ||
+                    std::find(c.failed.begin(), c.failed.end(), i + 1) != c.failed.end();
+      if (!failed)
+        EXPECT_EQ(Read(target), "new " + std::to_string(i + 1)) << c.name << " " << target;
+      else if (old[i])
+        EXPECT_EQ(Read(target), old[i]) << c.name << " " << target;
+      else
+        EXPECT_FALSE(fs::exists(target)) << c.name;
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(targets[0].c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u) << c.name;
+    std::vector<std::string> expected = {"a.vorpart", "sub"};
+    if (fs::exists(targets[2])) expected.insert(expected.begin() + 1, "c.vorpart");
+    EXPECT_EQ(Entries(), expected) << c.name;
+    std::vector<std::string> inSub;
+    for (const auto& entry : fs::directory_iterator(Workspace() / "sub"))
+      inSub.push_back(entry.path().filename().string());
+    EXPECT_EQ(inSub, std::vector<std::string>{"b.vorpart"}) << c.name;
+  }
+}
+
+TEST_F(FileLayerTest, AGroupPutsAFileWrittenTwiceInPlaceOnceAndAbandonsWhatItDoesNotCommit) {
+  fs::path target = WriteFile("doc.vorpart", "old");
+  int undone = 0;
+  {
+    VORWriteGroup group;
+    ASSERT_EQ(VORWriteFileAtomic(target.string(), "first"), S_OK);
+    VORWriteGroup::OnFailure(target.string(), [&undone] { ++undone; });
+    ASSERT_EQ(VORWriteFileAtomic(target.string(), "second"), S_OK);
+    // A group opened inside joins the open one.
+    {
+      VORWriteGroup inner;
+      EXPECT_TRUE(inner.Commit().empty());
+    }
+    EXPECT_EQ(Read(target), "old");
+    EXPECT_TRUE(group.Commit().empty());
+  }
+  EXPECT_EQ(Read(target), "second");
+  EXPECT_EQ(undone, 0); // the first write was replaced, not failed
+  EXPECT_EQ(Entries(), std::vector<std::string>{"doc.vorpart"});
+
+  // A group closed without a commit leaves every target as it was.
+  {
+    VORWriteGroup group;
+    ASSERT_EQ(VORWriteFileAtomic(target.string(), "third"), S_OK);
+    VORWriteGroup::OnFailure(target.string(), [&undone] { ++undone; });
+    ASSERT_EQ(VORWriteFileAtomic((Workspace() / "new.vorpart").string(), "x"), S_OK);
+  }
+  EXPECT_EQ(Read(target), "second");
+  EXPECT_EQ(undone, 1);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"doc.vorpart"});
+}
+
 } // namespace

@@ -244,13 +244,29 @@ int RunSave(const Options& options) {
     oldNames[document] = Shown(document);
 
   VORListPtrVORDocument saved, renamed, failed;
+  // The documents' files are written first and made durable together, then
+  // put in place in the order of the save.
+  std::vector<VORWriteGroup::Failure> notPlaced;
   {
+    VORWriteGroup group;
     ProgressBar bar(::isatty(STDERR_FILENO) == 1);
     VORUnicodeString prefix = "Saving ";
     hr = VORPdjDiscSaveManager::DoSave(bar.Task(), prefix, saved, renamed, failed);
+    notPlaced = group.Commit();
   }
   std::vector<VORDocument*> savedOnce = Unique(saved), renamedOnce = Unique(renamed),
                             failedOnce = Unique(failed);
+  std::string lastError;
+  for (const VORWriteGroup::Failure& failure : notPlaced) {
+    lastError = failure.path.str() + ": (file): " + VORFileProblem(failure.path, failure.error);
+    auto placedThere = [&](VORDocument* document) { return document->StorageName() == failure.path; };
+    for (VORDocument* document : savedOnce)
+      if (placedThere(document) &&
+          std::find(failedOnce.begin(), failedOnce.end(), document) == failedOnce.end())
+        failedOnce.push_back(document);
+    std::erase_if(savedOnce, placedThere);
+    std::erase_if(renamedOnce, placedThere);
+  }
 
   if (json) {
     ojson out;
@@ -281,7 +297,7 @@ int RunSave(const Options& options) {
 
   bool finished = session.Finish();
   if (!failedOnce.empty() || FAILED(hr)) {
-    std::string why = VORDocumentServices::GetLastError().str();
+    std::string why = lastError.empty() ? VORDocumentServices::GetLastError().str() : lastError;
     session.Fail(std::to_string(failedOnce.size()) +
                  (failedOnce.size() == 1 ? " document" : " documents") + " could not be saved" +
                  (why.empty() ? std::string() : " (last error: " + why + ")"));

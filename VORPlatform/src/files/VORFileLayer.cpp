@@ -2,6 +2,7 @@
 #include "VORLoadHooks.h"
 #include "VORSystemServices.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -11,6 +12,9 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -19,6 +23,8 @@ constexpr long long kDefaultMaxFileSize = 256LL << 20;
 // Atomic writes hand the content to the system in pieces of at most this size;
 // the fault hook counts these pieces.
 constexpr std::size_t kWriteChunk = 64 * 1024;
+// At most this many flushes of a write group wait on the disk at once.
+constexpr std::size_t kFlushThreads = 32;
 
 struct FaultState {
   VORFileFaults faults;
@@ -157,6 +163,57 @@ std::string TemporaryName(const std::string& directory, const std::string& name)
   return directory + "/." + name + ".tmp-" + suffix;
 }
 
+// A write of an open group waiting to be put in place.
+struct PendingWrite {
+  VORUnicodeString path;
+  std::string temporary;
+  std::string directory;
+  std::vector<std::function<void()>> undo;
+  bool superseded = false; // written again later in the group
+};
+
+struct GroupState {
+  bool open = false;
+  std::vector<PendingWrite> writes;
+};
+
+GroupState& Group() {
+  static thread_local GroupState state;
+  return state;
+}
+
+PendingWrite* LastPending(const VORUnicodeString& path) {
+  GroupState& group = Group();
+  if (!group.open) return nullptr;
+  for (auto it = group.writes.rbegin(); it != group.writes.rend(); ++it)
+    if (!it->superseded && it->path == path) return &*it;
+  return nullptr;
+}
+
+void Abandon(PendingWrite& write) {
+  ::unlink(write.temporary.c_str());
+  for (auto& undo : write.undo)
+    if (undo) undo();
+}
+
+void FlushFolder(const std::string& directory) {
+  // Some file systems cannot flush a folder; the file is in place all the same.
+  int folderFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd >= 0) {
+    ::fsync(folderFd);
+    ::close(folderFd);
+  }
+}
+
+// Makes a closed file durable: 0 or an errno value.
+int FlushClosed(const std::string& file) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int failure = ::fsync(fd) == 0 ? 0 : errno;
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  return failure;
+}
+
 HRESULT WriteFileAtomic(const VORUnicodeString& path, const std::string& content,
                         std::string* error) {
   VORNoteFileSystemQuery();
@@ -210,6 +267,21 @@ HRESULT WriteFileAtomic(const VORUnicodeString& path, const std::string& content
     data += written;
     left -= written;
   }
+
+  GroupState& group = Group();
+  if (group.open) {
+    // The group makes it durable and puts it in place at its commit.
+    int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return abandon("cannot be written: " + Problem(errno));
+    if (PendingWrite* earlier = LastPending(path)) {
+      ::unlink(earlier->temporary.c_str());
+      earlier->superseded = true;
+    }
+    group.writes.push_back({path, temporary, directory, {}, false});
+    return S_OK;
+  }
+
   if (Faults().faults.failFlush) return abandon("cannot be written: " + Problem(EIO));
   if (::fsync(fd) != 0) return abandon("cannot be written: " + Problem(errno));
   int closed = ::close(fd);
@@ -219,13 +291,8 @@ HRESULT WriteFileAtomic(const VORUnicodeString& path, const std::string& content
   if (::rename(temporary.c_str(), path.c_str()) != 0)
     return abandon("cannot be written: " + Problem(errno));
 
-  // The rename lasts once the folder's entry is on disk too. Some file systems
-  // cannot flush a folder; the file is in place all the same.
-  int folderFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd >= 0) {
-    ::fsync(folderFd);
-    ::close(folderFd);
-  }
+  // The rename lasts once the folder's entry is on disk too.
+  FlushFolder(directory);
   return S_OK;
 }
 
@@ -288,6 +355,96 @@ std::string VORFileProblem(const VORUnicodeString& path, const std::string& erro
 void VORSetFileFaults(const VORFileFaults& faults) {
   Faults().faults = faults;
   Faults().writes = 0;
+}
+
+// ---- Write groups ------------------------------------------------------------------
+
+VORWriteGroup::VORWriteGroup() : _owner(!Group().open) {
+  Group().open = true;
+}
+
+VORWriteGroup::~VORWriteGroup() {
+  if (!_owner) return;
+  GroupState& group = Group();
+  std::vector<PendingWrite> writes = std::move(group.writes);
+  group = GroupState();
+  for (PendingWrite& write : writes)
+    if (!write.superseded) Abandon(write);
+}
+
+bool VORWriteGroup::IsOpen() {
+  return Group().open;
+}
+
+VORUnicodeString VORWriteGroup::Pending(const VORUnicodeString& path) {
+  PendingWrite* write = LastPending(path);
+  return write ? VORUnicodeString(write->temporary) : VORUnicodeString();
+}
+
+void VORWriteGroup::OnFailure(const VORUnicodeString& path, std::function<void()> undo) {
+  if (PendingWrite* write = LastPending(path)) write->undo.push_back(std::move(undo));
+}
+
+std::vector<VORWriteGroup::Failure> VORWriteGroup::Commit() {
+  std::vector<Failure> failures;
+  if (!_owner) return failures;
+  GroupState& group = Group();
+  std::vector<PendingWrite> writes;
+  for (PendingWrite& write : group.writes)
+    if (!write.superseded) writes.push_back(std::move(write));
+  group.writes.clear();
+  VORNoteFileSystemQuery();
+
+  // Every temporary file made durable, the waits overlapped: the disk then
+  // takes them in one go instead of one after the other.
+  const VORFileFaults faults = Faults().faults;
+  std::vector<int> flushed(writes.size(), 0);
+  {
+    std::atomic<std::size_t> next{0};
+    auto flush = [&]() {
+      for (std::size_t i = next++; i < writes.size(); i = next++) {
+        const int number = static_cast<int>(i) + 1;
+        if (faults.failFlush || faults.failFlushOf == number)
+          flushed[i] = EIO;
+        else
+          flushed[i] = FlushClosed(writes[i].temporary);
+      }
+    };
+    const std::size_t threads = std::min<std::size_t>(writes.size(), kFlushThreads);
+    std::vector<std::thread> pool;
+    try {
+      for (std::size_t t = 1; t < threads; ++t)
+        pool.emplace_back(flush);
+    } catch (const std::system_error&) {
+      // Fewer threads: the flushes overlap less, and still all happen.
+    }
+    flush();
+    for (std::thread& thread : pool)
+      thread.join();
+  }
+
+  // Then each put in place, in the order of the writes, and each folder
+  // flushed once.
+  std::vector<std::string> folders;
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    PendingWrite& write = writes[i];
+    int failure = flushed[i];
+    if (failure == 0 && (faults.failRename || faults.failRenameOf == static_cast<int>(i) + 1))
+      failure = EIO;
+    if (failure == 0 && ::rename(write.temporary.c_str(), write.path.c_str()) != 0) failure = errno;
+    if (failure != 0) {
+      std::string error;
+      Failed(write.path, "cannot be written: " + Problem(failure), &error);
+      failures.push_back({write.path, error});
+      Abandon(write);
+      continue;
+    }
+    if (std::find(folders.begin(), folders.end(), write.directory) == folders.end())
+      folders.push_back(write.directory);
+  }
+  for (const std::string& folder : folders)
+    FlushFolder(folder);
+  return failures;
 }
 
 HRESULT VORFOpen(const VORUnicodeString& path, const char* mode, std::FILE*& file) {

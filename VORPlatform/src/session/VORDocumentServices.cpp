@@ -358,6 +358,23 @@ HRESULT VORDocumentServices::SaveAs(VORDocument* document, const VORUnicodeStrin
     return Fail(E_FAIL, target.str() + ": (file): " + VORFileProblem(target, problem));
   if (!native || flag != 0) return S_OK;
 
+  // In a write group the file is put in place later: should that fail, the
+  // document is as it was before this save, modified, with the snapshot of
+  // the file that stays.
+  const VORUnicodeString pending = VORWriteGroup::Pending(target);
+  if (!pending.IsEmpty()) {
+    document->AddRef();
+    std::shared_ptr<VORDocument> held(document, [](VORDocument* d) { d->Release(); });
+    VORWriteGroup::OnFailure(
+        target, [held, status = document->_dirtyStatus, snapshot = document->_fileSnapshot,
+                 version = document->_minimalVersion]() {
+          held->_dirtyStatus = status == VOROmbDocNotModified ? VOROmbDocModified : status;
+          held->SetModifiedInMemory(true);
+          held->_fileSnapshot = snapshot;
+          held->_minimalVersion = version;
+        });
+  }
+
   // The document now lives in the new file.
   VORUnicodeString old = document->_storageName;
   if (target != old) {
@@ -394,7 +411,8 @@ HRESULT VORDocumentServices::SaveAs(VORDocument* document, const VORUnicodeStrin
   }
   document->_saved = true;
   document->_readOnly = false;
-  document->_fileSnapshot = VORFileSnapshot::Of(target, content);
+  // A file waiting in a write group has the size and time the target will have.
+  document->_fileSnapshot = VORFileSnapshot::Of(pending.IsEmpty() ? target : pending, content);
   if (VORFindDocKind(target) && VORFindDocKind(target)->json)
     document->_minimalVersion =
         written.empty() ? VersionManagement::GetFirstVersion() : VORUnicodeString(written);

@@ -670,3 +670,75 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"Flush", Faults(0, false, true, false), {}},
         FaultCase{"Rename", Faults(0, false, false, true), {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The same save in a write group: the files are written, made durable
+// together and put in place at the commit. A file that is not put in place
+// keeps its old content and its document is modified again.
+TEST_F(DiscSaveTest, ASaveInAWriteGroupThatFailsAtTheCommitLeavesTheFileAndTheDocumentModified) {
+  struct Case {
+    const char* name;
+    VORFileFaults faults;
+    const char* notPlaced; // null: every file placed
+  };
+  // The writes come in the order a (as a2), b, top.
+  VORFileFaults flushOfB, renameOfTop;
+  flushOfB.failFlushOf = 2;
+  renameOfTop.failRenameOf = 3;
+  const Case cases[] = {
+      {"none", {}, nullptr},
+      {"the flush of b", flushOfB, "b.vorpart"},
+      {"putting top in place", renameOfTop, "top.vorproduct"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(Workspace());
+    std::filesystem::create_directories(Workspace());
+    Doc("top.vorproduct", {"a.vorpart", "b.vorpart"});
+    Doc("a.vorpart");
+    Doc("b.vorpart");
+    for (const char* name : {"top.vorproduct", "a.vorpart", "b.vorpart"})
+      Open(name);
+    std::map<std::string, std::string> before;
+    for (const char* name : {"top.vorproduct", "a.vorpart", "b.vorpart"})
+      before[name] = Read(Ws().Path(name));
+    ASSERT_EQ(VORPdjDiscSaveManager::AddDoc(D("top.vorproduct"), 1), S_OK);
+    ASSERT_EQ(VORPdjDiscSaveManager::AddDoc(D("a.vorpart"), 1, Ws().Path("a2.vorpart")), S_OK);
+    ASSERT_EQ(VORPdjDiscSaveManager::AddDoc(D("b.vorpart"), 1), S_OK);
+    std::vector<VORWriteGroup::Failure> failures;
+    VORListPtrVORDocument saved, renamed, failed;
+    {
+      VORWriteGroup group;
+      VORSetFileFaults(c.faults);
+      EXPECT_EQ(Save(saved, renamed, failed), S_OK) << c.name;
+      // Nothing is in place before the commit.
+      EXPECT_EQ(FolderEntries().size(), 3u + 3u) << c.name; // three temporary files beside
+      failures = group.Commit();
+      VORSetFileFaults(VORFileFaults{});
+    }
+    EXPECT_EQ(failed.Size(), 0) << c.name;
+    Strings entries = {"a.vorpart", "a2.vorpart", "b.vorpart", "top.vorproduct"};
+    EXPECT_EQ(FolderEntries(), entries) << c.name;
+    EXPECT_EQ(Read(Ws().Path("a.vorpart")), before["a.vorpart"]) << c.name;
+    for (const char* name : {"b.vorpart", "top.vorproduct"}) {
+      bool placed = !c.notPlaced || std::string(c.notPlaced) != name;
+      VORDocument* document = D(name[0] == 'b' ? "b.vorpart" : "top.vorproduct");
+      ASSERT_TRUE(document) << c.name;
+      if (placed) {
+        EXPECT_EQ(document->GetDirtyStatus(), VOROmbDocNotModified) << c.name << " " << name;
+        continue;
+      }
+      ASSERT_EQ(failures.size(), 1u) << c.name;
+      EXPECT_EQ(failures[0].path, Ws().Path(name)) << c.name;
+      EXPECT_EQ(Read(Ws().Path(name)), before[name]) << c.name;
+      EXPECT_EQ(document->GetDirtyStatus(), VOROmbDocModified) << c.name << " " << name;
+      EXPECT_TRUE(document->IsModifiedInMemory()) << c.name;
+    }
+    if (!c.notPlaced) {
+      EXPECT_TRUE(failures.empty()) << c.name;
+    }
+    if (!c.notPlaced || std::string(c.notPlaced) != "top.vorproduct") {
+      EXPECT_EQ(RecordedTargets(Ws().Path("top.vorproduct")), (Strings{"a2.vorpart", "b.vorpart"}))
+          << c.name;
+    }
+    VORSession::GetPtrSession()->UnloadAll();
+  }
+}
