@@ -117,6 +117,8 @@ public:
   // Settings of the vault itself (schema version, imports done).
   virtual HRESULT GetMeta(const std::string& key, std::string& value) = 0;
   virtual HRESULT SetMeta(const std::string& key, const std::string& value) = 0;
+  // Every key of the settings, in order; E_NOTIMPL from an index that cannot list them.
+  virtual HRESULT MetaKeys(std::vector<std::string>& keys);
 };
 
 // Opens (creating when missing) the SQLite index in a file. busyTimeoutMs:

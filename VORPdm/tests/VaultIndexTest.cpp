@@ -3,6 +3,7 @@
 #include "VaultTestSupport.h"
 
 #include "VORPdmVault.h"
+#include "VORVaultMaintenance.h"
 
 namespace {
 
@@ -112,6 +113,87 @@ TEST_F(VaultIndexTest, ItemsSeeEachOperationsChange) {
   // The vault dropped: nothing is known any more.
   VORVault::SetCurrent(nullptr);
   EXPECT_EQ(VORPdmVault::Find(piston), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+class VaultMaintenanceTest : public VaultTest {};
+
+// gc never removes what a change under way has stored and not yet named: it
+// waits for the change, and afterwards the file is named.
+TEST_F(VaultMaintenanceTest, GcWaitsForAChangeThatStoredAFile) {
+  OpenVault();
+  std::unique_ptr<VORVault> other;
+  std::string error;
+  ASSERT_EQ(VORVault::Open((Workspace() / "vault").string(), other, error, nullptr, 200), S_OK)
+      << error;
+  VORIVaultIndex& index = Vault().Index();
+  ASSERT_EQ(index.Begin(), S_OK);
+  std::string hash;
+  ASSERT_EQ(Vault().Store().Put("bytes of a revision", hash, &error), S_OK) << error;
+  VORVaultCollection collection;
+  EXPECT_EQ(VORVaultCollect(*other, false, collection, error), E_FAIL);
+  EXPECT_NE(error.find("busy"), std::string::npos) << error;
+  EXPECT_TRUE(Vault().Store().Has(hash));
+
+  VORVaultItem item;
+  item.partNumber = "bracket";
+  item.fileType = "VORPart";
+  ASSERT_EQ(index.SaveItem(item), S_OK);
+  VORVaultRevision revision;
+  revision.itemId = item.id;
+  revision.number = 1;
+  revision.fileName = "bracket.vorpart";
+  revision.hash = hash;
+  revision.author = "alice";
+  ASSERT_EQ(index.AddRevision(revision), S_OK);
+  ASSERT_EQ(index.Commit(), S_OK);
+  ASSERT_EQ(VORVaultCollect(*other, false, collection, error), S_OK) << error;
+  EXPECT_TRUE(collection.removed.empty());
+  EXPECT_TRUE(Vault().Store().Has(hash));
+  VORVaultCheck check;
+  EXPECT_EQ(VORVaultVerify(*other, check, error), S_OK) << error;
+  EXPECT_EQ(check.rows, 1);
+}
+
+// An archive read back gives the same rows; one that names a stored file it
+// does not hold leaves the new vault as it was.
+TEST_F(VaultMaintenanceTest, ArchiveRoundTripAndARefusedImport) {
+  CopyExample();
+  OpenVault();
+  Open("assembly.vorproduct");
+  ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
+  const std::string archive = (Workspace() / "vault.tar").string();
+  VORVaultArchiveCount written, read;
+  std::string error;
+  ASSERT_EQ(VORVaultExport(Vault(), archive, written, error), S_OK) << error;
+  EXPECT_EQ(written.items, 8);
+  const std::string before = DumpIndex();
+
+  StartCase("copy");
+  OpenVault();
+  ASSERT_EQ(VORVaultImportArchive(Vault(), archive, read, error), S_OK) << error;
+  EXPECT_EQ(read.items, written.items);
+  EXPECT_EQ(read.stored, written.stored);
+  EXPECT_EQ(DumpIndex(), before);
+
+  // The archive cut after its index: the stored files are missing.
+  std::string bytes = Read(archive);
+  std::size_t index = bytes.find("store/");
+  ASSERT_NE(index, std::string::npos);
+  ASSERT_EQ(VORWriteFileAtomic((Workspace() / "cut.tar").string(),
+                               bytes.substr(0, index) + std::string(1024, '\0')),
+            S_OK);
+  StartCase("cut");
+  OpenVault();
+  const std::string empty = DumpIndex();
+  EXPECT_EQ(VORVaultImportArchive(Vault(), (Workspace() / "cut.tar").string(), read, error),
+            E_FAIL);
+  EXPECT_NE(error.find("named by a row but missing"), std::string::npos) << error;
+  EXPECT_EQ(DumpIndex(), empty);
+  EXPECT_TRUE(StoredFiles().empty());
 }
 
 } // namespace

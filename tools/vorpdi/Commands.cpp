@@ -16,6 +16,7 @@
 #include "TreeCommand.h"
 #include "UndoCheckout.h"
 #include "Unloadable.h"
+#include "Vault.h"
 
 #include <iostream>
 
@@ -36,6 +37,7 @@ int RunCommand(const Options& options) {
   if (options.command == "save") return RunSave(options);
   if (options.command == "replace") return RunReplace(options);
   if (options.command == "status") return RunStatus(options);
+  if (options.command == "vault") return RunVault(options);
   std::cerr << "vorpdi: unknown command '" << options.command << "'\n";
   return kExitUsage;
 }

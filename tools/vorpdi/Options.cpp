@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "Vault.h"
+
 #include <charconv>
 #include <cstring>
 
@@ -71,7 +73,7 @@ bool CheckCommandOptions(const Options& options, const std::vector<std::string>&
 bool IsPdmCommand(const std::string& command) {
   return command == "checkin" || command == "checkout" || command == "undo-checkout" ||
          command == "revise" || command == "release" || command == "replace-rev" ||
-         command == "log";
+         command == "log" || command == "vault";
 }
 
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
@@ -111,6 +113,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       if (!next(options.previewFormat)) return false;
     } else if (arg == "--descriptor" && options.command == "preview") {
       options.descriptor = true;
+    } else if (arg == "--dry-run" && options.command == "vault" && options.subcommand == "gc") {
+      options.dryRun = true;
     } else if ((arg == "--dry-run" || arg == "--bunch" || arg == "--force") &&
                options.command == "replace") {
       (arg == "--dry-run" ? options.dryRun
@@ -225,10 +229,20 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       if (!IsCommand(arg)) {
         error = "unknown command '" + arg +
                 "' (expected tree, items, unloadable, bom, preview, save, status, replace, "
-                "insert, checkin, checkout, undo-checkout, release, revise, replace-rev or log)";
+                "insert, checkin, checkout, undo-checkout, release, revise, replace-rev, log or "
+                "vault)";
         return false;
       }
       options.command = arg;
+    } else if (options.command == "vault" && options.subcommand.empty()) {
+      if (!FindVaultSubcommand(arg)) {
+        std::string names;
+        for (const VaultSubcommand& subcommand : VaultSubcommands())
+          names += (names.empty() ? "" : ", ") + std::string(subcommand.name);
+        error = "vault: unknown subcommand '" + arg + "' (expected " + names + ")";
+        return false;
+      }
+      options.subcommand = arg;
     } else {
       options.files.push_back(arg);
     }
@@ -237,6 +251,30 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   if (options.command.empty()) {
     error = "no command given";
     return false;
+  }
+  if (options.command == "vault") {
+    if (options.subcommand.empty()) {
+      error = "vault: no subcommand given";
+      return false;
+    }
+    const VaultSubcommand& subcommand = *FindVaultSubcommand(options.subcommand);
+    const int count = static_cast<int>(options.files.size());
+    if (count < subcommand.minArgs || count > subcommand.maxArgs) {
+      error = "vault " + options.subcommand + ": expected " +
+              (subcommand.maxArgs == 0 ? std::string("no argument")
+                                       : std::string(*subcommand.usage ? subcommand.usage : "")) +
+              ", got " + std::to_string(count) + (count == 1 ? " argument" : " arguments");
+      return false;
+    }
+    if ((options.dryRun && options.subcommand != "gc") || options.all ||
+        !options.renames.empty()) {
+      error = std::string(options.dryRun ? "--dry-run is an option of vault gc and save"
+                          : options.all  ? "--all is an option of the save command"
+                                         : "--rename is an option of the save command");
+      return false;
+    }
+    if (!CheckCommandOptions(options, given, error)) return false;
+    return CheckFormat(options, error);
   }
   if (options.files.empty()) {
     error = options.command + ": no document file given";
@@ -286,7 +324,8 @@ constexpr const char kSessionStateNote[] =
     "document they loaded (a component of a product). Each is applied once all files are\n"
     "open, edits first; a file that is not in the session is an error.\n";
 
-std::string HelpText(const std::string& command) {
+std::string HelpText(const std::string& command, const std::string& subcommand) {
+  if (command == "vault") return VaultHelpText(subcommand);
   if (command == "tree")
     return "usage: vorpdi tree [options] FILE...\n"
            "\n"
@@ -564,6 +603,7 @@ std::string HelpText(const std::string& command) {
          "  revise      open a new revision of released items\n"
          "  replace-rev replace a part by another revision of it in its products\n"
          "  log         the revision history of an item\n"
+         "  vault       work on a vault as a whole: verify, gc, export, import\n"
          "\n"
          "  vorpdi COMMAND --help   help of a command\n"
          "  vorpdi --version        the version\n"

@@ -10,6 +10,7 @@ enum class OutputFormat { Text, Json, Dot, CycloneDx, Csv };
 
 struct Options {
   std::string command; // tree, items, unloadable, bom, preview, save, replace, checkin, ...
+  std::string subcommand; // vault: verify, gc, export, import, ...
   std::vector<std::string> files;
   OutputFormat format = OutputFormat::Text;
   bool components = true; // expose components as items of their own
@@ -55,5 +56,6 @@ bool IsPdmCommand(const std::string& command);
 
 // Parses argv; on a usage error answers false and a message naming the problem.
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
-// The help text of the tool (command empty) or of one command.
-std::string HelpText(const std::string& command);
+// The help text of the tool (command empty), of one command or of one
+// subcommand of vault.
+std::string HelpText(const std::string& command, const std::string& subcommand = "");

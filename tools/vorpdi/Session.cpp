@@ -138,7 +138,9 @@ bool ToolSession::OpenVault(const Options& options, std::string& error) {
       error = options.vault + ": no such vault file";
       return false;
     }
-    if (options.command != "checkin") {
+    // A vault read back from an archive goes into a new folder too.
+    if (options.command != "checkin" &&
+        !(options.command == "vault" && options.subcommand == "import")) {
       error = options.vault + ": no such vault folder (vorpdi checkin makes one)";
       return false;
     }
@@ -213,7 +215,11 @@ bool ToolSession::Start(const Options& options) {
 }
 
 void ToolSession::Fail(const std::string& error) const {
-  std::cerr << "vorpdi " << (_options ? _options->command : std::string()) << ": "
+  std::cerr << "vorpdi "
+            << (_options ? _options->command +
+                               (_options->subcommand.empty() ? "" : " " + _options->subcommand)
+                         : std::string())
+            << ": "
             << EscapeControl(error) << "\n";
 }
 

@@ -14,7 +14,8 @@ int Run(int argc, char** argv) {
   Options options;
   std::string error;
   if (!ParseOptions(argc, argv, options, error)) {
-    std::cerr << "vorpdi: " << EscapeControl(error) << "\n\n" << HelpText(options.command);
+    std::cerr << "vorpdi: " << EscapeControl(error) << "\n\n"
+              << HelpText(options.command, options.subcommand);
     return kExitUsage;
   }
   if (options.command == "version") {
@@ -22,7 +23,7 @@ int Run(int argc, char** argv) {
     return kExitOk;
   }
   if (options.help) {
-    std::cout << HelpText(options.command);
+    std::cout << HelpText(options.command, options.subcommand);
     return kExitOk;
   }
   return RunCommand(options);

@@ -98,6 +98,7 @@ const char* const kSaveWorkspaceFile =
     "ON CONFLICT(path) DO UPDATE SET item_id = excluded.item_id, revision = excluded.revision";
 const char* const kNamedHashes = "SELECT hash FROM revisions UNION ALL SELECT hash FROM previews";
 const char* const kGetMeta = "SELECT value FROM meta WHERE key = ?";
+const char* const kMetaKeys = "SELECT key FROM meta ORDER BY key";
 const char* const kSetMeta = "INSERT INTO meta (key, value) VALUES (?, ?) "
                              "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
 #undef VOR_ITEM_COLUMNS
@@ -457,6 +458,16 @@ public:
     if (!s.Ok()) return SqlFail();
     s.Bind(1, key).Bind(2, value);
     return s.Step() == SQLITE_DONE ? S_OK : SqlFail();
+  }
+
+  HRESULT MetaKeys(std::vector<std::string>& keys) override {
+    Statement s(_statements, _db, kMetaKeys);
+    if (!s.Ok()) return SqlFail();
+    keys.clear();
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW)
+      keys.push_back(s.Text(0));
+    return rc == SQLITE_DONE ? S_OK : SqlFail();
   }
 
 private:

@@ -26,3 +26,8 @@ HRESULT VORIVaultIndex::EachNamedHash(const std::function<HRESULT(const std::str
   }
   return S_OK;
 }
+
+HRESULT VORIVaultIndex::MetaKeys(std::vector<std::string>& keys) {
+  keys.clear();
+  return E_NOTIMPL;
+}
