@@ -22,7 +22,7 @@
 struct VORLumEngineLine {
   // "saved", "stored", "skipped", "preview", "preview kept", "checked out",
   // "checked in", "unloaded", "copied", "re-routed", "revision", "released",
-  // "kept" (a file of an older revision a check-out leaves as it is)
+  // "kept" (a file of an older revision a check-out leaves as it is), "discarded"
   std::string action;
   std::string path;   // the workspace file
   std::string detail; // part number, revision, reason
@@ -43,6 +43,13 @@ VOR_EXPORT const VORLumEngineReport& VORLumEngineLastReport();
 
 // Empties the report (engine unload).
 VOR_EXPORT void VORLumEngineResetReport();
+
+// Whether a check-out may go over a workspace file whose bytes are not those
+// of the revision the index says it holds: such a file carries work that is
+// in no revision, so a check-out refuses it unless told to discard it (each
+// such file then gets a line "discarded"). Off after load and unload.
+VOR_EXPORT void VORLumEngineSetDiscardChanges(bool discard);
+VOR_EXPORT bool VORLumEngineDiscardChanges();
 
 // The user the engine works for: VOR_USER, else USER, else "user".
 VOR_EXPORT std::string VORLumEngineUser();

@@ -81,13 +81,15 @@ VOR_EXPORT HRESULT VORGetFolderStamp(const VORUnicodeString& realFolder, VORFold
 // emptied) when the folder cannot be read or holds more than maxEntries.
 VOR_EXPORT HRESULT VORReadFolderEntries(const VORUnicodeString& realFolder,
                                         std::vector<std::string>& plain,
-                                        std::vector<std::string>& others,
-                                        std::size_t maxEntries);
+                                        std::vector<std::string>& others, std::size_t maxEntries);
 // Splits a path at its last separator ("/" or "\"): directory without the
 // trailing separator, and the file name. A path without separator has an empty
 // directory.
 VOR_EXPORT void VORSplitPath(const VORUnicodeString& path, VORUnicodeString& directory,
                              VORUnicodeString& fileName);
+// True when a path holds a control character (below 0x20, or DEL): document
+// files cannot name such a file, so nothing may be saved under such a name.
+VOR_EXPORT bool VORHoldsControlCharacter(const std::string& path);
 // The file name of a path: what VORSplitPath gives after the last separator.
 VOR_EXPORT VORUnicodeString VORGetFileName(const VORUnicodeString& path);
 // The text after the last "." of the file name (not of a folder), or empty.

@@ -86,6 +86,13 @@ struct VORPdiFileChange {
   std::string error;
 };
 
+// A document that stays in the session and points at a file that leaves the
+// disk: without that file it cannot be opened from the disk again.
+struct VORPdiNeededFile {
+  VORUnicodeString document; // its storage name
+  VORUnicodeString path;     // the file that leaves
+};
+
 // What a file operation did, step by step.
 struct VORPdiFileOperationReport {
   // Why the operation was refused before it began (VORPdiCheckFileOperation);
@@ -113,6 +120,10 @@ struct VORPdiFileOperationReport {
   VORRawCollint bunchStatuses;
   // The session reporter's messages after the operation.
   std::vector<std::string> reporterMessages;
+  // The staying documents that point at a file the operation removed, as
+  // they were before it; missing: those whose file is gone afterwards.
+  std::vector<VORPdiNeededFile> neededLeaving;
+  std::vector<VORPdiNeededFile> missing;
 };
 
 // What the operation would do (VORPdiPreviewFileOperation).
@@ -147,6 +158,8 @@ struct VORPdiFileOperationPreview {
     bool editorClosed = false; // move 3
   };
   std::vector<Leaving> leaving;
+  // The staying documents that point at a file that would leave.
+  std::vector<VORPdiNeededFile> neededLeaving;
   std::vector<VORPdiFileChange> fileChanges; // done stays false
 };
 

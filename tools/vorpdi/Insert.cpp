@@ -88,6 +88,14 @@ int RunInsert(const Options& options) {
   VORListValVORBaseUnknown_var fathers;
   fathers.Append(VORBaseUnknown_var(static_cast<VORIProduct*>(father)));
 
+  // The product would name such a file and could not be read again: refused
+  // before anything is inserted.
+  for (const std::string& file : options.files)
+    if (VORHoldsControlCharacter(file)) {
+      session.Fail(file + ": holds a control character");
+      return kExitFailed;
+    }
+
   std::vector<Inserted> inserted;
   std::vector<Refused> refused;
   std::vector<VORDialogRecord> dialogs;

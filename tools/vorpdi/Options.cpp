@@ -55,10 +55,14 @@ bool CheckFormat(const Options& options, std::string& error) {
 // and those parsed only after their command, are not listed.)
 bool CheckCommandOptions(const Options& options, const std::vector<std::string>& given,
                          std::string& error) {
-  static const std::pair<const char*, const char*> kOwners[] = {
-      {"--depth", "tree"},     {"--positions", "tree"}, {"--shared", "tree"},
-      {"--max-items", "tree"}, {"--flatten", "bom"},    {"--propagate", "checkout"},
-      {"--select", "items"}};
+  static const std::pair<const char*, const char*> kOwners[] = {{"--depth", "tree"},
+                                                                {"--positions", "tree"},
+                                                                {"--shared", "tree"},
+                                                                {"--max-items", "tree"},
+                                                                {"--flatten", "bom"},
+                                                                {"--propagate", "checkout"},
+                                                                {"--discard-changes", "checkout"},
+                                                                {"--select", "items"}};
   for (const std::string& option : given)
     for (const auto& [name, owner] : kOwners)
       if (option == name && options.command != owner) {
@@ -170,6 +174,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       options.wait = true;
     } else if (arg == "--propagate") {
       options.propagate = true;
+    } else if (arg == "--discard-changes") {
+      options.discardChanges = true;
     } else if (arg == "--flatten") {
       options.flatten = true;
     } else if (arg == "--max-items") {
@@ -481,13 +487,16 @@ std::string HelpText(const std::string& command, const std::string& subcommand) 
                "\n") +
            vaultOptions;
   if (command == "checkout")
-    return std::string("usage: vorpdi checkout --vault DIR [options] FILE...\n"
-                       "\n"
-                       "Checks the items of the files out for the user (VOR_USER, else USER): the\n"
-                       "latest revision is copied into the workspace when the file there differs,\n"
-                       "and the file becomes writable.\n"
-                       "\n"
-                       "  --propagate  also check out every checked-in file they point at\n") +
+    return std::string(
+               "usage: vorpdi checkout --vault DIR [options] FILE...\n"
+               "\n"
+               "Checks the items of the files out for the user (VOR_USER, else USER): the\n"
+               "latest revision is copied into the workspace when the file there differs,\n"
+               "and the file becomes writable. A file whose bytes are not those of the\n"
+               "revision it holds is refused, nothing changed, unless --discard-changes.\n"
+               "\n"
+               "  --propagate        also check out every checked-in file they point at\n"
+               "  --discard-changes  go over changed files (each said in a \"discarded\" line)\n") +
            vaultOptions;
   if (command == "undo-checkout")
     return std::string("usage: vorpdi undo-checkout --vault DIR [options] FILE...\n"

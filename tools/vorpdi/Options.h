@@ -34,13 +34,14 @@ struct Options {
   bool all = false;
   std::vector<std::pair<std::string, std::string>> renames;
   bool help = false;
-  bool propagate = false;    // checkout: what the files point at too
-  bool bunch = false;        // replace: unload the replaced documents as a bunch
-  bool force = false;        // replace: unload them even when not unloadable
-  std::string previewFormat; // preview: the format of the files to write
-  bool descriptor = false;   // preview: through each file's descriptor
-  std::string into;          // insert: PRODUCT_FILE[:COMPONENT] (files: what to insert)
-  bool save = false;         // insert: save the product afterwards
+  bool propagate = false;      // checkout: what the files point at too
+  bool discardChanges = false; // checkout: go over files that hold changes of their own
+  bool bunch = false;          // replace: unload the replaced documents as a bunch
+  bool force = false;          // replace: unload them even when not unloadable
+  std::string previewFormat;   // preview: the format of the files to write
+  bool descriptor = false;     // preview: through each file's descriptor
+  std::string into;            // insert: PRODUCT_FILE[:COMPONENT] (files: what to insert)
+  bool save = false;           // insert: save the product afterwards
   // status: the preview extensions; wait for a line on stdin before checking.
   std::vector<std::string> previewExtensions{"png", "cgr"};
   bool wait = false;

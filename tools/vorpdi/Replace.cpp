@@ -83,10 +83,28 @@ json ChangeJson(const VORPdiFileChange& change, const PathNames& name, bool dryR
   return j;
 }
 
+// "assembly.vorproduct -> bolt.vorpart": a staying document and the file it
+// points at that leaves.
+std::vector<std::string> NeededLines(const std::vector<VORPdiNeededFile>& needed,
+                                     const PathNames& name) {
+  std::vector<std::string> lines;
+  for (const VORPdiNeededFile& file : needed)
+    lines.push_back(name(file.document) + " -> " + name(file.path));
+  return lines;
+}
+
+json NeededJson(const std::vector<VORPdiNeededFile>& needed, const PathNames& name) {
+  json array = json::array();
+  for (const VORPdiNeededFile& file : needed)
+    array.push_back({{"document", name(file.document)}, {"path", name(file.path)}});
+  return array;
+}
+
 int PrintPreview(const VORPdiFileOperationPreview& preview, const Options& options,
                  const PathNames& name) {
   bool stops = false;
   std::vector<std::string> unload, refused, holders, reroutes, access, leaving, changes;
+  std::vector<std::string> needed = NeededLines(preview.neededLeaving, name);
   for (const auto& replaced : preview.replaced) {
     if (replaced.unloadable || replaced.forced) {
       unload.push_back(name(replaced.document) + (replaced.forced ? " (forced)" : ""));
@@ -153,6 +171,8 @@ int PrintPreview(const VORPdiFileOperationPreview& preview, const Options& optio
       out["leaving"].push_back({{"path", name(leave.path)},
                                 {"loaded", leave.loaded},
                                 {"editorClosed", leave.editorClosed}});
+    out["neededLeaving"] = NeededJson(preview.neededLeaving, name);
+    out["wouldLeaveMissing"] = !stops && !needed.empty() && !options.force;
     out["fileChanges"] = json::array();
     for (const auto& change : preview.fileChanges)
       out["fileChanges"].push_back(ChangeJson(change, name, true));
@@ -166,14 +186,22 @@ int PrintPreview(const VORPdiFileOperationPreview& preview, const Options& optio
   Section("would re-route", reroutes);
   Section("access rights", access);
   Section("files that leave", leaving);
+  if (!needed.empty()) Section("staying documents that point at a file that leaves", needed);
   Section("file changes", changes);
-  std::cout << (stops ? "the operation would stop at the unload: no file would change\n"
-                      : "the operation would go through\n");
+  if (stops)
+    std::cout << "the operation would stop at the unload: no file would change\n";
+  else if (!needed.empty() && !options.force)
+    std::cout << "the operation would go through, but would leave the workspace missing files "
+                 "that staying documents need (it would fail; --force accepts it)\n";
+  else
+    std::cout << "the operation would go through\n";
   return kExitOk;
 }
 
 int PrintReport(const VORPdiFileOperationReport& report, HRESULT result, const Options& options,
                 const PathNames& name) {
+  // A file that a staying document needs, gone, is a failure unless forced.
+  bool ok = SUCCEEDED(result) && (report.missing.empty() || options.force);
   std::vector<std::string> unloaded, leaving, changes, rerouted, closed, reopened, restore, logged,
       bunch;
   for (const VORUnicodeString& path : report.unloaded)
@@ -214,7 +242,7 @@ int PrintReport(const VORPdiFileOperationReport& report, HRESULT result, const O
     out["format"] = 1;
     out["dryRun"] = false;
     out["bunch"] = options.bunch;
-    out["ok"] = SUCCEEDED(result);
+    out["ok"] = ok;
     out["unloadFailed"] = FAILED(report.storeResult);
     out["filesChanged"] = report.filesChanged;
     out["rerouteFailed"] = FAILED(report.rerouteResult);
@@ -253,8 +281,9 @@ int PrintReport(const VORPdiFileOperationReport& report, HRESULT result, const O
            {"status",
             VORPdiUnloadDocuments::StatusNames(report.bunchStatuses[static_cast<int>(i) + 1])}});
     out["reporter"] = report.reporterMessages;
+    out["missing"] = NeededJson(report.missing, name);
     WriteJson(std::cout, out);
-    return SUCCEEDED(result) ? kExitOk : kExitFailed;
+    return ok ? kExitOk : kExitFailed;
   }
   Section("unloaded", unloaded);
   Section("could not unload", logged);
@@ -270,8 +299,16 @@ int PrintReport(const VORPdiFileOperationReport& report, HRESULT result, const O
   Section("editors reopened", reopened);
   Section("paths to restore", restore);
   Section("session reporter", report.reporterMessages);
-  std::cout << (SUCCEEDED(result) ? "done\n" : "the operation failed\n");
-  return SUCCEEDED(result) ? kExitOk : kExitFailed;
+  if (!report.missing.empty())
+    Section("staying documents that point at a file that left", NeededLines(report.missing, name));
+  if (FAILED(result))
+    std::cout << "the operation failed\n";
+  else if (!ok)
+    std::cout << "the workspace misses files that staying documents need: their documents stay "
+                 "loaded; restore the files (--force accepts this)\n";
+  else
+    std::cout << "done\n";
+  return ok ? kExitOk : kExitFailed;
 }
 
 } // namespace

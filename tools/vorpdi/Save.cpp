@@ -53,6 +53,11 @@ bool StackRenames(const Options& options, std::string& error) {
                         "that loads it)";
       return false;
     }
+    // The documents that point at it would name it, and could not be read.
+    if (VORHoldsControlCharacter(newFile)) {
+      error = newFile + ": holds a control character";
+      return false;
+    }
     if (FAILED(VORGetRealPath(newFile, newPath)) || newPath.IsEmpty()) {
       error = newFile + ": --rename: not a path";
       return false;
@@ -165,8 +170,9 @@ void PrintAnalysis(const VORPdjDiscSaveAnalysis& a, bool json) {
   std::vector<std::string> files;
   size_t width = 4;
   for (int i = 1; i <= n; ++i) {
-    std::string file = Shown(a.documents[i]);
-    if (!a.newFileNames[i].IsEmpty()) file += " => " + Shown(a.newFileNames[i].str());
+    std::string file = EscapeControl(Shown(a.documents[i]));
+    if (!a.newFileNames[i].IsEmpty())
+      file += " => " + EscapeControl(Shown(a.newFileNames[i].str()));
     width = std::max(width, file.size());
     files.push_back(std::move(file));
   }
@@ -193,8 +199,8 @@ void PrintAnalysis(const VORPdjDiscSaveAnalysis& a, bool json) {
   std::cout << "\n";
   for (int k = 1; k <= a.removedFrom.Size(); ++k)
     std::cout << "  " << a.removedFrom[k] << " -> " << a.removedTo[k] << "  ("
-              << Shown(a.documents[a.removedFrom[k]]) << " -> "
-              << Shown(a.documents[a.removedTo[k]]) << ")\n";
+              << EscapeControl(Shown(a.documents[a.removedFrom[k]])) << " -> "
+              << EscapeControl(Shown(a.documents[a.removedTo[k]])) << ")\n";
   std::cout << "saved first (renamed, pointed at through a removed link): " << Numbers(a.preSave)
             << "\n";
   std::cout << "order: " << Numbers(a.ordered) << "\n";
@@ -288,7 +294,7 @@ int RunSave(const Options& options) {
       if (documents.empty()) std::cout << " none";
       std::cout << "\n";
       for (VORDocument* document : documents)
-        std::cout << "  " << name(document) << "\n";
+        std::cout << "  " << EscapeControl(name(document)) << "\n";
     };
     list("saved", savedOnce, [](VORDocument* d) { return Shown(d); });
     list("renamed", renamedOnce, [&](VORDocument* d) { return oldNames[d] + " -> " + Shown(d); });

@@ -136,6 +136,7 @@ VORBaseUnknown* CreateEngine(VORBaseUnknown* object) {
 // chose otherwise.
 constexpr const char* kPrintedExports = "BRASK_FENWICK_CGM_WVAB";
 bool gPrintedExportsSet = false;
+bool gDiscardChanges = false;
 
 } // namespace
 
@@ -147,6 +148,7 @@ HRESULT VORLumEngineLoad() {
   VORPdiEngineRecorder::Withdraw("LUMEngine");
   VORDictionary::Register("VORLumEngine", 2, "LUMEngine", VORIPdiEngineInt::IID(), &CreateEngine,
                           nullptr, kFramework);
+  gDiscardChanges = false;
   return S_OK;
 }
 
@@ -156,4 +158,13 @@ void VORLumEngineUnload() {
   VORLumEngineResetReport();
   if (gPrintedExportsSet) VORResetEnv(kPrintedExports);
   gPrintedExportsSet = false;
+  gDiscardChanges = false;
+}
+
+void VORLumEngineSetDiscardChanges(bool discard) {
+  gDiscardChanges = discard;
+}
+
+bool VORLumEngineDiscardChanges() {
+  return gDiscardChanges;
 }

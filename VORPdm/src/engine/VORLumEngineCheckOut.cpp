@@ -90,6 +90,18 @@ HRESULT CheckOutItems(VORIDBItemInt_var& item, bool propagate) {
                  "): not checked out");
         continue;
       }
+      // Bytes that are not those of the revision the file holds are work
+      // that no revision keeps: whatever the file's mode says (root, a
+      // chmod, a share that drops it), the check-out does not go over them.
+      if (const VORVaultRevision* held = target.Held();
+          held && VORFileExists(target.path) && HashOf(target.path) != held->hash) {
+        const std::string since = RevisionText(target, held->number);
+        if (!VORLumEngineDiscardChanges())
+          return Failure(Name(target) + ": check-out refused: the file differs from " + since +
+                         " and its changes are in no revision (check it in, or move it away, "
+                         "to keep them; --discard-changes drops them)");
+        Line("discarded", target.path, "changes of the file (since " + since + ")");
+      }
       taken[i] = true;
     }
     std::vector<WorkspaceChange> changes;
@@ -212,6 +224,18 @@ HRESULT ReplaceRevision(VORIDBItemInt_var& item, const VORUnicodeString& revisio
     std::string destination = (file.parent_path() / (file.stem().string() + "-rev" + numberText +
                                                      file.extension().string()))
                                   .string();
+    // A file of that name is the user's unless the index has it as this very
+    // revision and its bytes are that revision's (the replace made again).
+    if (VORFileExists(destination)) {
+      VORVaultWorkspaceFile there;
+      bool same = vault->Index().FindWorkspaceFile(destination, there) == S_OK &&
+                  there.itemId == target.item.id && there.revision == number &&
+                  HashOf(destination) == wanted->hash;
+      if (!same)
+        return Failure(FileName(destination) + ": replace revision refused: the file exists and " +
+                       "is not " + RevisionText(target, number) +
+                       " (move it away; going over it would lose it)");
+    }
     WorkspaceChange change;
     change.target = &target;
     change.destination = destination;

@@ -43,8 +43,7 @@ const char* JsonTypeName(const json& value) {
 // scheme, and a last component that is a name.
 bool IsPathText(const std::string& text) {
   if (text.empty()) return false;
-  for (unsigned char c : text)
-    if (c < 0x20 || c == 0x7f) return false;
+  if (VORHoldsControlCharacter(text)) return false;
   if (text.find("://") != std::string::npos) return false;
   char last = text.back();
   if (last == '/' || last == '\\') return false;

@@ -57,13 +57,21 @@ public:
   }
 
   // The content of the document file, with minimalVersion when it is not
-  // empty, or false and the field of a text that the format cannot hold (JSON
-  // holds UTF-8 text only).
+  // empty, or false and why the format cannot hold it: a text that is not
+  // UTF-8 (JSON holds UTF-8 text only), a path with a control character (the
+  // reader takes it for no file path).
   bool Document(const VORDocument& document, const std::string& minimalVersion, ojson& root,
                 std::string& invalid) const {
+    _controlPath.clear();
     root = DocumentJson(document, minimalVersion);
+    if (!_controlPath.empty()) {
+      invalid = "\"" + _controlPath + "\": holds a control character";
+      return false;
+    }
     invalid = VORFindInvalidUtf8(root);
-    return invalid.empty();
+    if (invalid.empty()) return true;
+    invalid += ": not UTF-8 text, which the document format cannot hold";
+    return false;
   }
 
 private:
@@ -102,6 +110,7 @@ private:
   }
 
   std::string Relative(const VORUnicodeString& path) const {
+    if (_controlPath.empty() && VORHoldsControlCharacter(path.str())) _controlPath = path.str();
     fs::path relative = fs::path(path.str()).lexically_relative(fs::path(_folder.str()));
     return relative.empty() ? path.str() : relative.generic_string();
   }
@@ -169,6 +178,7 @@ private:
 
   VORUnicodeString _folder;
   VORUnicodeString _stem;
+  mutable std::string _controlPath; // the first path written that holds a control character
 };
 
 namespace {
@@ -330,6 +340,10 @@ HRESULT VORDocumentServices::SaveAs(VORDocument* document, const VORUnicodeStrin
     if (!kind || document->GetType() != kind->type)
       return Fail(E_INVALIDARG, target.str() + ": (path): the extension does not hold a " +
                                     document->GetType().str());
+    // A new name that the documents pointing at it could write and never read
+    // back. (A file already named so is still saved where it is.)
+    if (target != document->_storageName && VORHoldsControlCharacter(target.str()))
+      return Fail(E_INVALIDARG, target.str() + ": holds a control character");
     if (flag == 0 && target == document->_storageName && document->DocReadOnly())
       return Fail(E_ACCESSDENIED, target.str() + ": (document): read-only");
     VORSession* session = document->GetSession();
@@ -339,8 +353,7 @@ HRESULT VORDocumentServices::SaveAs(VORDocument* document, const VORUnicodeStrin
     std::string invalid;
     if (kind->json) {
       if (FAILED(DocumentText(*document, target, content, written, invalid)))
-        return Fail(E_FAIL, target.str() + ": " + invalid +
-                                ": not UTF-8 text, which the document format cannot hold");
+        return Fail(E_FAIL, target.str() + ": " + invalid);
     } else if (document->_storageName.IsEmpty() ||
                FAILED(VORReadFile(document->_storageName, content))) {
       return Fail(E_FAIL, document->DisplayName().str() + ": (file): cannot be read");

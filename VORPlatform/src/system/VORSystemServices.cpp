@@ -222,6 +222,12 @@ void VORSplitPath(const VORUnicodeString& path, VORUnicodeString& directory,
   fileName = s.substr(at + 1);
 }
 
+bool VORHoldsControlCharacter(const std::string& path) {
+  for (unsigned char c : path)
+    if (c < 0x20 || c == 0x7f) return true;
+  return false;
+}
+
 VORUnicodeString VORGetFileName(const VORUnicodeString& path) {
   const std::string& s = path.str();
   std::size_t at = s.find_last_of("/\\");

@@ -238,6 +238,9 @@ void ReadPlan(const std::string& content, const fs::path& folder, VORPdiFileOper
       read.revision = revision.string();
       if (entry.contains("destination")) {
         std::string destinationText = StringField(entry, field, "destination", false);
+        // The documents re-routed to it would name it and could not be read.
+        if (VORHoldsControlCharacter(destinationText))
+          Refuse(field + ".destination", "holds a control character");
         fs::path destination = Resolve(folder, destinationText, field + ".destination");
         FileFacts destinationFacts = FactsOf(destination);
         if (!destinationFacts.kindProblem.empty())
@@ -431,6 +434,25 @@ std::string MovedSinceThePlan(const VORUnicodeString& path, bool mustExist) {
   return "";
 }
 
+// The loaded documents whose own file stays and that point at a file the plan
+// removes, in the order of the session and of their pointed files.
+std::vector<VORPdiNeededFile> NeedersOfLeavingFiles(const VORPdiFileOperationPlan& plan) {
+  using M = VORPdiUnloadReloadManager;
+  std::vector<VORPdiNeededFile> found;
+  std::set<std::string> leaving;
+  for (const VORPdiFileOperationEntry& entry : plan.entries)
+    if (entry.move == M::MoveLeaving || entry.move == M::MoveLeavingClosed)
+      leaving.insert(entry.path.str());
+  VORSession* session = VORSession::GetPtrSession();
+  if (leaving.empty() || !session) return found;
+  for (VORDocument* document : session->GetListOfDocuments()) {
+    if (!document || document->IsNull() || leaving.count(document->StorageName().str())) continue;
+    for (const VORUnicodeString& pointed : document->PointedFileNames())
+      if (leaving.count(pointed.str())) found.push_back({document->StorageName(), pointed});
+  }
+  return found;
+}
+
 bool Inside(const VORUnicodeString& path, const VORUnicodeString& folder) {
   return IsInside(fs::path(path.str()).lexically_normal(), fs::path(folder.str()));
 }
@@ -547,6 +569,8 @@ HRESULT VORPdiRunFileOperation(const VORPdiFileOperationPlan& plan,
     if (entry.move == M::MoveReplaced) destinations.Append(entry.FinalPath());
   }
 
+  report.neededLeaving = NeedersOfLeavingFiles(plan);
+
   // Step 1.
   std::vector<VORVar<VORDocument>> before = SessionDocuments();
   std::vector<EditorSnapshot> editorsBefore = Editors();
@@ -622,6 +646,8 @@ HRESULT VORPdiRunFileOperation(const VORPdiFileOperationPlan& plan,
       report.rerouted[i].saved = true;
 
   CollectErrors(report);
+  for (const VORPdiNeededFile& needed : report.neededLeaving)
+    if (!VORFileExists(needed.path)) report.missing.push_back(needed);
   bool changeFailed = false;
   for (const VORPdiFileChange& change : report.fileChanges)
     if (!change.done) changeFailed = true;
@@ -683,6 +709,7 @@ HRESULT VORPdiPreviewFileOperation(const VORPdiFileOperationPlan& plan,
   }
 
   preview.reroutes = PointingDocuments(plan, nullptr);
+  preview.neededLeaving = NeedersOfLeavingFiles(plan);
   for (const VORPdiFileOperationEntry& entry : plan.entries) {
     if (entry.move == M::MoveLeaving || entry.move == M::MoveLeavingClosed) {
       VORDocument* document = LoadedDocument(entry.path);

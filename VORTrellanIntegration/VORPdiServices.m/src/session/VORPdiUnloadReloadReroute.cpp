@@ -24,6 +24,7 @@
 #include "session/VORPdiUnloadReloadHelpers.h"
 
 #include <memory>
+#include <unordered_set>
 
 namespace {
 
@@ -198,19 +199,28 @@ HRESULT VORPdiUnloadReloadManager::CheckFilePresenceOnDisc(VORListValVORUnicodeS
     leavingNames.RemoveValue(document->StorageName());
   }
 
-  // Second split: what staying documents point at is rescued.
+  // Second split: what staying documents point at is rescued. Their links
+  // come through their pointed symbols; the files their products place are
+  // needed as much (a product whose instance file is gone cannot be opened),
+  // so those rescue a leaving document too, and a placed file that is no
+  // longer on disk is a path to restore.
   for (int s = 1; s <= staying.Size(); ++s) {
     VORDocument* document = staying[s];
     VORIPointedSymbols_var symbols(document);
-    if (!symbols) continue;
     VORListValVORUnicodeString names;
-    symbols->GetPointedFileNames(names);
-    for (const VORUnicodeString& name : names) {
+    if (symbols) symbols->GetPointedFileNames(names);
+    int linked = names.Size();
+    std::unordered_set<VORUnicodeString> listed(names.begin(), names.end());
+    for (const VORUnicodeString& placed : document->PointedFileNames())
+      if (listed.insert(placed).second) names.Append(placed);
+    for (int n = 1; n <= names.Size(); ++n) {
+      const VORUnicodeString& name = names[n];
       VORUnicodeString real;
       if (FAILED(VORGetRealPath(name, real)) || real.IsEmpty()) continue;
       int candidate = allNames.Locate(real);
       if (candidate == 0) {
-        if (SUCCEEDED(VORPdiIsDocValidForTrellan(real))) AppendOnce(paths, real);
+        bool needed = n <= linked || FAILED(VORFileStat(real));
+        if (needed && SUCCEEDED(VORPdiIsDocValidForTrellan(real))) AppendOnce(paths, real);
         continue;
       }
       if (leavingNames.Locate(real) == 0) continue; // already staying
