@@ -1,12 +1,12 @@
 // The file layer: what it refuses to read, and atomic writes that never lose
 // the file they replace nor leave a temporary file behind.
 #include "VORDocumentServices.h"
+#include "VORHostTestFixture.h"
 #include "VORPdiTrellanSettings.h"
 #include "VORPdmVault.h"
 #include "VORRegistry.h"
 #include "VORSession.h"
 #include "VORSystemServices.h"
-#include "VORHostTestFixture.h"
 #include "VORWorkspace.h"
 
 #include <csignal>
@@ -138,6 +138,22 @@ TEST_F(FileLayerTest, AnAtomicWriteKeepsTheModeAndIgnoresALinkPlantedAtTheOldTem
   EXPECT_TRUE(Contains(error, "does not exist")) << error;
   EXPECT_EQ(Entries(), (std::vector<std::string>{"fresh.vorpart", "pipe.vorpart", "secret.vorpart",
                                                  "victim.txt"}));
+}
+
+// Any name the file system takes can be written: the temporary file's name
+// does not grow with the target's.
+TEST_F(FileLayerTest, AnAtomicWriteTakesNamesUpToTheSystemsLongest) {
+  for (std::size_t length : {200u, 237u, 238u, 251u, 255u}) {
+    std::string name = std::string(length - 8, 'n') + ".vorpart";
+    fs::path target = Workspace() / name;
+    std::string error;
+    ASSERT_EQ(VORWriteFileAtomic(target.string(), "first", error), S_OK) << length << ": " << error;
+    ASSERT_EQ(VORWriteFileAtomic(target.string(), "second", error), S_OK)
+        << length << ": " << error;
+    EXPECT_EQ(Read(target), "second") << length;
+    EXPECT_EQ(Entries(), std::vector<std::string>{name}) << length;
+    fs::remove(target);
+  }
 }
 
 TEST_F(FileLayerTest, AFailedWriteLeavesTheOriginalIntactAndNoTemporaryFile) {

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -63,8 +64,10 @@ public:
   }
 
   // The leaves (documents that place nothing) below the root, each with its
-  // quantity multiplied through the sub-assemblies that place it.
-  void Flatten() {
+  // quantity multiplied through the sub-assemblies that place it. False, and
+  // the document named, when a total is past what a quantity can hold: it is
+  // refused rather than printed wrapped.
+  bool Flatten(std::string& error) {
     std::vector<long long> total(_components.size(), 0);
     std::vector<int> users(_components.size(), 0);
     for (const BomComponent& component : _components)
@@ -80,7 +83,14 @@ public:
       ready.pop_back();
       if (_components[next].children.empty() && next != 0) leaves.emplace_back(next, total[next]);
       for (auto [child, quantity] : _components[next].children) {
-        total[child] += total[next] * quantity;
+        long long placed = 0;
+        if (__builtin_mul_overflow(total[next], quantity, &placed) ||
+            __builtin_add_overflow(total[child], placed, &total[child])) {
+          error = _components[child].file + ": its total quantity is past " +
+                  std::to_string(std::numeric_limits<long long>::max()) +
+                  " (the quantities multiplied through the products that place it)";
+          return false;
+        }
         if (--users[child] == 0) ready.push_back(child);
       }
     }
@@ -93,6 +103,7 @@ public:
       flat.back().children.clear();
     }
     _components = std::move(flat);
+    return true;
   }
 
   const std::vector<BomComponent>& Components() const { return _components; }
@@ -131,7 +142,8 @@ private:
   void AddQuantity(int parent, int child, int quantity) {
     for (auto& [placed, total] : _components[parent].children)
       if (placed == child) {
-        total += quantity;
+        if (__builtin_add_overflow(total, quantity, &total))
+          total = std::numeric_limits<long long>::max();
         return;
       }
     _components[parent].children.emplace_back(child, quantity);
@@ -267,7 +279,11 @@ int RunBom(const Options& options) {
     bom.Build(root);
     VOREDBItemIntAdapter::SetChildrenLoadMode(0);
   }
-  if (options.flatten) bom.Flatten();
+  std::string error;
+  if (options.flatten && !bom.Flatten(error)) {
+    session.Fail(error);
+    return kExitFailed;
+  }
   switch (options.format) {
   case OutputFormat::CycloneDx:
     WriteCycloneDx(bom.Components(), std::cout);

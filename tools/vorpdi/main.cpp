@@ -4,6 +4,7 @@
 #include "Options.h"
 #include "Output.h"
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -32,6 +33,10 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write fails with EFBIG: the writer says so and
+  // removes its temporary file, where the signal would kill the process
+  // midway.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Whatever goes wrong unexpectedly is reported, never an abort.
   try {
     return Run(argc, argv);

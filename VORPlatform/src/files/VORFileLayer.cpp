@@ -150,7 +150,9 @@ int WriteSome(int fd, const char* data, std::size_t size, std::size_t& written) 
   }
 }
 
-std::string TemporaryName(const std::string& directory, const std::string& name) {
+// A name of fixed length in the target's folder: a target name of any legal
+// length (up to the system's 255 bytes) still has a temporary beside it.
+std::string TemporaryName(const std::string& directory) {
   static std::atomic<unsigned> counter{0};
   static std::mt19937_64 random(
       std::random_device{}() ^ static_cast<std::uint64_t>(::getpid()) << 32 ^
@@ -160,7 +162,7 @@ std::string TemporaryName(const std::string& directory, const std::string& name)
   std::string suffix;
   for (int i = 0; i < 12; ++i, bits /= 36)
     suffix += digits[bits % 36];
-  return directory + "/." + name + ".tmp-" + suffix;
+  return directory + "/.vor-tmp-" + suffix;
 }
 
 // A write of an open group waiting to be put in place.
@@ -236,7 +238,7 @@ HRESULT WriteFileAtomic(const VORUnicodeString& path, const std::string& content
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = TemporaryName(directory, name.str());
+    temporary = TemporaryName(directory);
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno == ENOENT)
       return Failed(path, "cannot be written: the folder " + directory + " does not exist", error);
