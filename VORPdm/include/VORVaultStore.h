@@ -9,11 +9,31 @@
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 // The SHA-256 of bytes, as 64 lower-case hex digits.
 VOR_EXPORT std::string VORSha256Hex(const std::string& bytes);
+// The SHA-256 of a file, read a buffer at a time (never whole in memory);
+// size: its length in bytes.
+VOR_EXPORT HRESULT VORSha256File(const std::string& path, std::string& hex,
+                                 long long* size = nullptr, std::string* error = nullptr);
+
+// A SHA-256 fed piece by piece.
+class VOR_EXPORT VORSha256 {
+public:
+  VORSha256();
+  ~VORSha256();
+  VORSha256(const VORSha256&) = delete;
+  VORSha256& operator=(const VORSha256&) = delete;
+  void Update(const void* data, std::size_t size);
+  // The digest of what was fed, as 64 lower-case hex digits; starts again.
+  std::string HexDigest();
+
+private:
+  void* _context;
+};
 
 // The stored files of a vault, one per content, named after its SHA-256.
 class VOR_EXPORT VORVaultStore : public VORIVaultStore {

@@ -23,6 +23,28 @@ TEST(Sha256Test, KnownDigests) {
     EXPECT_EQ(VORSha256Hex(c.input), c.digest) << c.input.size() << " bytes";
 }
 
+// The same digests fed piece by piece (pieces across block boundaries), and
+// read from files larger than the read buffer.
+TEST_F(VORTest, Sha256StreamsPiecesAndFiles) {
+  const std::string big = std::string(3 << 20, 'a') + "tail";
+  const std::string digest = VORSha256Hex(big);
+  VORSha256 sha;
+  for (std::size_t at = 0, piece = 1; at < big.size(); at += piece, piece = piece * 7 % 100003 + 1)
+    sha.Update(big.data() + at, std::min(piece, big.size() - at));
+  EXPECT_EQ(sha.HexDigest(), digest);
+  EXPECT_EQ(sha.HexDigest(), VORSha256Hex("")); // starts again once read
+
+  WriteFile("big.bin", big);
+  std::string hex;
+  long long size = 0;
+  ASSERT_EQ(VORSha256File((Workspace() / "big.bin").string(), hex, &size), S_OK);
+  EXPECT_EQ(hex, digest);
+  EXPECT_EQ(size, static_cast<long long>(big.size()));
+  std::string error;
+  EXPECT_EQ(VORSha256File((Workspace() / "none").string(), hex, nullptr, &error), E_FAIL);
+  EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
+}
+
 class VaultStoreTest : public VaultTest {};
 
 TEST_F(VaultStoreTest, SameContentIsStoredOnceAndDamageIsFound) {

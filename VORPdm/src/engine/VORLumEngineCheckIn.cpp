@@ -97,10 +97,9 @@ struct Plan {
   bool save = false;  // the session saves it first
   bool store = false; // a new revision
   bool touch = false; // its item changes (new revision or end of check-out)
-  std::string bytes;
-  std::string hash;
+  std::string hash;   // of the file as it will be stored; its bytes are read only to store them
   std::vector<VORVaultPreview> previews;
-  std::vector<std::string> previewBytes;
+  std::vector<std::string> previewFiles; // beside each preview: the file it is read from
 };
 
 // One item has one file in a check-in. Two files with one UUID are the same
@@ -146,9 +145,8 @@ HRESULT StoreRevisions(VORIDBItemInt_var& item, VORIProgressTaskUI* progress, bo
       Plan& plan = plans[i];
       if (FAILED(Lookup(*vault, target))) return E_FAIL;
       if (FAILED(CheckOneFilePerItem(targets, i))) return E_FAIL;
-      if (FAILED(VORReadFile(target.path, plan.bytes)))
+      if (FAILED(VORSha256File(target.path, plan.hash)))
         return Failure(target.path + ": cannot be read");
-      plan.hash = VORSha256Hex(plan.bytes);
       plan.save = NeedsSave(target);
       const VORVaultRevision* held = target.Held();
       plan.store = plan.save || !held || held->hash != plan.hash;
@@ -193,11 +191,8 @@ HRESULT StoreRevisions(VORIDBItemInt_var& item, VORIProgressTaskUI* progress, bo
       Target& target = targets[i];
       Plan& plan = plans[i];
       if (!plan.store) continue;
-      if (plan.save) {
-        if (FAILED(VORReadFile(target.path, plan.bytes)))
-          return Failure(target.path + ": cannot be read");
-        plan.hash = VORSha256Hex(plan.bytes);
-      }
+      if (plan.save && FAILED(VORSha256File(target.path, plan.hash)))
+        return Failure(target.path + ": cannot be read");
       for (const std::string& format : PreviewFormats(target)) {
         std::vector<std::string> files = PreviewFiles(target, format);
         if (PreviewUpToDate(target, format, files)) {
@@ -215,14 +210,12 @@ HRESULT StoreRevisions(VORIDBItemInt_var& item, VORIProgressTaskUI* progress, bo
         }
         int sheet = files.size() > 1 ? 1 : 0;
         for (const std::string& file : files) {
-          std::string bytes;
-          if (FAILED(VORReadFile(file, bytes))) return Failure(file + ": cannot be read");
           VORVaultPreview preview;
           preview.format = format;
           preview.sheet = sheet ? sheet++ : 0;
           preview.fileName = FileName(file);
           plan.previews.push_back(preview);
-          plan.previewBytes.push_back(std::move(bytes));
+          plan.previewFiles.push_back(file);
         }
       }
     }
@@ -250,20 +243,25 @@ HRESULT StoreRevisions(VORIDBItemInt_var& item, VORIProgressTaskUI* progress, bo
       if (FAILED(vault->Index().SaveItem(target.item))) return Failure(vault->Index().LastError());
       int number = target.Latest();
       if (plan.store) {
+        // One file's bytes in memory at a time, whatever the size of the check-in.
+        std::string bytes;
+        if (FAILED(VORReadFile(target.path, bytes)))
+          return Failure(target.path + ": cannot be read");
         VORVaultRevision revision;
-        if (FAILED(StoreBytes(*vault, target.path, plan.bytes, revision.hash))) return E_FAIL;
+        if (FAILED(StoreBytes(*vault, target.path, bytes, revision.hash))) return E_FAIL;
         revision.itemId = target.item.id;
         revision.number = ++number;
         revision.fileName = FileName(target.path);
-        revision.size = static_cast<long long>(plan.bytes.size());
+        revision.size = static_cast<long long>(bytes.size());
         revision.author = user;
         revision.createdAt = now;
         if (FAILED(vault->Index().AddRevision(revision)))
           return Failure(vault->Index().LastError());
         for (std::size_t p = 0; p < plan.previews.size(); ++p) {
           VORVaultPreview& preview = plan.previews[p];
-          if (FAILED(StoreBytes(*vault, preview.fileName, plan.previewBytes[p], preview.hash)))
-            return E_FAIL;
+          if (FAILED(VORReadFile(plan.previewFiles[p], bytes)))
+            return Failure(plan.previewFiles[p] + ": cannot be read");
+          if (FAILED(StoreBytes(*vault, preview.fileName, bytes, preview.hash))) return E_FAIL;
           preview.itemId = target.item.id;
           preview.revision = number;
           if (FAILED(vault->Index().AddPreview(preview)))

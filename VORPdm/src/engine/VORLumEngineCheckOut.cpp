@@ -15,9 +15,9 @@ namespace {
 
 // The hash of a workspace file, empty when it cannot be read.
 std::string HashOf(const std::string& path) {
-  std::string bytes;
-  if (!VORFileExists(path) || FAILED(VORReadFile(path, bytes))) return {};
-  return VORSha256Hex(bytes);
+  std::string hash;
+  if (!VORFileExists(path) || FAILED(VORSha256File(path, hash))) return {};
+  return hash;
 }
 
 // The change that puts a revision into the workspace: its stored file when
