@@ -50,6 +50,15 @@ cmake --build "$work/consumer" >/dev/null
 "$work/consumer/vorpdi-consumer" "$example/crankshaft.vorproduct" >"$work/consumer.txt"
 grep -q "piston.vorpart" "$work/consumer.txt" ||
   { echo "check-install: the consumer printed no tree" >&2; cat "$work/consumer.txt" >&2; exit 1; }
+# The assembly's piston links back to the assembly: the consumer marks the
+# cycle and ends.
+"$work/consumer/vorpdi-consumer" "$example/assembly.vorproduct" >"$work/assembly.txt" ||
+  { echo "check-install: the consumer failed on the assembly" >&2; exit 1; }
+if ! grep -q "assembly.vorproduct  (cycle)" "$work/assembly.txt" || [ "$(wc -l <"$work/assembly.txt")" -gt 100 ]; then
+  echo "check-install: the consumer did not stop at the assembly's cycle" >&2
+  head -n 40 "$work/assembly.txt" >&2
+  exit 1
+fi
 # ... and with pkg-config (the .pc file finds its prefix from its own folder:
 # the moved tree is reached through PKG_CONFIG_PATH alone).
 pcdir=$(dirname "$(find "$prefix" -name vorpdiservices.pc | head -n 1)")
