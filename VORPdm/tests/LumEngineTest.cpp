@@ -150,6 +150,48 @@ TEST_P(LumEngineTest, RefusalsChangeNothingAndSayWhy) {
          return hr;
        },
        [](LumEngineTest& t) { return t.CheckIn("housing.vorpart"); }, "checked out by bob"},
+      {"undo check-out of a changed file whose document is locked",
+       [](LumEngineTest& t) {
+         HRESULT hr = t.CheckIn("housing.vorpart");
+         if (SUCCEEDED(hr)) hr = t.CheckOut("housing.vorpart");
+         VORWriteFileAtomic(t.Ws("housing.vorpart"), Read(t.Ws("housing.vorpart")) + " ");
+         if (VORDocument* housing = t.LoadedDocument(t.Ws("housing.vorpart"))) housing->Lock();
+         return hr;
+       },
+       [](LumEngineTest& t) {
+         VORIDBItemInt_var item = t.Item("housing.vorpart");
+         return VORPdiEngineUndoCheckOut(item);
+       },
+       "cannot be unloaded, nothing was changed"},
+      {"check-out of a file someone else holds",
+       [](LumEngineTest& t) {
+         HRESULT hr = t.CheckIn("housing.vorpart");
+         VORSetEnv("VOR_USER", "bob");
+         if (SUCCEEDED(hr)) hr = t.CheckOut("housing.vorpart");
+         VORSetEnv("VOR_USER", "alice");
+         return hr;
+       },
+       [](LumEngineTest& t) { return t.CheckOut("housing.vorpart"); },
+       "check-out refused: the item is checked out by bob (PDM state 2)"},
+      {"check-in of a checked-in part with edits of its own",
+       [](LumEngineTest& t) {
+         HRESULT hr = t.CheckIn("housing.vorpart");
+         if (VORDocument* housing = t.LoadedDocument(t.Ws("housing.vorpart"))) housing->SetDirty();
+         return hr;
+       },
+       [](LumEngineTest& t) { return t.CheckIn("housing.vorpart"); },
+       "refused: the item is checked in (PDM state 1); it carries unsaved edits: check it out "
+       "first"},
+      {"check-in of a checked-in product whose part changed",
+       [](LumEngineTest& t) {
+         HRESULT hr = t.CheckIn("assembly.vorproduct");
+         if (SUCCEEDED(hr)) hr = t.CheckOut("housing.vorpart");
+         if (VORDocument* housing = t.LoadedDocument(t.Ws("housing.vorpart"))) housing->SetDirty();
+         return hr;
+       },
+       [](LumEngineTest& t) { return t.CheckIn("assembly.vorproduct"); },
+       "assembly.vorproduct (assembly): check-in refused: the item is checked in (PDM state 1); "
+       "it must be saved because a file it points at changed: check it out first"},
       {"a new revision of an item that is not released",
        [](LumEngineTest& t) { return t.CheckIn("housing.vorpart"); },
        [](LumEngineTest& t) {
@@ -170,6 +212,10 @@ TEST_P(LumEngineTest, RefusalsChangeNothingAndSayWhy) {
     EXPECT_EQ(c.refused(*this), E_FAIL);
     EXPECT_NE(VORLumEngineLastReport().error.find(c.reason), std::string::npos)
         << VORLumEngineLastReport().error;
+    // Nothing was done, so nothing is reported as done.
+    if (std::string(c.what).find("check-in") == std::string::npos)
+      for (const VORLumEngineLine& line : VORLumEngineLastReport().lines)
+        ADD_FAILURE() << "reported: " << line.action << " " << line.path << " " << line.detail;
     EXPECT_EQ(DumpIndex(), index);
     EXPECT_EQ(Read(Ws("housing.vorpart")), housing);
     EXPECT_EQ(ReadOnly(Ws("housing.vorpart")), readOnly);

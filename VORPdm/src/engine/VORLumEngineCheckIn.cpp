@@ -92,6 +92,17 @@ bool NeedsSave(const Target& target) {
                              target.document->IsModifiedInMemory());
 }
 
+// Why a document of the check-in must be saved, for a refusal: its own edits,
+// a synchronisation, or only a file it points at that changed.
+const char* WhySaved(const Target& target) {
+  VORDocument* document = target.document;
+  if (document->IsModifiedInMemory() || document->GetDirtyStatus() == VOROmbDocModified)
+    return "it carries unsaved edits";
+  if (document->GetDirtyStatus() == VOROmbDocModifiedBySynchro)
+    return "it was changed by a synchronisation and must be saved";
+  return "it must be saved because a file it points at changed";
+}
+
 // One file of the check-in: what it is and what becomes of it.
 struct Plan {
   bool save = false;  // the session saves it first
@@ -154,8 +165,8 @@ HRESULT StoreRevisions(VORIDBItemInt_var& item, VORIProgressTaskUI* progress, bo
       if (!plan.touch) continue; // unchanged, and nobody works on it
       if (!Authorised(kCheckIn, target) || !HeldByMe(kCheckIn, target)) {
         if (plan.save && target.State() != VORVaultStateNew && !IsMine(target))
-          Failure(VORLumEngineLastReport().error +
-                  "; it must be saved because a file it points at changed: check it out first");
+          Failure(VORLumEngineLastReport().error + "; " + WhySaved(target) +
+                  ": check it out first");
         return E_FAIL;
       }
     }

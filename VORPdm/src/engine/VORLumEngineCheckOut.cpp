@@ -51,7 +51,8 @@ HRESULT ChangeState(VORIDBItemInt_var& item, const Operation& operation, const c
     return S_OK;
   });
   if (SUCCEEDED(hr)) ProtectFiles(targets);
-  return hr;
+  // A refusal (the workspace could not change) rolls the index back too.
+  return OnlyWhatWasDone(hr);
 }
 
 } // namespace
@@ -123,7 +124,7 @@ HRESULT CheckOutItems(VORIDBItemInt_var& item, bool propagate) {
     return ChangeWorkspace(*vault, changes);
   });
   if (SUCCEEDED(hr)) ProtectFiles(targets);
-  return hr;
+  return OnlyWhatWasDone(hr);
 }
 
 HRESULT UndoCheckOutItem(VORIDBItemInt_var& item) {

@@ -135,6 +135,11 @@ HRESULT Failure(const std::string& error) {
   return E_FAIL;
 }
 
+HRESULT OnlyWhatWasDone(HRESULT hr) {
+  if (FAILED(hr)) TheReport().lines.clear();
+  return hr;
+}
+
 VORVault* TheVault() {
   VORVault* vault = VORVault::Current();
   if (!vault) Failure("no vault is open (give the vault folder with --vault DIR)");

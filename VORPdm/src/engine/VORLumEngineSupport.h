@@ -54,6 +54,9 @@ void StartReport(const char* operation);
 void Line(const std::string& action, const std::string& path, const std::string& detail);
 // Sets the report's error; E_FAIL.
 HRESULT Failure(const std::string& error);
+// An operation that failed and changed nothing reports no line of what it
+// was about to do: its lines go, its error stays. Answers hr.
+HRESULT OnlyWhatWasDone(HRESULT hr);
 
 // The vault, or null (and the report's error).
 VORVault* TheVault();
