@@ -1,5 +1,6 @@
 // The stored files of a vault: one file per content, named after the SHA-256
-// of its bytes, so that a file checked in unchanged is stored once.
+// of its bytes, so that a file checked in unchanged is stored once; the file
+// holds the content compressed with zstd when that is smaller, else as it is.
 //
 //   <vault>/store/<first two hex digits>/<64 hex digits>
 #pragma once
@@ -43,7 +44,10 @@ public:
 
   // True for 64 lower-case hex digits: the only names the store builds paths from.
   static bool IsHash(const std::string& hash);
-  // The path of a stored file; empty for a text that is not a hash.
+  // Where the stored file of a hash lies; empty for a text that is not a hash.
+  std::string FileOf(const std::string& hash) const;
+  // The stored file's path when its bytes are the content as it is (not
+  // compressed), so that it may be copied; empty otherwise.
   std::string PathOf(const std::string& hash) const override;
 
   // Stores bytes and answers their hash. The file is written and flushed

@@ -144,6 +144,66 @@ TEST_F(VaultStoreTest, ReplacedStoredFilesAreFoundAndMendedOrRefused) {
   }
 }
 
+// Contents are stored compressed when that is smaller and read back as they
+// were, whatever they look like; a stored file of an older vault (its bytes
+// as they are) reads as before; damage to either form is found.
+TEST_F(VaultStoreTest, StoredFilesAreCompressedAndEveryFormReadsBack) {
+  namespace fs = std::filesystem;
+  VORVaultStore store((Workspace() / "store").string());
+  const std::string frameMagic("\x28\xb5\x2f\xfd", 4);
+  std::string random;
+  for (unsigned x = 1; random.size() < 4096; x = x * 1103515245u + 12345u)
+    random += static_cast<char>(x >> 24);
+  struct Case {
+    const char* name;
+    std::string content;
+    bool smaller; // stored in fewer bytes than the content
+  };
+  const std::vector<Case> cases = {
+      {"text that compresses", std::string(20000, 'x') + "{\"a\": 1}", true},
+      {"incompressible bytes", random, false},
+      {"bytes that start like a frame", frameMagic + "not a frame at all", false},
+      {"a frame stored as content", frameMagic + std::string(12, '\0'), false},
+      {"empty", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string hash, bytes, error;
+    ASSERT_TRUE(SUCCEEDED(store.Put(c.content, hash, &error))) << error;
+    EXPECT_EQ(hash, VORSha256Hex(c.content));
+    const std::string file = store.FileOf(hash);
+    const auto size = fs::file_size(file);
+    EXPECT_EQ(size < c.content.size(), c.smaller) << size;
+    // Only a file that holds the content as it is may be copied as it is
+    // (one that starts like a frame is not taken for it).
+    EXPECT_EQ(store.PathOf(hash).empty(),
+              Read(file) != c.content || c.content.rfind(frameMagic, 0) == 0);
+    ASSERT_EQ(store.Get(hash, bytes, &error), S_OK) << error;
+    EXPECT_EQ(bytes, c.content);
+    EXPECT_EQ(store.Put(c.content, hash, &error), S_FALSE);
+
+    // A byte changed: damaged, and storing the content again mends it.
+    if (c.content.empty()) continue;
+    std::string stored = Read(file);
+    stored[stored.size() / 2] ^= 0x20;
+    ASSERT_EQ(VORWriteFileAtomic(file, stored), S_OK);
+    EXPECT_EQ(store.Get(hash, bytes, &error), E_FAIL);
+    EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+    EXPECT_EQ(store.Put(c.content, hash, &error), S_FALSE);
+    ASSERT_EQ(store.Get(hash, bytes, &error), S_OK) << error;
+    EXPECT_EQ(bytes, c.content);
+  }
+  // An older vault's stored file: the content itself, compressible or not.
+  const std::string old = std::string(5000, 'y');
+  const std::string hash = VORSha256Hex(old);
+  WriteFile("store/" + hash.substr(0, 2) + "/" + hash, old);
+  std::string bytes, error, again;
+  ASSERT_EQ(store.Get(hash, bytes, &error), S_OK) << error;
+  EXPECT_EQ(bytes, old);
+  EXPECT_EQ(store.PathOf(hash), store.FileOf(hash));
+  EXPECT_EQ(store.Put(old, again, &error), S_FALSE);
+}
+
 // Names that the index might hold never make paths outside the store.
 TEST_F(VaultStoreTest, OnlyHashesNameStoredFiles) {
   VORVaultStore store((Workspace() / "store").string());

@@ -6,17 +6,15 @@
 
 namespace {
 
-const char* const kVaultOptions =
-    "options:\n"
-    "  --vault DIR         the vault folder (required)\n"
-    "  --format text|json  output format (default text)\n";
+const char* const kVaultOptions = "options:\n"
+                                  "  --vault DIR         the vault folder (required)\n"
+                                  "  --format text|json  output format (default text)\n";
 
 } // namespace
 
 const std::vector<VaultSubcommand>& VaultSubcommands() {
   static const std::vector<VaultSubcommand> table = {
-      {"verify", "",
-       "check the rows against the stored files and back",
+      {"verify", "", "check the rows against the stored files and back",
        "Every row of the index (revisions and previews) names a stored file that exists and\n"
        "whose bytes hash to its name; every stored file is named by a row. Prints what is\n"
        "damaged, missing or left over, then a summary. Exit 1 when anything is wrong.\n",

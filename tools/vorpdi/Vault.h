@@ -9,10 +9,10 @@
 #include <vector>
 
 struct VaultSubcommand {
-  const char* name;    // "verify"
-  const char* usage;   // what follows "vorpdi vault NAME" in the usage line
-  const char* summary; // one line of the list of subcommands
-  const char* help;    // the text of "vorpdi vault NAME --help" after the usage line
+  const char* name;     // "verify"
+  const char* usage;    // what follows "vorpdi vault NAME" in the usage line
+  const char* summary;  // one line of the list of subcommands
+  const char* help;     // the text of "vorpdi vault NAME --help" after the usage line
   int minArgs, maxArgs; // how many arguments (options.files) it takes
   int (*run)(const Options& options);
 };

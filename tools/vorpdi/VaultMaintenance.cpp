@@ -134,8 +134,8 @@ int RunVaultGc(const Options& options) {
       std::cout << "vault gc: nothing to remove\n";
     else
       std::cout << "vault gc: " << Counted(count, "stored file", "stored files")
-                << (options.dryRun ? " would be removed" : " removed") << " ("
-                << collection.bytes << " bytes)\n";
+                << (options.dryRun ? " would be removed" : " removed") << " (" << collection.bytes
+                << " bytes)\n";
   }
   return session.Finish() ? kExitOk : kExitFailed;
 }

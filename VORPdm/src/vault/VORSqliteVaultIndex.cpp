@@ -64,9 +64,9 @@ CREATE INDEX IF NOT EXISTS workspace_files_by_item ON workspace_files (item_id, 
 
 // The statements of the index. The lookups among them are the ones every
 // operation makes; each must find its rows through an index.
-#define VOR_ITEM_COLUMNS                                                                            \
+#define VOR_ITEM_COLUMNS                                                                           \
   "SELECT id, uuid, part_number, file_type, state, checked_out_by, checked_out_at FROM items "
-#define VOR_REVISION_COLUMNS                                                                        \
+#define VOR_REVISION_COLUMNS                                                                       \
   "SELECT item_id, number, file_name, hash, size, author, created_at, comment FROM revisions "
 const char* const kFindItemById = VOR_ITEM_COLUMNS "WHERE id = ?";
 const char* const kFindItemByUuid = VOR_ITEM_COLUMNS "WHERE uuid = ?";
@@ -80,8 +80,9 @@ const char* const kRevisionsOldestFirst =
     VOR_REVISION_COLUMNS "WHERE item_id = ? ORDER BY number ASC";
 const char* const kRevisionsNewestFirst =
     VOR_REVISION_COLUMNS "WHERE item_id = ? ORDER BY number DESC";
-const char* const kInsertRevision = "INSERT INTO revisions (item_id, number, file_name, hash, size, "
-                                    "author, created_at, comment) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+const char* const kInsertRevision =
+    "INSERT INTO revisions (item_id, number, file_name, hash, size, "
+    "author, created_at, comment) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
 const char* const kPreviewsOfRevision =
     "SELECT item_id, revision, format, sheet, file_name, hash FROM previews "
     "WHERE item_id = ? AND revision = ? ORDER BY format, sheet";
@@ -560,8 +561,10 @@ std::string VORVaultStateName(int state) {
 }
 
 std::vector<std::string> VORSqliteVaultIndexLookups() {
-  return {kFindItemById,         kFindItemByUuid,     kFindItemByPartNumber, kUpdateItem,
-          kRevisionsOldestFirst, kRevisionsNewestFirst, kPreviewsOfRevision, kFindWorkspaceFile,
+  return {kFindItemById,         kFindItemByUuid,
+          kFindItemByPartNumber, kUpdateItem,
+          kRevisionsOldestFirst, kRevisionsNewestFirst,
+          kPreviewsOfRevision,   kFindWorkspaceFile,
           kWorkspaceFilesOfItem, kGetMeta};
 }
 

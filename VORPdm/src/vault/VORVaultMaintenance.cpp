@@ -98,7 +98,7 @@ HRESULT ReadStore(const VORIVaultStore& store, StoreContent& content, std::strin
   std::vector<std::string> hashes;
   if (FAILED(store.Hashes(hashes, &error))) return E_FAIL;
   for (const std::string& hash : hashes)
-    content.files.emplace(hash, store.PathOf(hash).empty() ? hash : store.PathOf(hash));
+    content.files.emplace(hash, hash);
   return S_OK;
 }
 
@@ -136,6 +136,12 @@ HRESULT ReadFolder(const VORVaultStore& store, StoreContent& content, std::strin
     return E_FAIL;
   }
   return S_OK;
+}
+
+// Where a stored file lies: its path in a folder store, else its hash.
+std::string LocationOf(const VORIVaultStore& store, const std::string& hash) {
+  if (const auto* folder = dynamic_cast<const VORVaultStore*>(&store)) return folder->FileOf(hash);
+  return hash;
 }
 
 long long SizeOf(const std::string& path) {
@@ -201,7 +207,8 @@ bool ReadMember(std::ifstream& in, std::string& name, std::string& bytes, std::s
     return false;
   }
   name.assign(header, strnlen(header, 100));
-  if (header[345] != '\0') name = std::string(header + 345, strnlen(header + 345, 155)) + "/" + name;
+  if (header[345] != '\0')
+    name = std::string(header + 345, strnlen(header + 345, 155)) + "/" + name;
   char type = header[156];
   if (type != '0' && type != '\0') {
     error = name + ": not a plain file in the archive";
@@ -340,7 +347,8 @@ HRESULT LoadIndex(VORIVaultIndex& index, const json& dump, VORVaultArchiveCount&
       r.author = row.at("author").get<std::string>();
       r.createdAt = row.at("createdAt").get<long long>();
       r.comment = row.at("comment").get<std::string>();
-      if (!VORVaultStore::IsHash(r.hash)) return bad("'" + r.hash + "' is not a stored file's name");
+      if (!VORVaultStore::IsHash(r.hash))
+        return bad("'" + r.hash + "' is not a stored file's name");
       hashes.insert(r.hash);
       if (FAILED(index.AddRevision(r))) return fail();
       ++count.revisions;
@@ -353,7 +361,8 @@ HRESULT LoadIndex(VORIVaultIndex& index, const json& dump, VORVaultArchiveCount&
       p.sheet = row.at("sheet").get<int>();
       p.fileName = row.at("fileName").get<std::string>();
       p.hash = row.at("hash").get<std::string>();
-      if (!VORVaultStore::IsHash(p.hash)) return bad("'" + p.hash + "' is not a stored file's name");
+      if (!VORVaultStore::IsHash(p.hash))
+        return bad("'" + p.hash + "' is not a stored file's name");
       hashes.insert(p.hash);
       if (FAILED(index.AddPreview(p))) return fail();
     }
@@ -387,18 +396,17 @@ HRESULT VORVaultVerify(VORVault& vault, VORVaultCheck& check, std::string& error
       check.problems.push_back({"damaged", hash, "", row, "the row names no stored file"});
       continue;
     }
-    std::string path = vault.Store().PathOf(hash);
+    const std::string path = LocationOf(vault.Store(), hash);
     if (!content.files.count(hash)) {
       struct stat info {};
-      bool there = !path.empty() && ::lstat(path.c_str(), &info) == 0;
-      if (path.empty()) path = hash;
+      bool there = path != hash && ::lstat(path.c_str(), &info) == 0;
       check.problems.push_back({there ? "damaged" : "missing", hash, path, row,
                                 there ? "not a regular file" : "no such stored file"});
       continue;
     }
     std::string bytes, why;
     if (FAILED(vault.Store().Get(hash, bytes, &why)))
-      check.problems.push_back({"damaged", hash, path.empty() ? hash : path, row, why});
+      check.problems.push_back({"damaged", hash, path, row, why});
   }
   for (const auto& [hash, path] : content.files)
     if (!named.count(hash))
@@ -462,7 +470,8 @@ HRESULT VORVaultExport(VORVault& vault, const std::string& archive, VORVaultArch
     return E_FAIL;
   };
   if (!out) return fail(archive + ": cannot be written");
-  if (!WriteMember(out, "index.json", dump.dump(1) + "\n")) return fail(archive + ": cannot be written");
+  if (!WriteMember(out, "index.json", dump.dump(1) + "\n"))
+    return fail(archive + ": cannot be written");
   for (const std::string& hash : hashes) {
     std::string bytes, why;
     // Checked as it is read: a damaged vault is not exported as sound.

@@ -2,6 +2,9 @@
 
 #include "VORSystemServices.h"
 
+#include <zstd.h>
+
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +38,50 @@ const char* KindText(Kind kind) {
   }
 }
 
+// Stored files are compressed with zstd when that makes them smaller, else
+// kept as they are (as every file of an older vault is). The name tells the
+// content, so the form is told by trying: a file that starts like a zstd
+// frame and decompresses to bytes of that hash is compressed; a file whose
+// own bytes have the hash is kept as it is. Nothing else is sound.
+constexpr int kLevel = 9;
+constexpr unsigned char kMagic[4] = {0x28, 0xb5, 0x2f, 0xfd};
+
+bool LooksCompressed(const std::string& stored) {
+  return stored.size() >= 4 && std::memcmp(stored.data(), kMagic, 4) == 0;
+}
+
+// The content of a stored file, checked against its hash: true and content
+// when sound.
+bool Decode(const std::string& stored, const std::string& hash, std::string& content) {
+  if (LooksCompressed(stored)) {
+    unsigned long long size = ZSTD_getFrameContentSize(stored.data(), stored.size());
+    // The frame tells its size; a forged one is not believed beyond the
+    // largest file the platform reads.
+    if (size != ZSTD_CONTENTSIZE_ERROR && size != ZSTD_CONTENTSIZE_UNKNOWN &&
+        size <= static_cast<unsigned long long>(VORMaxFileSize())) {
+      std::string plain(size, '\0');
+      std::size_t got = ZSTD_decompress(plain.data(), plain.size(), stored.data(), stored.size());
+      if (!ZSTD_isError(got) && got == size && VORSha256Hex(plain) == hash) {
+        content = std::move(plain);
+        return true;
+      }
+    }
+  }
+  if (VORSha256Hex(stored) != hash) return false;
+  content = stored;
+  return true;
+}
+
+// What is written for a content: its zstd frame when smaller, else itself.
+std::string Encode(const std::string& content) {
+  std::string frame(ZSTD_compressBound(content.size()), '\0');
+  std::size_t size =
+      ZSTD_compress(frame.data(), frame.size(), content.data(), content.size(), kLevel);
+  if (ZSTD_isError(size) || size >= content.size()) return content;
+  frame.resize(size);
+  return frame;
+}
+
 } // namespace
 
 bool VORVaultStore::IsHash(const std::string& hash) {
@@ -44,19 +91,33 @@ bool VORVaultStore::IsHash(const std::string& hash) {
   return true;
 }
 
-std::string VORVaultStore::PathOf(const std::string& hash) const {
+std::string VORVaultStore::FileOf(const std::string& hash) const {
   if (!IsHash(hash)) return {};
   return _folder + "/" + hash.substr(0, 2) + "/" + hash;
 }
 
+std::string VORVaultStore::PathOf(const std::string& hash) const {
+  std::string path = FileOf(hash);
+  if (path.empty()) return path;
+  // A compressed file is not the content: it cannot be copied as it is. Nor
+  // can one that merely starts like a frame be told from one without reading it.
+  std::string start;
+  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    char head[4];
+    start.assign(head, std::fread(head, 1, sizeof head, file));
+    std::fclose(file);
+  }
+  return LooksCompressed(start) ? std::string() : path;
+}
+
 bool VORVaultStore::Has(const std::string& hash) const {
-  std::string path = PathOf(hash);
+  std::string path = FileOf(hash);
   return !path.empty() && KindOf(path) == Kind::File;
 }
 
 HRESULT VORVaultStore::Put(const std::string& bytes, std::string& hash, std::string* error) {
   hash = VORSha256Hex(bytes);
-  std::string path = PathOf(hash);
+  std::string path = FileOf(hash);
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return E_FAIL;
@@ -82,8 +143,9 @@ HRESULT VORVaultStore::Put(const std::string& bytes, std::string& hash, std::str
   case Kind::Missing:
     break;
   case Kind::File: {
-    std::string stored;
-    if (SUCCEEDED(VORReadFile(path, stored)) && stored == bytes) return S_FALSE;
+    std::string stored, content;
+    if (SUCCEEDED(VORReadFile(path, stored)) && Decode(stored, hash, content) && content == bytes)
+      return S_FALSE;
     repaired = true;
     break;
   }
@@ -96,13 +158,13 @@ HRESULT VORVaultStore::Put(const std::string& bytes, std::string& hash, std::str
     return fail(path + ": the stored file is " + KindText(kind) + ", not a regular file");
   }
   std::string why;
-  if (FAILED(VORWriteFileAtomic(path, bytes, why)))
+  if (FAILED(VORWriteFileAtomic(path, Encode(bytes), why)))
     return fail(why.empty() ? path + ": the stored file cannot be written" : why);
   return repaired ? S_FALSE : S_OK;
 }
 
 HRESULT VORVaultStore::Get(const std::string& hash, std::string& bytes, std::string* error) const {
-  std::string path = PathOf(hash);
+  std::string path = FileOf(hash);
   if (path.empty()) {
     if (error) *error = "'" + hash + "' is not the name of a stored file";
     return E_INVALIDARG;
@@ -117,16 +179,17 @@ HRESULT VORVaultStore::Get(const std::string& hash, std::string& bytes, std::str
     if (error) *error = "the stored file cannot be read: " + why;
     return E_FAIL;
   }
-  if (VORSha256Hex(read) != hash) {
+  std::string content;
+  if (!Decode(read, hash, content)) {
     if (error) *error = path + ": the stored file is damaged (its content does not match its name)";
     return E_FAIL;
   }
-  bytes = std::move(read);
+  bytes = std::move(content);
   return S_OK;
 }
 
 HRESULT VORVaultStore::Remove(const std::string& hash) {
-  std::string path = PathOf(hash);
+  std::string path = FileOf(hash);
   if (path.empty()) return E_INVALIDARG;
   std::error_code ec;
   return std::filesystem::remove(path, ec) ? S_OK : S_FALSE;
