@@ -2,6 +2,7 @@
 # Sets up a fresh machine, builds everything and runs every test.
 #   bash scripts/run-tests.sh            (build dir: build)
 #   VOR_SANITIZE=ON BUILD_DIR=build-asan bash scripts/run-tests.sh
+#   VOR_BUILD_BENCH=OFF leaves the benchmarks out of the build (they are no tests)
 # The server vault's tests run against a throwaway PostgreSQL server started
 # here (scripts/start-postgres.sh) and stopped when the tests end, also when
 # they fail; VOR_REQUIRE_PG=1 makes a server test that finds no server fail
@@ -12,7 +13,8 @@ bash scripts/setup.sh
 bash scripts/fetch-cyclonedx-schema.sh
 build=${BUILD_DIR:-build}
 jobs=${JOBS:-$(nproc)}
-cmake -S . -B "$build" -G Ninja -DVOR_SANITIZE="${VOR_SANITIZE:-OFF}" >/dev/null
+cmake -S . -B "$build" -G Ninja -DVOR_SANITIZE="${VOR_SANITIZE:-OFF}" \
+  -DVOR_BUILD_BENCH="${VOR_BUILD_BENCH:-ON}" >/dev/null
 cmake --build "$build" -j "$jobs"
 server="$PWD/$build/pg-tests"
 # A server left by a run that was killed goes first.
