@@ -21,12 +21,23 @@ const char* const kUsage =
     "  --out DIR        the folder to write\n"
     "  --instances N    product instances in the whole structure: a multiple of 100,\n"
     "                   at least 100 (default 10000)\n"
+    "  --version        the version\n"
     "\n"
     "exit codes: 0 written, 1 the folder could not be written, 2 usage error\n";
 
 int Usage(const std::string& error) {
-  std::cerr << "vorpdi-gen: " << error << "\n\n" << kUsage;
+  std::cerr << "vorpdi-gen: " << error << "; see 'vorpdi-gen --help'\n";
   return 2;
+}
+
+// The --max-items a shared walk of the workspace needs when vorpdi's default
+// budget (1000000 items) is too small: the walk meets every instance once and
+// a few more items (sub-products, components, links), under 2% more.
+std::string BudgetOption(long long instances) {
+  long long needed = instances + instances / 50 + 1000;
+  if (needed <= 1000000) return "";
+  needed = (needed + 99999) / 100000 * 100000;
+  return " --max-items " + std::to_string(needed);
 }
 
 } // namespace
@@ -38,6 +49,10 @@ int main(int argc, char** argv) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
+      return 0;
+    }
+    if (arg == "--version") {
+      std::cout << "vorpdi-gen " << VORPDI_VERSION << "\n";
       return 0;
     }
     if (arg != "--out" && arg != "--instances") return Usage("unknown option '" + arg + "'");
@@ -68,6 +83,7 @@ int main(int argc, char** argv) {
             << " part instances each\n"
             << "  " << workspace.parts << " parts, " << workspace.links << " links, "
             << workspace.inactive << " inactive instances\n"
-            << "try: vorpdi tree --shared " << workspace.root.string() << "\n";
+            << "try: vorpdi tree --shared" << BudgetOption(workspace.instances) << " "
+            << workspace.root.string() << "\n";
   return 0;
 }

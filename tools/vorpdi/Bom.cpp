@@ -19,6 +19,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -29,7 +30,8 @@ namespace {
 struct BomComponent {
   std::string ref; // the document's UUID; its file when it has none
   std::string partNumber;
-  std::string file;
+  std::string file;     // relative to the working folder when below it
+  std::string realPath; // absolute
   std::string type;
   std::string uuid;
   std::optional<int> pdmState;
@@ -126,6 +128,7 @@ private:
     StructureWalker::Describe(item, node);
     BomComponent component;
     component.file = node.fullPath;
+    component.realPath = node.realPath;
     component.type = node.fileType;
     component.uuid = node.uuid;
     component.pdmState = node.pdmState;
@@ -211,29 +214,61 @@ void WriteCycloneDx(const std::vector<BomComponent>& components, std::ostream& o
   WriteJson(out, bom);
 }
 
-// RFC 4180: a field with a comma, a quote or a line break is quoted, quotes doubled.
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+// RFC 4180: a field with a comma, a quote or a line break is quoted, quotes
+// doubled. spreadsheetSafe: a field a spreadsheet would run as a formula
+// (starting with =, +, - or @) gets a ' before it.
+std::string CsvField(const std::string& text, bool spreadsheetSafe) {
+  std::string field = spreadsheetSafe && !text.empty() &&
+                              std::string_view("=+-@").find(text.front()) != std::string_view::npos
+                          ? "'" + text
+                          : text;
+  if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
   std::string quoted = "\"";
-  for (char c : text) {
+  for (char c : field) {
     if (c == '"') quoted += '"';
     quoted += c;
   }
   return quoted + "\"";
 }
 
-void WriteCsv(const std::vector<BomComponent>& components, std::ostream& out) {
+void WriteCsv(const std::vector<BomComponent>& components, bool safe, std::ostream& out) {
   out << "parent_part_number,parent_file,child_part_number,child_file,child_type,child_uuid,"
          "child_pdm_state,quantity\r\n";
   for (const BomComponent& parent : components)
     for (auto [position, quantity] : parent.children) {
       const BomComponent& child = components[position];
-      out << CsvField(parent.partNumber) << ',' << CsvField(parent.file) << ','
-          << CsvField(child.partNumber) << ',' << CsvField(child.file) << ','
-          << CsvField(child.type) << ',' << CsvField(child.uuid) << ','
+      out << CsvField(parent.partNumber, safe) << ',' << CsvField(parent.file, safe) << ','
+          << CsvField(child.partNumber, safe) << ',' << CsvField(child.file, safe) << ','
+          << CsvField(child.type, safe) << ',' << CsvField(child.uuid, safe) << ','
           << (child.pdmState ? std::to_string(*child.pdmState) : std::string()) << ',' << quantity
           << "\r\n";
     }
+}
+
+// vorpdi's own JSON of the bill of materials: the components, quantities and
+// dependencies of the CycloneDX output, the root first.
+void WriteJsonBom(const std::vector<BomComponent>& components, const std::string& given,
+                  std::ostream& out) {
+  nlohmann::ordered_json bom = JsonEnvelope();
+  bom["command"] = "bom";
+  bom["components"] = nlohmann::ordered_json::array();
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    const BomComponent& component = components[i];
+    nlohmann::ordered_json json;
+    json["ref"] = component.ref;
+    json["partNumber"] = component.partNumber;
+    json["file"] = i == 0 ? given : component.file;
+    json["path"] = component.realPath;
+    json["fileType"] = component.type;
+    if (!component.uuid.empty()) json["uuid"] = component.uuid;
+    if (component.pdmState) json["pdmState"] = *component.pdmState;
+    if (!component.pdmName.empty()) json["pdmName"] = component.pdmName;
+    json["children"] = nlohmann::ordered_json::array();
+    for (auto [child, quantity] : component.children)
+      json["children"].push_back({{"ref", components[child].ref}, {"quantity", quantity}});
+    bom["components"].push_back(std::move(json));
+  }
+  WriteJson(out, bom);
 }
 
 std::string TextLine(const BomComponent& component) {
@@ -289,7 +324,10 @@ int RunBom(const Options& options) {
     WriteCycloneDx(bom.Components(), std::cout);
     break;
   case OutputFormat::Csv:
-    WriteCsv(bom.Components(), std::cout);
+    WriteCsv(bom.Components(), options.spreadsheetSafe, std::cout);
+    break;
+  case OutputFormat::Json:
+    WriteJsonBom(bom.Components(), options.files.front(), std::cout);
     break;
   default:
     WriteText(bom.Components(), std::cout);

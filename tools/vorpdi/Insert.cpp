@@ -104,6 +104,17 @@ int RunInsert(const Options& options) {
       refused.push_back({file, "no such file"});
       continue;
     }
+    // A type that cannot be inserted is said once, plainly; the command's
+    // dialog would only say that the selection does not fit.
+    std::string name = VORGetFileName(file).str();
+    std::size_t dot = name.rfind('.');
+    std::string type = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
+    if (!type.empty() && !VORPdiIsInsertableFileType(type)) {
+      refused.push_back({file, "." + type +
+                                   " is not a type that can be inserted (the accepted types: "
+                                   "docs/insert-component.md)"});
+      continue;
+    }
     VORUnicodeString realPath;
     VORGetRealPath(file, realPath);
     VORListValVORUnicodeString paths;

@@ -1,17 +1,15 @@
 #include "Options.h"
 
+#include "Commands.h"
+#include "Output.h"
 #include "Vault.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <iostream>
 
 namespace {
-
-bool IsCommand(const std::string& word) {
-  return word == "tree" || word == "items" || word == "unloadable" || word == "bom" ||
-         word == "preview" || word == "save" || word == "replace" || word == "status" ||
-         word == "insert" || IsPdmCommand(word);
-}
 
 // A document file, as opposed to a report file named after --perf.
 bool LooksLikeDocument(const std::string& word) {
@@ -34,235 +32,367 @@ bool ParseOnOff(const std::string& option, const std::string& value, bool& out,
   return false;
 }
 
-// The output formats each command writes.
-bool CheckFormat(const Options& options, std::string& error) {
-  const OutputFormat format = options.format;
-  bool bom = options.command == "bom";
-  bool fits = bom ? format == OutputFormat::Text || format == OutputFormat::CycloneDx ||
-                        format == OutputFormat::Csv
-                  : format == OutputFormat::Text || format == OutputFormat::Json ||
-                        (format == OutputFormat::Dot && options.command == "tree");
-  if (fits) return true;
-  error = options.command + ": --format: expected " +
-          (bom                         ? "text, cyclonedx or csv"
-           : options.command == "tree" ? "text, json or dot"
-                                       : "text or json");
+// "a, b or c"
+std::string Alternatives(const std::vector<const char*>& words) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + std::string(words[i]);
+  return text;
+}
+
+const OptionSpec* FindOption(const std::string& name) {
+  for (const OptionSpec& option : OptionTable())
+    if (name == option.name) return &option;
+  return nullptr;
+}
+
+bool Reads(const CommandSpec& command, const std::string& option) {
+  for (const char* name : command.options)
+    if (option == name) return true;
   return false;
 }
 
-// Options that only one command reads; given to another command they would be
-// silently ignored, so they are refused. (Options every session command reads,
-// and those parsed only after their command, are not listed.)
-bool CheckCommandOptions(const Options& options, const std::vector<std::string>& given,
+// An option the command does not read would be silently ignored: it is refused,
+// naming the commands that read it when they are few.
+bool CheckCommandOptions(const CommandSpec& command, const std::vector<std::string>& given,
                          std::string& error) {
-  static const std::pair<const char*, const char*> kOwners[] = {{"--depth", "tree"},
-                                                                {"--positions", "tree"},
-                                                                {"--shared", "tree"},
-                                                                {"--max-items", "tree"},
-                                                                {"--flatten", "bom"},
-                                                                {"--propagate", "checkout"},
-                                                                {"--discard-changes", "checkout"},
-                                                                {"--select", "items"}};
-  for (const std::string& option : given)
-    for (const auto& [name, owner] : kOwners)
-      if (option == name && options.command != owner) {
-        error = option + " is an option of the " + owner + " command";
+  for (const std::string& option : given) {
+    if (option == "--help" || Reads(command, option)) continue;
+    std::vector<const char*> owners;
+    for (const CommandSpec& other : CommandTable())
+      if (Reads(other, option)) owners.push_back(other.name);
+    if (owners.empty() || owners.size() > 3) {
+      error = option + " is not an option of the " + command.name + " command";
+    } else {
+      error = option + " is an option of";
+      for (std::size_t i = 0; i < owners.size(); ++i)
+        error += std::string(i == 0                   ? ""
+                             : i + 1 == owners.size() ? " and"
+                                                      : ",") +
+                 " the " + owners[i] + " command";
+    }
+    return false;
+  }
+  return true;
+}
+
+// The value of --format, checked against the formats the command writes.
+bool ApplyFormat(const CommandSpec* command, const std::string& value, Options& options,
+                 std::string& error) {
+  static const std::pair<const char*, OutputFormat> kFormats[] = {
+      {"text", OutputFormat::Text},
+      {"json", OutputFormat::Json},
+      {"dot", OutputFormat::Dot},
+      {"cyclonedx", OutputFormat::CycloneDx},
+      {"csv", OutputFormat::Csv}};
+  bool accepted = false;
+  for (const char* name : command->formats)
+    accepted = accepted || value == name;
+  if (!accepted) {
+    error = "--format: expected " + Alternatives(command->formats) + ", got '" + value + "'";
+    return false;
+  }
+  for (const auto& [name, format] : kFormats)
+    if (value == name) options.format = format;
+  return true;
+}
+
+bool ApplyNumber(const std::string& option, const std::string& value, long long least,
+                 const char* what, long long& out, std::string& error) {
+  long long number = 0;
+  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (ec != std::errc() || end != value.data() + value.size() || number < least) {
+    error = option + ": expected a number of " + what + " (" + std::to_string(least) +
+            " or more), got '" + value + "'";
+    return false;
+  }
+  out = number;
+  return true;
+}
+
+// Sets what one option means; --format is applied by ApplyFormat.
+bool ApplyOption(const std::string& arg, const std::string& value, Options& options,
+                 std::string& error) {
+  if (arg == "--type") {
+    options.previewFormat = value;
+  } else if (arg == "--descriptor") {
+    options.descriptor = true;
+  } else if (arg == "--bunch") {
+    options.bunch = true;
+  } else if (arg == "--force") {
+    options.force = true;
+  } else if (arg == "--components" || arg == "--sheets") {
+    return ParseOnOff(arg, value, arg == "--components" ? options.components : options.sheets,
+                      error);
+  } else if (arg == "--depth") {
+    long long depth = 0;
+    if (!ApplyNumber(arg, value, 0, "levels", depth, error)) return false;
+    if (depth > 1000000000) depth = 1000000000;
+    options.depth = static_cast<int>(depth);
+  } else if (arg == "--max-items") {
+    return ApplyNumber(arg, value, 1, "items", options.maxItems, error);
+  } else if (arg == "--preview-ext") {
+    options.previewExtensions.clear();
+    std::size_t start = 0;
+    while (start <= value.size()) {
+      std::size_t comma = value.find(',', start);
+      if (comma == std::string::npos) comma = value.size();
+      std::string extension = value.substr(start, comma - start);
+      if (extension.empty() || extension.find_first_of("/\\.") != std::string::npos) {
+        error =
+            "--preview-ext: expected extensions separated by commas (png,cgr), got '" + value + "'";
         return false;
       }
+      options.previewExtensions.push_back(extension);
+      start = comma + 1;
+    }
+  } else if (arg == "--wait") {
+    options.wait = true;
+  } else if (arg == "--propagate") {
+    options.propagate = true;
+  } else if (arg == "--discard-changes") {
+    options.discardChanges = true;
+  } else if (arg == "--flatten") {
+    options.flatten = true;
+  } else if (arg == "--spreadsheet-safe") {
+    options.spreadsheetSafe = true;
+  } else if (arg == "--shared") {
+    options.shared = true;
+  } else if (arg == "--positions") {
+    options.positions = true;
+  } else if (arg == "--vault") {
+    options.vault = value;
+  } else if (arg == "--reffiles") {
+    options.reffiles = value;
+  } else if (arg == "--into") {
+    options.into = value;
+  } else if (arg == "--save") {
+    options.save = true;
+  } else if (arg == "--select") {
+    options.select.push_back(value);
+  } else if (arg == "--modified" || arg == "--locked") {
+    if (value.empty()) {
+      error = arg + ": expected a document file";
+      return false;
+    }
+    (arg == "--modified" ? options.modified : options.locked).push_back(value);
+  } else if (arg == "--dry-run") {
+    options.dryRun = true;
+  } else if (arg == "--all") {
+    options.all = true;
+  } else if (arg == "--no-progress") {
+    options.progress = false;
+  } else if (arg == "--quiet") {
+    options.quiet = true;
+  } else if (arg == "--rename") {
+    std::size_t eq = value.find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == value.size()) {
+      error = "--rename: expected OLD=NEW (two document files), got '" + value + "'";
+      return false;
+    }
+    options.renames.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+  }
   return true;
+}
+
+std::string CommandList() {
+  std::vector<const char*> names;
+  for (const CommandSpec& command : CommandTable())
+    names.push_back(command.name);
+  return Alternatives(names);
 }
 
 } // namespace
 
-bool IsPdmCommand(const std::string& command) {
-  return command == "checkin" || command == "checkout" || command == "undo-checkout" ||
-         command == "revise" || command == "release" || command == "replace-rev" ||
-         command == "log" || command == "vault";
+const std::vector<OptionSpec>& OptionTable() {
+  static const std::vector<OptionSpec> table = {
+      {"--help", OptionValue::None, "", "this help"},
+      {"--format", OptionValue::Formats, "FORMAT", "the output format"},
+      {"--components", OptionValue::Word, "on|off", "components as items of their own"},
+      {"--sheets", OptionValue::Word, "on|off", "drawing sheets as items of their own"},
+      {"--depth", OptionValue::Word, "N", "levels to walk"},
+      {"--shared", OptionValue::None, "", "a subtree reached again is printed once"},
+      {"--max-items", OptionValue::Word, "N", "the item budget of the walk"},
+      {"--positions", OptionValue::None, "", "the positions of the instances"},
+      {"--perf", OptionValue::OptionalFile, "FILE", "the performance report"},
+      {"--vault", OptionValue::FileOrFolder, "FILE|DIR", "the vault file or folder"},
+      {"--reffiles", OptionValue::Folder, "DIR", "the folder of the reference files"},
+      {"--modified", OptionValue::File, "FILE", "a document with unsaved edits"},
+      {"--locked", OptionValue::File, "FILE", "a document locked by an editor"},
+      {"--select", OptionValue::Word, "PATH", "a path selected in an editor"},
+      {"--flatten", OptionValue::None, "", "quantities multiplied through sub-assemblies"},
+      {"--spreadsheet-safe", OptionValue::None, "", "CSV cells safe to open in a spreadsheet"},
+      {"--type", OptionValue::PreviewTypes, "TYPE", "the type of preview or export to write"},
+      {"--descriptor", OptionValue::None, "", "through each file's descriptor"},
+      {"--dry-run", OptionValue::None, "", "write nothing, show what would happen"},
+      {"--rename", OptionValue::Word, "OLD=NEW", "save OLD as NEW"},
+      {"--all", OptionValue::None, "", "save every given file"},
+      {"--preview-ext", OptionValue::Word, "LIST", "preview extensions"},
+      {"--wait", OptionValue::None, "", "wait for a line on stdin before the checks"},
+      {"--bunch", OptionValue::None, "", "unload as a bunch"},
+      {"--force", OptionValue::None, "", "unload even when not unloadable"},
+      {"--into", OptionValue::File, "PRODUCT_FILE[:COMPONENT]", "the product to insert into"},
+      {"--save", OptionValue::None, "", "save the product afterwards"},
+      {"--propagate", OptionValue::None, "", "what the files point at too"},
+      {"--discard-changes", OptionValue::None, "", "go over files with changes of their own"},
+      {"--no-progress", OptionValue::None, "", "no progress bar"},
+      {"--quiet", OptionValue::None, "", "no line per file, only the summary"},
+  };
+  return table;
+}
+
+const std::vector<const char*>& PreviewTypes() {
+  static const std::vector<const char*> types = {
+      "png", "jpg", "bmp", "tif", "cgr", "hcg", "hsf", "wrl", "3dmap", "cgm", "pdf", "VORPSLayout"};
+  return types;
 }
 
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  std::vector<std::string> given; // the options named, for the per-command check
+  // The options named with their values, in order; applied once the command
+  // is known, wherever on the line it stands.
+  std::vector<std::pair<std::string, std::string>> named;
+  std::vector<std::string> given;
+  bool helpCommand = false;
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
-    std::string value;
-    bool hasInlineValue = false;
-    if (arg.rfind("--", 0) == 0) {
-      std::size_t eq = arg.find('=');
-      if (eq != std::string::npos) {
-        value = arg.substr(eq + 1);
-        arg = arg.substr(0, eq);
-        hasInlineValue = true;
-      }
-      given.push_back(arg);
-    }
-    auto next = [&](std::string& out) {
-      if (hasInlineValue) {
-        out = value;
-        return true;
-      }
-      if (i + 1 >= args.size()) {
-        error = arg + ": missing value";
-        return false;
-      }
-      out = args[++i];
-      return true;
-    };
-
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
-    } else if (arg == "--version") {
-      options.command = "version";
-    } else if (arg == "--format" && options.command == "preview") {
-      if (!next(options.previewFormat)) return false;
-    } else if (arg == "--descriptor" && options.command == "preview") {
-      options.descriptor = true;
-    } else if (arg == "--dry-run" && options.command == "vault" && options.subcommand == "gc") {
-      options.dryRun = true;
-    } else if ((arg == "--dry-run" || arg == "--bunch" || arg == "--force") &&
-               options.command == "replace") {
-      (arg == "--dry-run" ? options.dryRun
-       : arg == "--bunch" ? options.bunch
-                          : options.force) = true;
-    } else if (arg == "--format") {
-      if (!next(value)) return false;
-      if (value == "text")
-        options.format = OutputFormat::Text;
-      else if (value == "json")
-        options.format = OutputFormat::Json;
-      else if (value == "dot")
-        options.format = OutputFormat::Dot;
-      else if (value == "cyclonedx")
-        options.format = OutputFormat::CycloneDx;
-      else if (value == "csv")
-        options.format = OutputFormat::Csv;
-      else {
-        error = "--format: expected text, json, dot, cyclonedx or csv, got '" + value + "'";
-        return false;
-      }
-    } else if (arg == "--components" || arg == "--sheets") {
-      if (!next(value)) return false;
-      if (!ParseOnOff(arg, value, arg == "--components" ? options.components : options.sheets,
-                      error))
-        return false;
-    } else if (arg == "--depth") {
-      if (!next(value)) return false;
-      int depth = 0;
-      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), depth);
-      if (ec != std::errc() || end != value.data() + value.size() || depth < 0) {
-        error = "--depth: expected a number of levels (0 or more), got '" + value + "'";
-        return false;
-      }
-      options.depth = depth;
-    } else if (arg == "--preview-ext" && options.command == "status") {
-      if (!next(value)) return false;
-      options.previewExtensions.clear();
-      std::size_t start = 0;
-      while (start <= value.size()) {
-        std::size_t comma = value.find(',', start);
-        if (comma == std::string::npos) comma = value.size();
-        std::string extension = value.substr(start, comma - start);
-        if (extension.empty() || extension.find_first_of("/\\.") != std::string::npos) {
-          error = "--preview-ext: expected extensions separated by commas (png,cgr), got '" +
-                  value + "'";
+    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+      if (!optionsEnded && options.command.empty() && !helpCommand && arg == "help") {
+        helpCommand = true;
+        options.help = true;
+      } else if (options.command.empty()) {
+        if (!FindCommand(arg)) {
+          error = "unknown command '" + arg + "' (expected " + CommandList() + ")";
           return false;
         }
-        options.previewExtensions.push_back(extension);
-        start = comma + 1;
+        options.command = arg;
+      } else if (options.command == "vault" && options.subcommand.empty()) {
+        if (!FindVaultSubcommand(arg)) {
+          std::string names;
+          for (const VaultSubcommand& subcommand : VaultSubcommands())
+            names += (names.empty() ? "" : ", ") + std::string(subcommand.name);
+          error = "vault: unknown subcommand '" + arg + "' (expected " + names + ")";
+          return false;
+        }
+        options.subcommand = arg;
+      } else {
+        options.files.push_back(arg);
       }
-    } else if (arg == "--wait" && options.command == "status") {
-      options.wait = true;
-    } else if (arg == "--propagate") {
-      options.propagate = true;
-    } else if (arg == "--discard-changes") {
-      options.discardChanges = true;
-    } else if (arg == "--flatten") {
-      options.flatten = true;
-    } else if (arg == "--max-items") {
-      if (!next(value)) return false;
-      long long count = 0;
-      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), count);
-      if (ec != std::errc() || end != value.data() + value.size() || count < 1) {
-        error = "--max-items: expected a number of items (1 or more), got '" + value + "'";
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "-h") arg = "--help";
+    std::string value;
+    bool hasInlineValue = false;
+    std::size_t eq = arg.find('=');
+    if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+      hasInlineValue = true;
+    }
+    if (arg == "--version") {
+      options.command = "version";
+      return true;
+    }
+    const OptionSpec* spec = FindOption(arg);
+    if (!spec) {
+      error = "unknown option '" + arg + "'";
+      return false;
+    }
+    given.push_back(arg);
+    if (spec->value == OptionValue::None) {
+      if (hasInlineValue) {
+        error = arg + " takes no value";
         return false;
       }
-      options.maxItems = count;
-    } else if (arg == "--shared") {
-      options.shared = true;
-    } else if (arg == "--positions") {
-      options.positions = true;
-    } else if (arg == "--perf") {
+      if (arg == "--help") options.help = true;
+    } else if (spec->value == OptionValue::OptionalFile) {
       options.perf = true;
       if (hasInlineValue) {
         options.perfFile = value;
       } else if (i + 1 < args.size() && args[i + 1].rfind("-", 0) != 0 &&
-                 !LooksLikeDocument(args[i + 1]) && !IsCommand(args[i + 1]) &&
+                 !LooksLikeDocument(args[i + 1]) && !FindCommand(args[i + 1]) &&
                  !options.command.empty()) {
         options.perfFile = args[++i];
       }
-    } else if (arg == "--vault") {
-      if (!next(options.vault)) return false;
-    } else if (arg == "--reffiles") {
-      if (!next(options.reffiles)) return false;
-    } else if (arg == "--into" && options.command == "insert") {
-      if (!next(options.into)) return false;
-    } else if (arg == "--save" && options.command == "insert") {
-      options.save = true;
-    } else if (arg == "--select") {
-      if (!next(value)) return false;
-      options.select.push_back(value);
-    } else if (arg == "--modified" || arg == "--locked") {
-      if (!next(value)) return false;
-      if (value.empty()) {
-        error = arg + ": expected a document file";
+      continue;
+    } else if (!hasInlineValue) {
+      if (i + 1 >= args.size()) {
+        error = arg + ": missing value";
         return false;
       }
-      (arg == "--modified" ? options.modified : options.locked).push_back(value);
-    } else if (arg == "--dry-run" || arg == "--all") {
-      (arg == "--dry-run" ? options.dryRun : options.all) = true;
-    } else if (arg == "--rename") {
-      if (!next(value)) return false;
-      std::size_t eq = value.find('=');
-      if (eq == std::string::npos || eq == 0 || eq + 1 == value.size()) {
-        error = "--rename: expected OLD=NEW (two document files), got '" + value + "'";
-        return false;
-      }
-      options.renames.emplace_back(value.substr(0, eq), value.substr(eq + 1));
-    } else if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
-      error = "unknown option '" + arg + "'";
-      return false;
-    } else if (options.command.empty()) {
-      if (!IsCommand(arg)) {
-        error = "unknown command '" + arg +
-                "' (expected tree, items, unloadable, bom, preview, save, status, replace, "
-                "insert, checkin, checkout, undo-checkout, release, revise, replace-rev, log or "
-                "vault)";
-        return false;
-      }
-      options.command = arg;
-    } else if (options.command == "vault" && options.subcommand.empty()) {
-      if (!FindVaultSubcommand(arg)) {
-        std::string names;
-        for (const VaultSubcommand& subcommand : VaultSubcommands())
-          names += (names.empty() ? "" : ", ") + std::string(subcommand.name);
-        error = "vault: unknown subcommand '" + arg + "' (expected " + names + ")";
-        return false;
-      }
-      options.subcommand = arg;
-    } else {
-      options.files.push_back(arg);
+      value = args[++i];
     }
+    named.emplace_back(arg, value);
   }
-  if (options.help || options.command == "version") return true;
+  if (options.help) {
+    // vorpdi help [COMMAND]: the help of the command, or of the tool; with
+    // --format json the table of commands and options, for tools.
+    if (helpCommand && !options.files.empty()) {
+      error = "help: expected one command, got '" + options.files.front() + "'";
+      return false;
+    }
+    for (const auto& [name, value] : named) {
+      if (name != "--format") continue;
+      if (value != "text" && value != "json") {
+        error = "--format: expected text or json, got '" + value + "'";
+        return false;
+      }
+      options.format = value == "json" ? OutputFormat::Json : OutputFormat::Text;
+    }
+    return true;
+  }
   if (options.command.empty()) {
     error = "no command given";
     return false;
   }
+  const CommandSpec* command = FindCommand(options.command);
+  if (!CheckCommandOptions(*command, given, error)) return false;
   if (options.command == "vault") {
     if (options.subcommand.empty()) {
       error = "vault: no subcommand given";
       return false;
     }
+    for (const std::string& option : given)
+      if (option == "--dry-run" && options.subcommand != "gc") {
+        error = "--dry-run is an option of vault gc, not of vault " + options.subcommand;
+        return false;
+      }
+  }
+  for (const auto& [name, value] : named) {
+    if (name == "--format") {
+      // preview: --format names the preview's type when it is not an output
+      // format (the option's former meaning, kept for one release).
+      if (options.command == "preview" && value != "text" && value != "json") {
+        options.previewFormat = value;
+        options.formatAsType = true;
+        continue;
+      }
+      if (!ApplyFormat(command, value, options, error)) return false;
+    } else if (!ApplyOption(name, value, options, error)) {
+      return false;
+    }
+  }
+  if (options.spreadsheetSafe && options.format != OutputFormat::Csv) {
+    error = "--spreadsheet-safe goes with --format csv";
+    return false;
+  }
+  for (const std::string required : command->required) {
+    const std::string name = required.substr(0, required.find(' '));
+    bool present = false;
+    for (const std::string& option : given)
+      present = present || option == name;
+    if (name == "--type") present = present || !options.previewFormat.empty();
+    if (!present) {
+      error = options.command + ": " + required + " is required";
+      return false;
+    }
+  }
+  if (options.command == "vault") {
     const VaultSubcommand& subcommand = *FindVaultSubcommand(options.subcommand);
     const int count = static_cast<int>(options.files.size());
     if (count < subcommand.minArgs || count > subcommand.maxArgs) {
@@ -272,40 +402,16 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
               ", got " + std::to_string(count) + (count == 1 ? " argument" : " arguments");
       return false;
     }
-    if ((options.dryRun && options.subcommand != "gc") || options.all ||
-        !options.renames.empty()) {
-      error = std::string(options.dryRun ? "--dry-run is an option of vault gc and save"
-                          : options.all  ? "--all is an option of the save command"
-                                         : "--rename is an option of the save command");
-      return false;
-    }
-    if (!CheckCommandOptions(options, given, error)) return false;
-    return CheckFormat(options, error);
+    return true;
   }
   if (options.files.empty()) {
-    error = options.command + ": no document file given";
+    error = options.command + ": no " +
+            (std::string(command->operands).rfind("ITEM", 0) == 0 ? "item" : "document file") +
+            " given";
     return false;
   }
-  if (options.command == "insert" && options.into.empty()) {
-    error = "insert: --into PRODUCT_FILE[:COMPONENT] is required";
-    return false;
-  }
-  if (options.command == "preview" && options.previewFormat.empty()) {
-    error = "preview: --format FORMAT is required";
-    return false;
-  }
-  if (!CheckCommandOptions(options, given, error)) return false;
   if (options.command == "replace" && options.files.size() < 2) {
     error = "replace: expected the plan file, then the document files to open";
-    return false;
-  }
-  if (((options.dryRun && options.command != "replace") || options.all ||
-       !options.renames.empty()) &&
-      options.command != "save") {
-    error = std::string(options.dryRun ? "--dry-run"
-                        : options.all  ? "--all"
-                                       : "--rename") +
-            " is an option of the save command";
     return false;
   }
   if ((options.command == "items" || options.command == "bom") && options.files.size() != 1) {
@@ -320,10 +426,16 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     error = "log: expected exactly one item (a part number, a UUID or a file)";
     return false;
   }
-  return CheckFormat(options, error);
+  return true;
 }
 
-// What every command that opens a session says of --modified and --locked.
+void PrintUsageError(const Options& options, const std::string& message) {
+  std::string command;
+  if (FindCommand(options.command)) command = options.command + " ";
+  if (!command.empty() && !options.subcommand.empty()) command += options.subcommand + " ";
+  std::cerr << "vorpdi: " << EscapeControl(message) << "; see 'vorpdi " << command << "--help'\n";
+}
+
 constexpr const char kSessionStateNote[] =
     "\n"
     "--modified and --locked name a document of the session: one of the files given or a\n"
@@ -364,7 +476,8 @@ std::string HelpText(const std::string& command, const std::string& subcommand) 
            "  --reffiles DIR          a folder with trellan/ClassBehaviors.txt, searched before\n"
            "                          the bundled reference files\n"
            "  --modified FILE         FILE carries unsaved edits (repeatable)\n"
-           "  --locked FILE           FILE is locked by an editor (repeatable)\n" +
+           "  --locked FILE           FILE is locked by an editor (repeatable)\n"
+           "  --no-progress           no count of the items walked on a terminal\n" +
            std::string(kSessionStateNote);
   if (command == "items")
     return "usage: vorpdi items [options] FILE\n"
@@ -421,20 +534,26 @@ std::string HelpText(const std::string& command, const std::string& subcommand) 
            "  --all               save every given file, modified or not\n"
            "  --format text|json  output format (default text)\n"
            "  --modified FILE     FILE carries unsaved edits (repeatable)\n"
+           "  --no-progress       no progress bar on a terminal\n"
            "  --locked FILE, --vault FILE, --reffiles DIR, --perf [FILE]  as for tree\n" +
            std::string(kSessionStateNote);
   if (command == "bom")
-    return "usage: vorpdi bom [--format text|cyclonedx|csv] [--flatten] [options] FILE\n"
+    return "usage: vorpdi bom [--format text|json|cyclonedx|csv] [--flatten] [options] FILE\n"
            "\n"
            "Writes the product structure of one document as a bill of materials: one component\n"
            "per distinct document (part number, file, type, UUID, PDM state where the vault\n"
            "knows it) and, for each parent, the documents it places with their quantities.\n"
            "\n"
            "options:\n"
-           "  --format text|cyclonedx|csv  text (default), CycloneDX 1.5 JSON, or CSV with one\n"
-           "                               row per parent-child pair\n"
-           "  --flatten                    the parts under the root with their quantities\n"
-           "                               multiplied through the sub-assemblies\n"
+           "  --format FORMAT     text (default); json (the components, quantities and\n"
+           "                      dependencies of the CycloneDX output, in vorpdi's own JSON);\n"
+           "                      cyclonedx (CycloneDX 1.5 JSON); csv (RFC 4180, one row per\n"
+           "                      parent-child pair)\n"
+           "  --flatten           the parts under the root with their quantities multiplied\n"
+           "                      through the sub-assemblies\n"
+           "  --spreadsheet-safe  with --format csv: a cell starting with =, +, - or @ is\n"
+           "                      written with a ' before it, so that a spreadsheet does not\n"
+           "                      run it as a formula (docs/bom.md)\n"
            "  --vault FILE, --reffiles DIR, --perf [FILE], --modified FILE, --locked FILE\n" +
            std::string(kSessionStateNote);
   if (command == "insert")
@@ -452,26 +571,30 @@ std::string HelpText(const std::string& command, const std::string& subcommand) 
            "         --modified FILE, --locked FILE\n" +
            std::string(kSessionStateNote);
   if (command == "preview")
-    return "usage: vorpdi preview --format FORMAT [--descriptor] [options] FILE...\n"
+    return "usage: vorpdi preview --type TYPE [--descriptor] [options] FILE...\n"
            "\n"
            "Writes the preview or exchange file of each document next to it, named after the\n"
-           "document's file with \".\" and the format appended, and prints each file written.\n"
-           "Formats: png, jpg, bmp, tif (756 x 506 pictures), cgr, hcg, hsf, wrl, 3dmap\n"
+           "document's file with \".\" and the type appended, and prints each file written.\n"
+           "Types: png, jpg, bmp, tif (756 x 506 pictures), cgr, hcg, hsf, wrl, 3dmap\n"
            "(visualisation files), cgm, pdf (drawings: CGM of the current sheet, a PDF per\n"
            "sheet), VORPSLayout (the layout of a product) and the formats the host saves to.\n"
            "Drawings go through the host's save (one PDF of every sheet) unless the environment\n"
            "sets BRASK_FENWICK_CGM_WVAB=NO; docs/previews.md has the details.\n"
            "\n"
            "options:\n"
-           "  --format FORMAT   the format (letters and digits)\n"
-           "  --descriptor      work on each file's descriptor, as for a file the PDM side\n"
-           "                    knows only by its path\n"
+           "  --type TYPE         the type of file to write (letters and digits)\n"
+           "  --format text|json  output format of the list of files written (default text);\n"
+           "                      --format TYPE (another value) is still read as --type TYPE\n"
+           "                      for this release, and will then be refused\n"
+           "  --descriptor        work on each file's descriptor, as for a file the PDM side\n"
+           "                      knows only by its path\n"
            "  --vault FILE, --reffiles DIR, --perf [FILE], --modified FILE, --locked FILE\n" +
            std::string(kSessionStateNote);
   const std::string vaultOptions =
       "options: --vault DIR (required: the vault folder; a vault file X.json is imported\n"
       "         into the folder X beside it), --format text|json, --reffiles DIR, --perf [FILE],\n"
-      "         --modified FILE, --locked FILE\n" +
+      "         --modified FILE, --locked FILE, --no-progress (no progress bar on a terminal),\n"
+      "         --quiet (no line per file: only the summary, and the errors)\n" +
       std::string(kSessionStateNote);
   if (command == "checkin")
     return std::string(
@@ -488,16 +611,18 @@ std::string HelpText(const std::string& command, const std::string& subcommand) 
            vaultOptions;
   if (command == "checkout")
     return std::string(
-               "usage: vorpdi checkout --vault DIR [options] FILE...\n"
-               "\n"
-               "Checks the items of the files out for the user (VOR_USER, else USER): the\n"
-               "latest revision is copied into the workspace when the file there differs,\n"
-               "and the file becomes writable. A file whose bytes are not those of the\n"
-               "revision it holds is refused, nothing changed, unless --discard-changes.\n"
-               "\n"
-               "  --propagate        also check out every checked-in file they point at\n"
-               "  --discard-changes  go over changed files (each said in a \"discarded\" line)\n") +
-           vaultOptions;
+        "usage: vorpdi checkout --vault DIR [options] FILE...\n"
+        "\n"
+        "Checks the items of the files out for the user (VOR_USER, else USER): the\n"
+        "latest revision is copied into the workspace when the file there differs,\n"
+        "and the file becomes writable. A file whose bytes are not those of the\n"
+        "revision it holds is refused, nothing changed, unless --discard-changes.\n"
+        "\n"
+        "options: --propagate (also check out every checked-in file they point at),\n"
+        "         --discard-changes (go over changed files, each said in a\n"
+        "         \"discarded\" line),\n"
+        "         " +
+        vaultOptions.substr(std::strlen("options: ")));
   if (command == "undo-checkout")
     return std::string("usage: vorpdi undo-checkout --vault DIR [options] FILE...\n"
                        "\n"
@@ -538,8 +663,9 @@ std::string HelpText(const std::string& command, const std::string& subcommand) 
                        "\n"
                        "The revision history of an item, newest first. ITEM is a part number, a\n"
                        "UUID or a workspace file.\n"
-                       "\n") +
-           vaultOptions;
+                       "\n"
+                       "options: --vault DIR (required: the vault folder), --format text|json,\n"
+                       "         --reffiles DIR, --perf [FILE]\n");
   if (command == "status")
     return "usage: vorpdi status [--format text|json] [--preview-ext png,cgr,...] [--modified "
            "FILE]...\n"
@@ -591,31 +717,23 @@ std::string HelpText(const std::string& command, const std::string& subcommand) 
            "  --locked FILE      FILE is locked by an editor (repeatable)\n"
            "  --vault FILE, --reffiles DIR, --perf [FILE]  as for tree\n" +
            std::string(kSessionStateNote);
-  return "usage: vorpdi COMMAND [options] FILE...\n"
-         "\n"
-         "Opens CAD document files in a stand-in session and shows what the PDM side sees.\n"
-         "\n"
-         "commands:\n"
-         "  tree        the PDM structure of the files as a tree\n"
-         "  items       every item of one document and its answers\n"
-         "  unloadable  which documents can be unloaded, singly and as a bunch\n"
-         "  bom         the bill of materials of a product (text, CycloneDX, CSV)\n"
-         "  preview     writes previews and exports of documents (pictures, PDF, CGM, ...)\n"
-         "  save        save documents in the order of their links (renames, dry run)\n"
-         "  status      dirty status, versions, disk synchronisation and previews\n"
-         "  replace     a PDM file operation from a plan: unload, change files, re-route\n"
-         "  insert      inserts files as new components of a product\n"
-         "  checkin     check files into the vault (--vault DIR) as new revisions\n"
-         "  checkout    check items out of the vault\n"
-         "  undo-checkout  drop check-outs, latest revisions back in the workspace\n"
-         "  release     release checked-in items\n"
-         "  revise      open a new revision of released items\n"
-         "  replace-rev replace a part by another revision of it in its products\n"
-         "  log         the revision history of an item\n"
-         "  vault       work on a vault as a whole: verify, gc, export, import\n"
-         "\n"
-         "  vorpdi COMMAND --help   help of a command\n"
-         "  vorpdi --version        the version\n"
-         "\n"
-         "exit codes: 0 success, 1 the job failed, 2 usage error\n";
+  if (!command.empty()) return std::string();
+  std::size_t width = 0;
+  for (const CommandSpec& spec : CommandTable())
+    width = std::max(width, std::strlen(spec.name));
+  std::string text =
+      "usage: vorpdi COMMAND [options] FILE...\n"
+      "\n"
+      "Opens CAD document files in a stand-in session and shows what the PDM side sees.\n"
+      "\n"
+      "commands:\n";
+  for (const CommandSpec& spec : CommandTable())
+    text += "  " + std::string(spec.name) + std::string(width + 2 - std::strlen(spec.name), ' ') +
+            spec.summary + "\n";
+  return text + "\n"
+                "  vorpdi COMMAND --help   help of a command (also: vorpdi help COMMAND)\n"
+                "  vorpdi --version        the version\n"
+                "  --                      ends the options: what follows are files\n"
+                "\n"
+                "exit codes: 0 success, 1 the job failed, 2 usage error\n";
 }

@@ -9,7 +9,7 @@
 enum class OutputFormat { Text, Json, Dot, CycloneDx, Csv };
 
 struct Options {
-  std::string command; // tree, items, unloadable, bom, preview, save, replace, checkin, ...
+  std::string command;    // tree, items, unloadable, bom, preview, save, replace, checkin, ...
   std::string subcommand; // vault: verify, gc, export, import, ...
   std::vector<std::string> files;
   OutputFormat format = OutputFormat::Text;
@@ -20,6 +20,7 @@ struct Options {
   bool shared = false;          // tree: a subtree reached again is printed once
   long long maxItems = 1000000; // tree: the node budget of the walk
   bool flatten = false;         // bom: quantities multiplied through sub-assemblies
+  bool spreadsheetSafe = false; // bom --format csv: cells a spreadsheet would run prefixed by '
   bool perf = false;
   std::string perfFile; // empty: print the report on stdout
   std::string vault;
@@ -38,14 +39,42 @@ struct Options {
   bool discardChanges = false; // checkout: go over files that hold changes of their own
   bool bunch = false;          // replace: unload the replaced documents as a bunch
   bool force = false;          // replace: unload them even when not unloadable
-  std::string previewFormat;   // preview: the format of the files to write
+  std::string previewFormat;   // preview: the type of the files to write (--type)
+  bool formatAsType = false;   // preview: the type was given as --format TYPE
   bool descriptor = false;     // preview: through each file's descriptor
   std::string into;            // insert: PRODUCT_FILE[:COMPONENT] (files: what to insert)
   bool save = false;           // insert: save the product afterwards
   // status: the preview extensions; wait for a line on stdin before checking.
   std::vector<std::string> previewExtensions{"png", "cgr"};
   bool wait = false;
+  bool progress = true; // a progress bar on a terminal (--no-progress: none)
+  bool quiet = false;   // vault commands: only the summary, no line per file
 };
+
+// What follows an option on the command line.
+enum class OptionValue {
+  None,
+  Word,         // a value of its own kind (a number, on|off, a path in a product)
+  File,         // a file
+  Folder,       // a folder
+  FileOrFolder, // a file or a folder
+  OptionalFile, // a file name that may follow (--perf [FILE])
+  Formats,      // one of the command's output formats
+  PreviewTypes, // one of the preview types
+};
+
+struct OptionSpec {
+  const char* name;
+  OptionValue value;
+  const char* argument; // the value's name in the help: FILE, N, ...
+  const char* summary;
+};
+
+// Every option of the tool; which command reads which is in the command table.
+const std::vector<OptionSpec>& OptionTable();
+// The preview types the tool names in its help and completion (the host may
+// save to more).
+const std::vector<const char*>& PreviewTypes();
 
 // Exit codes.
 constexpr int kExitOk = 0;
@@ -56,7 +85,12 @@ constexpr int kExitUsage = 2;
 bool IsPdmCommand(const std::string& command);
 
 // Parses argv; on a usage error answers false and a message naming the problem.
+// "vorpdi help [COMMAND]" is read as "vorpdi [COMMAND] --help"; "--" ends the
+// options.
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
+// Writes a usage error on stderr as one line: the problem and where the help is.
+void PrintUsageError(const Options& options, const std::string& message);
+// The help text of the tool (command empty) or of one command.
 // The help text of the tool (command empty), of one command or of one
 // subcommand of vault.
 std::string HelpText(const std::string& command, const std::string& subcommand = "");

@@ -1,7 +1,6 @@
 #include "Pdm.h"
 #include "Output.h"
-
-#include "Output.h"
+#include "Progress.h"
 
 #include "VORLumEngine.h"
 #include "VORProgressTaskUI.h"
@@ -11,7 +10,6 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
-#include <unistd.h>
 
 std::string ShownPath(const std::string& path) {
   std::error_code ec;
@@ -28,21 +26,6 @@ bool StartPdmSession(ToolSession& session, const Options& options) {
   return false;
 }
 
-namespace {
-
-// A bar on stderr while the engine works, when stderr is a terminal.
-void DrawProgress(const VORProgressTask& task) {
-  constexpr int width = 30;
-  int filled = static_cast<int>(task.Fraction() * width + 0.5);
-  if (filled > width) filled = width;
-  std::string comment = task.Comment().str();
-  if (comment.size() > 40) comment = comment.substr(0, 40);
-  std::cerr << "\r\033[K[" << std::string(filled, '#') << std::string(width - filled, ' ') << "] "
-            << comment << std::flush;
-}
-
-} // namespace
-
 int RunPdmOperation(ToolSession& session, const Options& options, const PdmCall& call) {
   return RunPdmOperation(session, options, call, session.Paths());
 }
@@ -50,9 +33,7 @@ int RunPdmOperation(ToolSession& session, const Options& options, const PdmCall&
 int RunPdmOperation(ToolSession& session, const Options& options, const PdmCall& call,
                     const std::vector<std::string>& paths) {
   bool json = options.format == OutputFormat::Json;
-  bool terminal = ::isatty(STDERR_FILENO) == 1;
-  VORProgressTask task(terminal ? VORProgressTask::Observer(&DrawProgress)
-                                : VORProgressTask::Observer());
+  ProgressLine progress(options);
   nlohmann::ordered_json out = JsonEnvelope();
   out["command"] = options.command;
   out["operations"] = nlohmann::ordered_json::array();
@@ -65,8 +46,8 @@ int RunPdmOperation(ToolSession& session, const Options& options, const PdmCall&
       session.Fail(error);
       return kExitFailed;
     }
-    HRESULT hr = call(item, &task);
-    if (terminal) std::cerr << "\r\033[K" << std::flush;
+    HRESULT hr = call(item, progress.Task());
+    progress.Clear();
     const VORLumEngineReport& report = VORLumEngineLastReport();
     nlohmann::ordered_json operation;
     operation["file"] = ShownPath(path);
@@ -77,7 +58,7 @@ int RunPdmOperation(ToolSession& session, const Options& options, const PdmCall&
       ++counts[line.action];
       operation["lines"].push_back(
           {{"action", line.action}, {"file", ShownPath(line.path)}, {"detail", line.detail}});
-      if (!json)
+      if (!json && !options.quiet)
         std::cout << "  " << line.action
                   << std::string(line.action.size() < 13 ? 13 - line.action.size() : 1, ' ')
                   << EscapeControl(ShownPath(line.path))

@@ -1,5 +1,6 @@
 #include "Preview.h"
 
+#include "Output.h"
 #include "Session.h"
 
 #include "VORDocument.h"
@@ -42,11 +43,49 @@ Snapshot Beside(const std::string& documentPath) {
   return files;
 }
 
+// Why a preview failed, beyond its result code; empty when nothing more is known.
+std::string Reason(const Options& options, const std::string& path, VORDocument* document,
+                   HRESULT hr) {
+  const std::string& type = options.previewFormat;
+  if (type.empty() ||
+      std::any_of(type.begin(), type.end(), [](unsigned char c) { return !std::isalnum(c); }))
+    return "a format is letters and digits only";
+  if (hr == E_NOTIMPL) {
+    std::string known;
+    for (const char* name : PreviewTypes())
+      known += (known.empty() ? "" : ", ") + std::string(name);
+    return type + " is neither a preview type nor a format the host saves " +
+           (document ? document->GetType().str() : std::string("this document")) +
+           " documents to (types: " + known + ")";
+  }
+  if (type == "VORPSLayout") return "";
+  std::string problem =
+      options.descriptor ? VORScene::OfFile(path).Problem() : VORScene::Of(document).Problem();
+  if (!problem.empty()) return problem;
+  if (options.descriptor && document && document->GetType() != "VORPart" && type != "jpg" &&
+      type != "cgr") {
+    return "through its descriptor a file gets a " + type +
+           " only from the visualisation cache or, for a part, the cache manager's conversion"
+           " (and a png, tif or bmp picture when BRASK_FENWICK_GENERATE_ALL_PREVIEWS=YES); run"
+           " without --descriptor to make it from the loaded document";
+  }
+  return "";
+}
+
 } // namespace
 
 int RunPreview(const Options& options) {
+  if (options.formatAsType)
+    std::cerr << "vorpdi preview: --format " << EscapeControl(options.previewFormat)
+              << " is read as --type " << EscapeControl(options.previewFormat)
+              << " for this release only: write --type\n";
   ToolSession session;
   if (!session.Start(options)) return kExitFailed;
+  const bool json = options.format == OutputFormat::Json;
+  nlohmann::ordered_json out = JsonEnvelope();
+  out["command"] = "preview";
+  out["type"] = options.previewFormat;
+  out["documents"] = nlohmann::ordered_json::array();
   const VORUnicodeString format = options.previewFormat;
   for (std::size_t i = 0; i < session.Documents().size(); ++i) {
     const std::string& path = session.Paths()[i];
@@ -67,23 +106,26 @@ int RunPreview(const Options& options) {
     if (FAILED(hr)) {
       char code[16];
       std::snprintf(code, sizeof code, "0x%08X", unsigned(hr));
-      bool unsafe =
-          format.IsEmpty() || std::any_of(format.str().begin(), format.str().end(),
-                                          [](unsigned char c) { return !std::isalnum(c); });
-      // A document whose shapes cannot be shown says why (the layout lists
-      // the structure and shows no shapes).
-      std::string why = unsafe                    ? "a format is letters and digits only"
-                        : format == "VORPSLayout" ? ""
-                        : options.descriptor      ? VORScene::OfFile(path).Problem()
-                                                  : VORScene::Of(session.Documents()[i]).Problem();
+      std::string why = Reason(options, path, session.Documents()[i], hr);
+      if (json) WriteJson(std::cout, out);
       session.Fail(path + ": no " + format.str() + " preview (" + code + ")" +
                    (why.empty() ? "" : ": " + why));
       return kExitFailed;
     }
+    nlohmann::ordered_json entry;
+    entry["file"] = options.files[i];
+    entry["path"] = path;
+    entry["written"] = nlohmann::ordered_json::array();
     for (const auto& [file, stamp] : Beside(path)) {
       auto found = before.find(file);
-      if (found == before.end() || found->second != stamp) std::cout << file << "\n";
+      if (found != before.end() && found->second == stamp) continue;
+      if (json)
+        entry["written"].push_back(file);
+      else
+        std::cout << EscapeControl(file) << "\n";
     }
+    out["documents"].push_back(std::move(entry));
   }
+  if (json) WriteJson(std::cout, out);
   return session.Finish() ? kExitOk : kExitFailed;
 }

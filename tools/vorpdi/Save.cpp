@@ -3,6 +3,7 @@
 
 #include "Session.h"
 
+#include "Progress.h"
 #include "VORDocument.h"
 #include "VORDocumentServices.h"
 #include "VORPdjDiscSaveManager.h"
@@ -92,34 +93,6 @@ bool StackRenames(const Options& options, std::string& error) {
   }
   return true;
 }
-
-// The save progress as a bar on stderr, redrawn in place.
-class ProgressBar {
-public:
-  explicit ProgressBar(bool shown)
-      : _task([this](const VORProgressTask& task) { Draw(task); }), _shown(shown) {}
-  ~ProgressBar() {
-    if (_drawn) std::cerr << "\r\033[K" << std::flush;
-  }
-  VORIProgressTaskUI* Task() { return &_task; }
-
-private:
-  void Draw(const VORProgressTask& task) {
-    if (!_shown) return;
-    constexpr int kWidth = 30;
-    int filled = static_cast<int>(task.Fraction() * kWidth + 0.5);
-    std::string comment = task.Comment().str();
-    if (comment.size() > 40) comment = "..." + comment.substr(comment.size() - 37);
-    std::cerr << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] "
-              << task.Value() - task.Min() << "/" << task.Max() - task.Min() << " " << comment
-              << "\033[K" << std::flush;
-    _drawn = true;
-  }
-
-  VORProgressTask _task;
-  bool _shown;
-  bool _drawn = false;
-};
 
 const char* ModeName(int mode) {
   return mode == VORPdjDiscSaveManager::Renamed ? "rename"
@@ -255,7 +228,7 @@ int RunSave(const Options& options) {
   std::vector<VORWriteGroup::Failure> notPlaced;
   {
     VORWriteGroup group;
-    ProgressBar bar(::isatty(STDERR_FILENO) == 1);
+    ProgressLine bar(options);
     VORUnicodeString prefix = "Saving ";
     hr = VORPdjDiscSaveManager::DoSave(bar.Task(), prefix, saved, renamed, failed);
     notPlaced = group.Commit();
@@ -265,7 +238,9 @@ int RunSave(const Options& options) {
   std::string lastError;
   for (const VORWriteGroup::Failure& failure : notPlaced) {
     lastError = failure.path.str() + ": (file): " + VORFileProblem(failure.path, failure.error);
-    auto placedThere = [&](VORDocument* document) { return document->StorageName() == failure.path; };
+    auto placedThere = [&](VORDocument* document) {
+      return document->StorageName() == failure.path;
+    };
     for (VORDocument* document : savedOnce)
       if (placedThere(document) &&
           std::find(failedOnce.begin(), failedOnce.end(), document) == failedOnce.end())

@@ -22,8 +22,9 @@ struct TreeEdge {
 struct TreeNode {
   // Identity of the item: the same item has the same id wherever it is reached.
   int id = 0;
-  std::string name; // file name, component name or sheet name
-  std::string fullPath;
+  std::string name;     // file name, component name or sheet name
+  std::string fullPath; // relative to the working folder when below it
+  std::string realPath; // the real path, absolute
   std::string itemType;
   std::string fileType;
   std::string classBehavior;

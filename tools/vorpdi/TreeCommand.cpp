@@ -2,6 +2,7 @@
 // side walks it, written as text, JSON or a Graphviz graph.
 #include "TreeCommand.h"
 
+#include "Progress.h"
 #include "Session.h"
 #include "Tree.h"
 #include "Walk.h"
@@ -11,7 +12,6 @@
 
 #include <iostream>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -28,15 +28,15 @@ int RunTree(const Options& options) {
   ToolSession session;
   if (!session.Start(options)) return kExitFailed;
 
-  bool terminal = ::isatty(STDERR_FILENO) == 1;
+  ProgressLine progress(options);
   WalkOptions walkOptions;
   walkOptions.depth = options.depth;
   walkOptions.maxItems = options.maxItems;
   // A graph draws each item once: a subtree reached again is not walked again.
   walkOptions.shared = options.shared || options.format == OutputFormat::Dot;
-  if (terminal)
-    walkOptions.progress = [](long long items) {
-      std::cerr << "\rwalking: " << items << " items" << std::flush;
+  if (progress.Shown())
+    walkOptions.progress = [&progress](long long items) {
+      progress.Count("walking", items, "items");
     };
   StructureWalker walker(walkOptions);
   RenderOptions render;
@@ -71,7 +71,7 @@ int RunTree(const Options& options) {
     }
   }
   sink->Finish(complete);
-  if (terminal && walker.ItemsVisited() >= 1000) std::cerr << "\r\033[K" << std::flush;
+  progress.Clear();
   if (!complete) {
     session.Fail("the walk reached the budget of " + std::to_string(options.maxItems) +
                  " items and stopped: narrow it with --depth N or --shared, or raise the budget "

@@ -49,6 +49,7 @@ int StructureWalker::IdOf(const VORBaseUnknown* identity) {
 void StructureWalker::Describe(const VORIDBItemInt_var& item, TreeNode& node) {
   std::string realPath = item->GetRealFullName().str();
   node.fullPath = DisplayPath(realPath);
+  node.realPath = realPath;
   node.isRoot = item->IsRoot() != 0;
   node.itemType = item->GetItemType().str();
   node.fileType = item->GetFileType().str();

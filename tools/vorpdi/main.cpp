@@ -15,12 +15,15 @@ int Run(int argc, char** argv) {
   Options options;
   std::string error;
   if (!ParseOptions(argc, argv, options, error)) {
-    std::cerr << "vorpdi: " << EscapeControl(error) << "\n\n"
-              << HelpText(options.command, options.subcommand);
+    PrintUsageError(options, error);
     return kExitUsage;
   }
   if (options.command == "version") {
     std::cout << "vorpdi " << VORPDI_VERSION << "\n";
+    return kExitOk;
+  }
+  if (options.help && options.format == OutputFormat::Json) {
+    WriteJson(std::cout, CommandTableJson());
     return kExitOk;
   }
   if (options.help) {

@@ -1,14 +1,25 @@
 # cmake -DTOOL=... -DWORKDIR=... -DEXPECTED=... -DACTUAL=... -DARGS="a;b;c" -P golden.cmake
-# Runs the tool in WORKDIR and compares its standard output with EXPECTED.
-# A differing output is written to ACTUAL (in the build folder) to diff.
+# Runs the tool in WORKDIR and compares its standard output with EXPECTED, byte
+# for byte (line ends included: execute_process would drop the CR of CRLF).
+# The output is written to ACTUAL (in the build folder) to diff.
 # With VORPDI_UPDATE_GOLDEN=1 in the environment it rewrites EXPECTED instead.
+get_filename_component(folder ${ACTUAL} DIRECTORY)
+file(MAKE_DIRECTORY ${folder})
 execute_process(COMMAND ${TOOL} ${ARGS}
                 WORKING_DIRECTORY ${WORKDIR}
-                OUTPUT_VARIABLE actual
+                OUTPUT_FILE ${ACTUAL}
                 ERROR_VARIABLE errors
                 RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "vorpdi ${ARGS} exited with ${result}:\n${errors}")
 endif()
-include(${CMAKE_CURRENT_LIST_DIR}/scripts/compare-output.cmake)
-vorpdi_compare_output("${ARGS}" "${actual}" ${EXPECTED} ${ACTUAL})
+if("$ENV{VORPDI_UPDATE_GOLDEN}" STREQUAL "1")
+  file(COPY_FILE ${ACTUAL} ${EXPECTED})
+  return()
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${ACTUAL} ${EXPECTED}
+                RESULT_VARIABLE differs)
+if(NOT differs EQUAL 0)
+  message(FATAL_ERROR "vorpdi ${ARGS}: output differs from ${EXPECTED}\n"
+                      "(written to ${ACTUAL}; diff them)")
+endif()

@@ -4,11 +4,12 @@ vorpdi_golden(insert expected/insert.txt
 vorpdi_golden(insert_component_json expected/insert-component.json
               insert --format json --into assembly.vorproduct:CoverKit envelope.cgr bolt.vorpart)
 
-# A type that is not accepted: the dialog's text is the reason, exit 1; the
-# other files are still inserted.
+# A type that is not accepted is said once, with where the accepted types are,
+# exit 1; the other files are still inserted.
 add_test(NAME vorpdi.insert_refused_type
          COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:vorpdi> -DWORKDIR=${example} -DEXIT=1
-                 "-DMESSAGE=vault.json: The document is not valid for the \"Insert Component...\" command"
+                 "-DMESSAGE=^vorpdi insert: vault.json: \\.json is not a type that can be inserted \\(the accepted types: docs/insert-component.md\\)\n$"
+                 "-DSTDOUT=washer.vorpart -> Washer.1"
                  "-DARGS=insert;--into;crankshaft.vorproduct;vault.json;washer.vorpart"
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/expect-failure.cmake)
 add_test(NAME vorpdi.insert_without_into COMMAND vorpdi insert ${example}/bolt.vorpart)

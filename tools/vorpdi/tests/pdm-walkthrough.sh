@@ -38,7 +38,7 @@ nostep() {
   fi
 }
 
-step 1 "needs a vault folder" -- checkin assembly.vorproduct
+step 2 "^vorpdi: checkin: --vault DIR is required; see .vorpdi checkin --help.$" -- checkin assembly.vorproduct
 step 1 "no such vault folder \(vorpdi checkin makes one\)" -- checkout --vault ../nothing piston.vorpart
 step 1 "no such vault file" -- tree --vault ../nothing.json piston.vorpart
 [ -e ../nothing ] || [ -e ../nothing.json ] && { echo "FAILED: a mistyped vault was made"; failures=$((failures + 1)); }

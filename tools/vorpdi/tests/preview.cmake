@@ -15,6 +15,8 @@ vorpdi_preview(layout)
 vorpdi_preview(unsafe_format)
 vorpdi_preview(failure)
 vorpdi_preview(too_many_shapes)
+vorpdi_preview(type_json)
+vorpdi_preview(reasons)
 
-vorpdi_expect(preview_needs_format 2 "^vorpdi: preview: --format FORMAT is required"
+vorpdi_expect(preview_needs_format 2 "^vorpdi: preview: --type TYPE is required; see .vorpdi preview --help.\n$"
               preview ${example}/bolt.vorpart)

@@ -78,5 +78,5 @@ add_test(NAME vorpdi.generated_workspace
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/generated-workspace.cmake)
 
 # A control character in an argument stays escaped in the usage message.
-vorpdi_expect(usage_control_characters 2 "^vorpdi: unknown option '--a\\\\tb'\n" tree "--a\tb"
+vorpdi_expect(usage_control_characters 2 "^vorpdi: unknown option '--a\\\\tb'; see 'vorpdi tree --help'\n$" tree "--a\tb"
               x.vorpart)

@@ -126,4 +126,36 @@ elseif(CASE STREQUAL "failure")
   if(NOT err MATCHES "vorpdi preview: .*bolt.vorpart: no png preview \\(0x80004005\\)")
     message(FATAL_ERROR "unexpected reason: ${err}")
   endif()
+elseif(CASE STREQUAL "type_json")
+  # --type names the file type, --format json the output; --format TYPE is
+  # still read as --type, with a note, wherever it stands.
+  run(0 --type png --format json --descriptor piston.vorpart)
+  string(JSON written GET "${out}" documents 0 written 0)
+  string(JSON file GET "${out}" documents 0 file)
+  string(JSON type GET "${out}" type)
+  if(NOT written STREQUAL "${WORKDIR}/piston.vorpart.png" OR NOT file STREQUAL "piston.vorpart"
+     OR NOT type STREQUAL "png" OR NOT err STREQUAL "")
+    message(FATAL_ERROR "unexpected JSON:\n${out}${err}")
+  endif()
+  execute_process(COMMAND ${TOOL} --format jpg preview bolt.vorpart WORKING_DIRECTORY ${WORKDIR}
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
+  if(NOT result EQUAL 0 OR NOT out STREQUAL "${WORKDIR}/bolt.vorpart.jpg\n"
+     OR NOT err MATCHES "^vorpdi preview: --format jpg is read as --type jpg for this release only")
+    message(FATAL_ERROR "vorpdi --format jpg preview: exit ${result}\n${out}${err}")
+  endif()
+elseif(CASE STREQUAL "reasons")
+  # A type there is not lists those there are; a picture that only a loaded
+  # document could give says what to do. Nothing is written.
+  run(1 --type xyz bolt.vorpart)
+  if(NOT err MATCHES "bolt.vorpart: no xyz preview \\(0x80004001\\): xyz is neither a preview type nor a format the host saves VORPart documents to \\(types: png, jpg, .*VORPSLayout\\)\n$")
+    message(FATAL_ERROR "unexpected reason: ${err}")
+  endif()
+  run(1 --descriptor --type png crankshaft.vorproduct)
+  if(NOT err MATCHES "crankshaft.vorproduct: no png preview \\(0x80004005\\): through its descriptor .* run without --descriptor")
+    message(FATAL_ERROR "unexpected reason: ${err}")
+  endif()
+  file(GLOB written ${WORKDIR}/bolt.vorpart.* ${WORKDIR}/crankshaft.vorproduct.*)
+  if(written)
+    message(FATAL_ERROR "written after a failure: ${written}")
+  endif()
 endif()

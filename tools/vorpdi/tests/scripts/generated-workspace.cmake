@@ -13,6 +13,19 @@ if(NOT result EQUAL 0 OR json_error OR NOT children EQUAL 4)
   message(FATAL_ERROR "vorpdi tree on the generated workspace: exit ${result}, "
                       "${children} children (${json_error}):\n${errors}")
 endif()
+# The hint printed last works as printed.
+if(NOT output MATCHES "\ntry: vorpdi ([^\n]*)\n$")
+  message(FATAL_ERROR "vorpdi-gen printed no hint to try:\n${output}")
+endif()
+separate_arguments(hint UNIX_COMMAND "${CMAKE_MATCH_1}")
+execute_process(COMMAND ${TOOL} ${hint} OUTPUT_QUIET ERROR_VARIABLE errors RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the hint 'vorpdi ${CMAKE_MATCH_1}' fails (exit ${result}):\n${errors}")
+endif()
+execute_process(COMMAND ${GEN} --version OUTPUT_VARIABLE version RESULT_VARIABLE result)
+if(NOT result EQUAL 0 OR NOT version MATCHES "^vorpdi-gen [0-9]+\\.[0-9]+\\.[0-9]+\n$")
+  message(FATAL_ERROR "vorpdi-gen --version: exit ${result}: ${version}")
+endif()
 # A folder that is not empty is refused.
 execute_process(COMMAND ${GEN} --out ${OUT} --instances 100 ERROR_VARIABLE errors
                 RESULT_VARIABLE result)

@@ -1,0 +1,11 @@
+# The help, the man pages and the bash completion cover every command the tool
+# knows; "--" ends the options (a file named -dash.vorpart).
+add_test(NAME vorpdi.help_man_completion
+         COMMAND ${VOR_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/cli.py $<TARGET_FILE:vorpdi>
+                 ${PROJECT_BINARY_DIR}/tools/vorpdi/doc ${PROJECT_SOURCE_DIR}/tools/vorpdi)
+vorpdi_expect(end_of_options 0 "^$" tree -- ${CMAKE_CURRENT_SOURCE_DIR}/bom/formula/-dash.vorpart
+              CHECKS "-DSTDOUT=^[^\n]*-dash.vorpart  VORPart")
+add_test(NAME vorpdi.progress_on_terminals
+         COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:vorpdi> -DEXAMPLE=${example}
+                 -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}/progress
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/progress/check.cmake)
