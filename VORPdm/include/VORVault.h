@@ -62,8 +62,13 @@ public:
   // UUID. S_FALSE when the vault does not know it.
   HRESULT FindItemOfFile(const std::string& realPath, const std::string& uuid, VORVaultItem& item,
                          VORVaultWorkspaceFile* file = nullptr);
-  // The item named by a part number, a UUID or the path of a workspace file.
+  // The item named by a part number, a UUID or the path of a workspace file,
+  // else by a name the tree shows of it (FindItemByShownName).
   HRESULT FindItem(const std::string& key, VORVaultItem& item);
+  // The one item whose UUID starts with key (8 digits or more), else the one
+  // item with a workspace file of that name, with or without its extension
+  // ("housing.vorpart", "housing"). S_FALSE when no item or several answer.
+  HRESULT FindItemByShownName(const std::string& key, VORVaultItem& item);
 
   // Part number for a new item: the file's name without extension; when
   // another item has it, the whole file name, then that name with "-2", "-3", ...

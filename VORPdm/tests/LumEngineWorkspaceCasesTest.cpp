@@ -159,6 +159,42 @@ TEST_P(LumEngineWorkspaceCasesTest, PartCheckedInAloneTakesTheProductItPointsAt)
   EXPECT_EQ(previews[0].fileName, "assembly.vorproduct.png");
 }
 
+// Imported items keep their PDM names as part numbers; they answer to the
+// names the tree shows of them too: the start of the UUID and the file's name.
+TEST_P(LumEngineWorkspaceCasesTest, ImportedItemsAnswerToTheNamesTheTreeShows) {
+  ImportExample();
+  const long long housing = ItemOf("housing.vorpart").id;
+  const long long piston = ItemOf("piston.vorpart").id;
+  ASSERT_NE(housing, 0);
+  struct Case {
+    std::string key;
+    long long id; // 0: no single item
+  } cases[] = {
+      {"PRT-1001", housing},
+      {"a170b338-3926-4059-b28c-105d1fb17c23", housing},
+      {"a170b338", housing},
+      {"A170B338", housing},
+      {Ws("housing.vorpart"), housing},
+      {"housing.vorpart", housing},
+      {"housing", housing},
+      {"piston", piston},
+      {"a170b33", 0}, // shorter than the tree shows
+      {"housing.vorproduct", 0},
+      {"bolt", 0}, // not in the vault
+      {"", 0},
+  };
+  for (const Case& c : cases) {
+    VORVaultItem item;
+    HRESULT hr = Vault().FindItem(c.key, item);
+    if (c.id == 0) {
+      EXPECT_EQ(hr, S_FALSE) << c.key;
+    } else {
+      ASSERT_EQ(hr, S_OK) << c.key;
+      EXPECT_EQ(item.id, c.id) << c.key;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Indexes, LumEngineWorkspaceCasesTest, VaultKinds(), VaultKindName);
 
 } // namespace

@@ -115,6 +115,15 @@ bool ToolSession::OpenVault(const Options& options, std::string& error) {
   std::string vaultFile;
   const bool server = VORIsServerVaultAddress(options.vault);
   if (!server && std::filesystem::is_regular_file(options.vault, ec)) {
+    // A vault file is imported into the vault folder named after it (vault.json:
+    // the folder vault beside it) by the PDM commands.
+    const std::string beside = (std::filesystem::path(options.vault).parent_path() /
+                                std::filesystem::path(options.vault).stem())
+                                   .string();
+    // Once imported, the folder is the vault: every command reads it there,
+    // never the file, which no longer changes with the vault.
+    if (!IsPdmCommand(options.command) && ImportedInto(options.vault, beside))
+      return OpenVaultFolder(options, beside, "", error);
     // A vault file (JSON) gives the stand-in PDM side its states and names...
     if (!IsPdmCommand(options.command)) {
       VORUnicodeString why;
@@ -124,12 +133,9 @@ bool ToolSession::OpenVault(const Options& options, std::string& error) {
       }
       return true;
     }
-    // ...and is imported into the vault folder named after it for the PDM
-    // commands (vault.json: the folder vault beside it).
+    // ...until the PDM commands import it.
     vaultFile = options.vault;
-    folder = (std::filesystem::path(options.vault).parent_path() /
-              std::filesystem::path(options.vault).stem())
-                 .string();
+    folder = beside;
   }
   // A vault folder: the engine "LUMEngine" works on it. Only a check-in
   // makes a new one: a mistyped name elsewhere is an error.
@@ -145,6 +151,26 @@ bool ToolSession::OpenVault(const Options& options, std::string& error) {
       return false;
     }
   }
+  return OpenVaultFolder(options, folder, vaultFile, error);
+}
+
+// Whether the vault folder holds a vault into which this vault file was
+// imported.
+bool ToolSession::ImportedInto(const std::string& vaultFile, const std::string& folder) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::path(folder) / "index.sqlite", ec))
+    return false;
+  VORUnicodeString real;
+  if (FAILED(VORGetRealPath(vaultFile, real))) return false;
+  std::unique_ptr<VORVault> vault;
+  std::string error, done;
+  return SUCCEEDED(VORVault::Open(folder, vault, error, nullptr, 30000, false)) &&
+         vault->Index().GetMeta("imported " + real.str(), done) == S_OK;
+}
+
+bool ToolSession::OpenVaultFolder(const Options& options, const std::string& folder,
+                                  const std::string& vaultFile, std::string& error) {
+  const bool server = VORIsServerVaultAddress(folder);
   std::unique_ptr<VORVault> vault;
   std::string message;
   // A server vault: likewise, only a check-in makes the tables of a new one.

@@ -55,6 +55,11 @@ public:
 
 private:
   bool OpenVault(const Options& options, std::string& error);
+  // Opens a vault folder (importing vaultFile into it unless empty) and
+  // makes its engine current.
+  bool OpenVaultFolder(const Options& options, const std::string& folder,
+                       const std::string& vaultFile, std::string& error);
+  static bool ImportedInto(const std::string& vaultFile, const std::string& folder);
   const Options* _options = nullptr;
   bool _vault = false;
   bool _loaded = false;

@@ -234,5 +234,36 @@ HRESULT VORVault::FindItem(const std::string& key, VORVaultItem& item) {
   if (FAILED(VORGetRealPath(key, real))) return S_FALSE;
   std::string type, uuid;
   if (VORFileExists(real)) Describe(real.str(), type, uuid);
-  return FindItemOfFile(real.str(), uuid, item);
+  hr = FindItemOfFile(real.str(), uuid, item);
+  if (hr != S_FALSE) return hr;
+  return FindItemByShownName(key, item);
+}
+
+HRESULT VORVault::FindItemByShownName(const std::string& key, VORVaultItem& item) {
+  if (key.empty()) return S_FALSE;
+  // The start of a UUID, as the tree shows it (8 digits or more).
+  long long found = 0;
+  bool ambiguous = false;
+  auto take = [&](long long id) {
+    if (found != 0 && found != id) ambiguous = true;
+    found = id;
+  };
+  if (key.size() >= 8 && key.find_first_not_of("0123456789abcdefABCDEF-") == std::string::npos) {
+    std::vector<VORVaultItem> items;
+    if (FAILED(_index->Items(items))) return E_FAIL;
+    std::string lower = VORUnicodeString(key).ToLower().str();
+    for (const VORVaultItem& candidate : items)
+      if (candidate.uuid.compare(0, lower.size(), lower) == 0) take(candidate.id);
+  }
+  // The name of a workspace file of the item, with or without its extension.
+  if (found == 0) {
+    std::vector<VORVaultWorkspaceFile> files;
+    if (FAILED(_index->WorkspaceFiles(files))) return E_FAIL;
+    for (const VORVaultWorkspaceFile& file : files) {
+      std::filesystem::path path(file.path);
+      if (path.filename().string() == key || path.stem().string() == key) take(file.itemId);
+    }
+  }
+  if (found == 0 || ambiguous) return S_FALSE;
+  return _index->FindItemById(found, item);
 }

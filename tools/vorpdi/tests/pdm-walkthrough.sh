@@ -47,7 +47,14 @@ step 0 "checkin: .*stored" -- checkin --vault ../vault assembly.vordrawing
 step 0 "revision 1 .* alice +piston.vorpart" -- log --vault ../vault piston
 step 0 "checkout: 1 checked out" -- checkout --vault ../vault piston.vorpart
 step 1 "check-out refused: the item is checked out" -- checkout --vault ../vault piston.vorpart
+VOR_USER=bob step 1 "check-out refused: the item is checked out by alice \(PDM state 2\)" -- checkout --vault ../vault piston.vorpart
+# A refused undo (the changed file's document is locked) reports nothing as done.
+echo " " >>piston.vorpart
+step 1 "cannot be unloaded, nothing was changed" -- undo-checkout --vault ../vault --locked piston.vorpart piston.vorpart
+nostep "back in the workspace|discarded|checked in" -- undo-checkout --vault ../vault --format json --locked piston.vorpart piston.vorpart
 step 0 "undo-checkout: 1 checked in" -- undo-checkout --vault ../vault piston.vorpart
+# A checked-in part with edits of its own is refused for them.
+step 1 "check-in refused: the item is checked in \(PDM state 1\); it carries unsaved edits: check it out first" -- checkin --vault ../vault --modified washer.vorpart washer.vorpart
 step 1 "undo check-out refused: the item is checked in \(PDM state 1\)" -- undo-checkout --vault ../vault piston.vorpart
 step 1 "new revision refused" -- revise --vault ../vault piston.vorpart
 # Released, an item is not checked out; a new revision checks it out again.
@@ -145,6 +152,11 @@ step 0 "PRT-1001 +VORPart +checked out +[0-9a-f]{8}-" -- log --vault vault PRT-1
 nostep "checked out by *$" -- checkin --vault vault housing.vorpart
 step 0 "PRT-1001 +VORPart +checked in" -- log --vault vault PRT-1001
 step 0 "pdm:-1" -- tree --depth 0 --vault vault.json crankshaft.vorproduct
+# Once imported, every command given the vault file reads the vault folder,
+# and knows its items by the names the tree shows.
+step 0 "housing.vorpart +VORPart .* pdm:1$" -- tree --depth 0 --vault vault.json housing.vorpart
+step 0 "PRT-1001 +VORPart +checked in" -- log --vault vault.json housing
+step 0 "PRT-1001 +VORPart +checked in" -- log --vault vault.json a170b338
 
 # Names with control characters stay on one line; an empty ITEM is a usage
 # error; undoing a check-out says which work it throws away.
