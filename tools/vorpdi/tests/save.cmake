@@ -71,3 +71,9 @@ vorpdi_expect(save_rename_usage 2 "^vorpdi: --rename: expected OLD=NEW"
               save --rename bolt.vorpart ${example}/assembly.vorproduct)
 vorpdi_expect(save_option_of_other_command 2 "^vorpdi: --dry-run is an option of the save command"
               tree --dry-run ${example}/assembly.vorproduct)
+
+# A save of every document of a generated workspace, killed (SIGKILL) at 30
+# random points: each file is always its old content or its new one.
+add_test(NAME vorpdi.save_killed
+         COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/save/kill.py $<TARGET_FILE:vorpdi>
+                 $<TARGET_FILE:vorpdi-gen> ${CMAKE_CURRENT_BINARY_DIR}/save/killed 30)
