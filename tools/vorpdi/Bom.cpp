@@ -193,25 +193,31 @@ nlohmann::ordered_json CycloneDxComponent(const BomComponent& component,
   return json;
 }
 
+// Streamed a component at a time: a bill of a million instances is never
+// held whole as JSON.
 void WriteCycloneDx(const std::vector<BomComponent>& components, std::ostream& out) {
-  nlohmann::ordered_json bom;
-  bom["bomFormat"] = "CycloneDX";
-  bom["specVersion"] = "1.5";
-  bom["version"] = 1;
-  bom["metadata"]["tools"]["components"] = nlohmann::ordered_json::array(
+  JsonObjectStream bom(out);
+  bom.Member("bomFormat", "CycloneDX");
+  bom.Member("specVersion", "1.5");
+  bom.Member("version", 1);
+  nlohmann::ordered_json metadata;
+  metadata["tools"]["components"] = nlohmann::ordered_json::array(
       {{{"type", "application"}, {"name", "vorpdi"}, {"version", VORPDI_VERSION}}});
-  bom["metadata"]["component"] = CycloneDxComponent(components.front(), components);
-  bom["components"] = nlohmann::ordered_json::array();
+  metadata["component"] = CycloneDxComponent(components.front(), components);
+  bom.Member("metadata", metadata);
+  bom.BeginArray("components");
   for (std::size_t i = 1; i < components.size(); ++i)
-    bom["components"].push_back(CycloneDxComponent(components[i], components));
-  bom["dependencies"] = nlohmann::ordered_json::array();
+    bom.Element(CycloneDxComponent(components[i], components));
+  bom.EndArray();
+  bom.BeginArray("dependencies");
   for (const BomComponent& component : components) {
     nlohmann::ordered_json dependsOn = nlohmann::ordered_json::array();
     for (auto [child, quantity] : component.children)
       dependsOn.push_back(components[child].ref);
-    bom["dependencies"].push_back({{"ref", component.ref}, {"dependsOn", std::move(dependsOn)}});
+    bom.Element({{"ref", component.ref}, {"dependsOn", std::move(dependsOn)}});
   }
-  WriteJson(out, bom);
+  bom.EndArray();
+  bom.End();
 }
 
 // RFC 4180: a field with a comma, a quote or a line break is quoted, quotes

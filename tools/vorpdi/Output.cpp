@@ -44,3 +44,54 @@ std::string JsonText(const nlohmann::ordered_json& value) {
 void WriteJson(std::ostream& out, const nlohmann::ordered_json& value) {
   out << JsonText(value) << "\n";
 }
+
+namespace {
+
+// JsonText of a value nested at a depth: every line after the first indented
+// by the depth.
+void WriteNested(std::ostream& out, const nlohmann::ordered_json& value, const char* indent) {
+  const std::string text = JsonText(value);
+  std::size_t start = 0;
+  for (std::size_t newline; (newline = text.find('\n', start)) != std::string::npos;
+       start = newline + 1) {
+    out.write(text.data() + start, static_cast<std::streamsize>(newline + 1 - start));
+    out << indent;
+  }
+  out.write(text.data() + start, static_cast<std::streamsize>(text.size() - start));
+}
+
+} // namespace
+
+JsonObjectStream::JsonObjectStream(std::ostream& out) : _out(out) {
+  _out << '{';
+}
+
+void JsonObjectStream::Key(const std::string& key) {
+  _out << (_members ? ",\n  " : "\n  ") << JsonText(key) << ": ";
+  _members = true;
+}
+
+void JsonObjectStream::Member(const std::string& key, const nlohmann::ordered_json& value) {
+  Key(key);
+  WriteNested(_out, value, "  ");
+}
+
+void JsonObjectStream::BeginArray(const std::string& key) {
+  Key(key);
+  _out << '[';
+  _elements = false;
+}
+
+void JsonObjectStream::Element(const nlohmann::ordered_json& value) {
+  _out << (_elements ? ",\n    " : "\n    ");
+  _elements = true;
+  WriteNested(_out, value, "    ");
+}
+
+void JsonObjectStream::EndArray() {
+  _out << (_elements ? "\n  ]" : "]");
+}
+
+void JsonObjectStream::End() {
+  _out << (_members ? "\n}\n" : "}\n");
+}

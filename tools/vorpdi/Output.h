@@ -20,3 +20,23 @@ nlohmann::ordered_json JsonEnvelope();
 std::string JsonText(const nlohmann::ordered_json& value);
 // Writes JsonText(value) and a line feed.
 void WriteJson(std::ostream& out, const nlohmann::ordered_json& value);
+
+// Writes, byte for byte as WriteJson would, an object given member by member,
+// with the elements of an array member given one by one: a long output is
+// never held whole.
+class JsonObjectStream {
+public:
+  explicit JsonObjectStream(std::ostream& out);
+  void Member(const std::string& key, const nlohmann::ordered_json& value);
+  void BeginArray(const std::string& key);
+  void Element(const nlohmann::ordered_json& value);
+  void EndArray();
+  // Closes the object and writes the line feed.
+  void End();
+
+private:
+  void Key(const std::string& key);
+  std::ostream& _out;
+  bool _members = false;  // a member was written
+  bool _elements = false; // the open array has an element
+};
