@@ -15,6 +15,8 @@
 
 #include <memory>
 
+class VORSharedText;
+
 // The session's document life events. The publisher is the session (the
 // VORSession pointer); the notification is a VORDocumentNotification. Opening a
 // document dispatches the initialisation event ("Created") once the document
@@ -93,6 +95,8 @@ private:
   void AddDocument(VORDocument* document);
   void Reindex(VORDocument* document, const VORUnicodeString& oldStorageName);
   void Index(VORDocument* document);
+  // Indexes a document, indexed already, under one more target of its own.
+  void IndexTarget(VORDocument* document, const VORSharedText& target);
   void Unindex(VORDocument* document);
   void DispatchCreated(VORDocument* document);
 

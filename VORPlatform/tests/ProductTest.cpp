@@ -4,6 +4,7 @@
 #include "VORDrawing.h"
 #include "VORProduct.h"
 #include "VORSession.h"
+#include "VORSystemServices.h"
 #include "VORHostTestFixture.h"
 #include "VORWorkspace.h"
 
@@ -184,6 +185,50 @@ TEST_F(ProductTest, InstancesAddedPastTheReadOnesKeepEveryInstanceAndFollowARena
   ASSERT_EQ(part->Unload(), S_OK);
   for (VORPrdObject* instance : instances)
     EXPECT_EQ(instance->GetUnloadedForm(), 1);
+}
+
+// The files a document points at after instances are added one by one: the
+// same, in the same order, as when the saved document is read again, and the
+// session knows each added file is pointed at.
+TEST_F(ProductTest, InstancesAddedPointAtTheirFilesInTheOrderOfTheDocumentReadAgain) {
+  for (const char* name : {"a", "b", "c", "d"})
+    Ws().Part(name);
+  // The product places a, names d then c by links, and has a component of its own.
+  Ws().Product("top", {VORWorkspace::Instance("A.1", "a.vorpart"),
+                       VORWorkspace::ComponentInstance("K.1", "K")},
+               {{"links", {VORWorkspace::Link("Sheet", "Reference", "d.vorpart"),
+                           VORWorkspace::Link("Note", "Reference", "c.vorpart")}},
+                {"product", {{"name", "top"},
+                             {"components", {{{"name", "K"},
+                                              {"instances",
+                                               {VORWorkspace::Instance("A.2", "a.vorpart")}}}}}}}});
+  VORDocument* top = Ws().Open("top.vorproduct");
+  ASSERT_TRUE(top);
+  auto names = [](const VORListPtrVORDocument& documents) {
+    std::vector<std::string> out;
+    for (VORDocument* document : documents)
+      out.push_back(VORGetFileName(document->StorageName()).str());
+    return out;
+  };
+  VORIAProducts_var collection;
+  ASSERT_EQ(VORIAProduct_var(PrdGiveDocRootProduct(top))->get_Products(collection), S_OK);
+  // b (new), a again, c and d (each a link's target already), b again.
+  for (const char* name : {"b", "a", "c", "d", "b"}) {
+    VORDocument* part = Ws().Open(std::string(name) + ".vorpart");
+    ASSERT_TRUE(part);
+    VORIAProduct_var placed(PrdGiveDocRootProduct(part));
+    VORIAProduct_var component;
+    ASSERT_EQ(collection->AddComponent(placed.get(), component), S_OK) << name;
+    EXPECT_EQ(part->IsPointedBy(1).Size(), 1) << name;
+    EXPECT_EQ(part->IsPointedBy(1)[1], top) << name;
+  }
+  const std::vector<std::string> added = names(top->IsPointingAt());
+  EXPECT_EQ(added, (std::vector<std::string>{"a.vorpart", "b.vorpart", "c.vorpart", "d.vorpart"}));
+  ASSERT_EQ(VORDocumentServices::SaveAs(top, top->StorageName(), "", 0), S_OK);
+  VORSession::GetPtrSession()->UnloadAll();
+  top = Ws().Open("top.vorproduct");
+  ASSERT_TRUE(top);
+  EXPECT_EQ(names(top->IsPointingAt()), added);
 }
 
 TEST_F(ProductTest, DocumentFeaturesTheTwoDimensionalTestAndRootProducts) {

@@ -119,6 +119,9 @@ public:
   // The pointed files computed again after a change, and the session's index
   // of pointing documents with them.
   void Repoint();
+  // Repoint after one instance placing another document's file was added: the
+  // one new target, if any, is added where ComputePointedFiles would put it.
+  void RepointAddedInstance(VORPrdObject* instance);
 
   // A new instance placed last in father. Instances live in blocks that the
   // model owns (one allocation for the instances of a list, all freed with the

@@ -10,8 +10,11 @@
 #include "VORSessionChanges.h"
 #include "VORSystemServices.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -141,6 +144,40 @@ void VORHostError::ClearLast() {
 
 // ---- The document model ------------------------------------------------------------
 
+void VORDocumentModel::RepointAddedInstance(VORPrdObject* instance) {
+  VORSession* session = _document->GetSession();
+  auto placing = _instancesByPath.find(instance->_referencePath);
+  if (!session || placing == _instancesByPath.end() || instance->_referencePath.IsEmpty()) {
+    Repoint();
+    return;
+  }
+  VORNoteSessionChange();
+  _document->_pointedFiles.RemoveAll();
+  _document->_pointedFilesStale = true;
+  // Another instance placed the file already: the targets stay.
+  if (placing->second.size() > 1) return;
+  // The targets of instances come first, in the order of the instances; the
+  // new instance is the last, so its file goes right after them, unless a
+  // link, a representation or a view pointed at it already (it then moves up
+  // to the instances' targets, as a whole recomputation puts it).
+  const std::size_t at = _instancesByPath.size() - 1;
+  auto isInstanceTarget = [&](const VORSharedText& target) {
+    return _instancesByPath.count(target) > 0;
+  };
+  const bool inPlace = at <= _targets.size() && (at == 0 || isInstanceTarget(_targets[at - 1])) &&
+                       (at == _targets.size() || !isInstanceTarget(_targets[at])) &&
+                       std::none_of(_targets.begin() + static_cast<long>(at), _targets.end(),
+                                    [&](const VORSharedText& target) {
+                                      return target.Text() == instance->_referencePath.Text();
+                                    });
+  if (!inPlace) {
+    Repoint();
+    return;
+  }
+  _targets.insert(_targets.begin() + static_cast<long>(at), instance->_referencePath);
+  session->IndexTarget(_document, instance->_referencePath);
+}
+
 void VORDocumentModel::Repoint() {
   VORNoteSessionChange();
   // The session finds pointing documents by their targets: out of its index
@@ -173,12 +210,23 @@ VORPrdObject* VORDocumentModel::AddInstance(VORPrdObject* father, VORPrdObject* 
   if (component ? Reaches(reference, father, seen) : Places(reference, document, seen))
     throw VORHostError("AddComponent: " + reference->GetName().str() + " would contain itself");
 
-  // The next free number after the part number among the father's instances.
-  std::set<VORUnicodeString> names;
-  for (VORPrdObject* instance : father->_instances)
-    names.insert(instance->_name);
+  // The next free number after the part number among the father's instances:
+  // the numbers taken, read off the names that are the part number, a dot and
+  // a number without leading zeros.
+  const std::string prefix = reference->GetName().str() + ".";
+  std::vector<bool> taken(father->_instances.size() + 2, false);
+  for (VORPrdObject* instance : father->_instances) {
+    const std::string& name = instance->_name.str();
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.size() > 9 || digits[0] == '0' ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const std::size_t value = std::stoul(digits);
+    if (value < taken.size()) taken[value] = true;
+  }
   int number = 1;
-  while (names.count(reference->GetName() + "." + VORUnicodeString::FromInt(number)))
+  while (taken[static_cast<std::size_t>(number)])
     ++number;
 
   VORDocumentModel& model = *document->_model;
@@ -192,7 +240,10 @@ VORPrdObject* VORDocumentModel::AddInstance(VORPrdObject* father, VORPrdObject* 
     instance->_referencePath = placedDocument->StorageName();
     model._instancesByPath[instance->_referencePath].push_back(instance);
   }
-  model.Repoint();
+  if (component)
+    model.Repoint();
+  else
+    model.RepointAddedInstance(instance);
   document->SetDirty();
   return instance;
 }

@@ -104,6 +104,13 @@ void VORSession::Index(VORDocument* document) {
   }
 }
 
+void VORSession::IndexTarget(VORDocument* document, const VORSharedText& target) {
+  VORNoteSessionChange();
+  auto& entry = *_index->pointers.try_emplace(target.Text()).first;
+  entry.second.push_back(document);
+  document->_model->_pointerEntries.push_back(&entry);
+}
+
 void VORSession::Unindex(VORDocument* document) {
   VORNoteSessionChange();
   auto byPath = _index->byPath.find(document->_storageName);
