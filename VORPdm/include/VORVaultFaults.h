@@ -3,7 +3,8 @@
 // first passes a checkpoint; an armed checkpoint makes that step fail as a
 // full disc or a dying run would. Tests arm the n-th checkpoint and check that
 // the vault is as it was before the operation. The variable VOR_VAULT_FAULT=N
-// arms the N-th checkpoint of a run of the tool.
+// arms the N-th checkpoint of a run of the tool; VOR_VAULT_KILL=N kills the
+// run (SIGKILL) at its N-th checkpoint, as a crash or kill -9 would.
 #pragma once
 
 #include "VORExport.h"

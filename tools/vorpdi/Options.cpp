@@ -162,6 +162,10 @@ bool ApplyOption(const std::string& arg, const std::string& value, Options& opti
     options.positions = true;
   } else if (arg == "--vault") {
     options.vault = value;
+  } else if (arg == "--from") {
+    options.from = value;
+  } else if (arg == "--to") {
+    options.to = value;
   } else if (arg == "--reffiles") {
     options.reffiles = value;
   } else if (arg == "--into") {
@@ -216,6 +220,8 @@ const std::vector<OptionSpec>& OptionTable() {
       {"--positions", OptionValue::None, "", "the positions of the instances"},
       {"--perf", OptionValue::OptionalFile, "FILE", "the performance report"},
       {"--vault", OptionValue::FileOrFolder, "FILE|DIR", "the vault file or folder"},
+      {"--from", OptionValue::FileOrFolder, "VAULT", "the vault to copy (a folder or a URI)"},
+      {"--to", OptionValue::FileOrFolder, "VAULT", "the vault to copy into"},
       {"--reffiles", OptionValue::Folder, "DIR", "the folder of the reference files"},
       {"--modified", OptionValue::File, "FILE", "a document with unsaved edits"},
       {"--locked", OptionValue::File, "FILE", "a document locked by an editor"},
@@ -357,11 +363,21 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       error = "vault: no subcommand given";
       return false;
     }
-    for (const std::string& option : given)
+    const bool copy = options.subcommand == "copy";
+    for (const std::string& option : given) {
       if (option == "--dry-run" && options.subcommand != "gc") {
         error = "--dry-run is an option of vault gc, not of vault " + options.subcommand;
         return false;
       }
+      if ((option == "--from" || option == "--to") && !copy) {
+        error = option + " is an option of vault copy, not of vault " + options.subcommand;
+        return false;
+      }
+      if (option == "--vault" && copy) {
+        error = "vault copy names its vaults with --from and --to, not --vault";
+        return false;
+      }
+    }
   }
   for (const auto& [name, value] : named) {
     if (name == "--format") {
@@ -381,7 +397,11 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     error = "--spreadsheet-safe goes with --format csv";
     return false;
   }
-  for (const std::string required : command->required) {
+  // vault copy names its two vaults itself.
+  std::vector<std::string> required(command->required.begin(), command->required.end());
+  if (options.command == "vault" && FindVaultSubcommand(options.subcommand)->ownVaults)
+    required = {"--from VAULT", "--to VAULT"};
+  for (const std::string& required : required) {
     const std::string name = required.substr(0, required.find(' '));
     bool present = false;
     for (const std::string& option : given)
@@ -591,8 +611,10 @@ std::string HelpText(const std::string& command, const std::string& subcommand) 
            "  --vault FILE, --reffiles DIR, --perf [FILE], --modified FILE, --locked FILE\n" +
            std::string(kSessionStateNote);
   const std::string vaultOptions =
-      "options: --vault DIR (required: the vault folder; a vault file X.json is imported\n"
-      "         into the folder X beside it), --format text|json, --reffiles DIR, --perf [FILE],\n"
+      "options: --vault DIR|URI (required: the vault folder, or a server's\n"
+      "         postgresql://USER@HOST:PORT/DB, docs/team-vault.md; a vault file X.json is\n"
+      "         imported into the folder X beside it), --format text|json, --reffiles DIR,\n"
+      "         --perf [FILE],\n"
       "         --modified FILE, --locked FILE, --no-progress (no progress bar on a terminal),\n"
       "         --quiet (no line per file: only the summary, and the errors)\n" +
       std::string(kSessionStateNote);

@@ -10,7 +10,7 @@ enum class OutputFormat { Text, Json, Dot, CycloneDx, Csv };
 
 struct Options {
   std::string command;    // tree, items, unloadable, bom, preview, save, replace, checkin, ...
-  std::string subcommand; // vault: verify, gc, export, import, ...
+  std::string subcommand; // vault: verify, gc, export, import, copy, upgrade
   std::vector<std::string> files;
   OutputFormat format = OutputFormat::Text;
   bool components = true; // expose components as items of their own
@@ -24,6 +24,7 @@ struct Options {
   bool perf = false;
   std::string perfFile; // empty: print the report on stdout
   std::string vault;
+  std::string from, to; // vault copy: the vaults
   std::string reffiles;
   std::vector<std::string> select; // items: paths selected in an editor, in order
   // Session state set up after the files are opened: documents with unsaved

@@ -1,13 +1,16 @@
 #include "Vault.h"
 
 #include "VaultMaintenance.h"
+#include "VaultServer.h"
 
 #include <iostream>
 
 namespace {
 
 const char* const kVaultOptions = "options:\n"
-                                  "  --vault DIR         the vault folder (required)\n"
+                                  "  --vault DIR|URI     the vault folder, or a server's\n"
+                                  "                      postgresql://USER@HOST:PORT/DB (required;\n"
+                                  "                      docs/team-vault.md)\n"
                                   "  --format text|json  output format (default text)\n";
 
 } // namespace
@@ -36,6 +39,22 @@ const std::vector<VaultSubcommand>& VaultSubcommands() {
        "checked against its name and every row must name a stored file of the archive, else\n"
        "nothing is imported.\n",
        1, 1, &RunVaultImport},
+      {"copy", "--from VAULT --to VAULT",
+       "copy a whole vault into an empty one (a folder, a server)",
+       "Copies every item, revision, preview, workspace file and setting of the vault --from\n"
+       "into the vault --to, which must hold no item yet (a folder is made when missing, a\n"
+       "server's database gets its tables): from a folder to a server, back, or between two\n"
+       "of a kind. Every stored file is read (checked against its name), written, and read\n"
+       "back from the copy and checked again, in one change of the copy: on any failure the\n"
+       "copy is left as it was. A VAULT is a folder or postgresql://USER@HOST:PORT/DB.\n",
+       0, 0, &RunVaultCopy, true},
+      {"upgrade", "", "bring a server vault's tables to this tool's schema",
+       "Brings the tables of a server vault to the schema this tool reads, in one change\n"
+       "(makes them in a database without a vault). Run it as the role that owns the\n"
+       "database's tables: the tool's everyday role may not change them\n"
+       "(docs/team-vault.md). A vault folder's index is brought up to date when it is\n"
+       "opened: for one, this says which schema it has.\n",
+       0, 0, &RunVaultUpgrade},
   };
   return table;
 }
@@ -48,13 +67,16 @@ const VaultSubcommand* FindVaultSubcommand(const std::string& name) {
 
 std::string VaultHelpText(const std::string& name) {
   if (const VaultSubcommand* subcommand = FindVaultSubcommand(name)) {
-    std::string usage = std::string("usage: vorpdi vault ") + subcommand->name + " --vault DIR";
+    std::string usage = std::string("usage: vorpdi vault ") + subcommand->name +
+                        (subcommand->ownVaults ? "" : " --vault DIR|URI");
     if (*subcommand->usage) usage += std::string(" ") + subcommand->usage;
-    return usage + "\n\n" + subcommand->help + "\n" + kVaultOptions;
+    return usage + "\n\n" + subcommand->help + "\n" +
+           (subcommand->ownVaults ? "options:\n  --format text|json  output format (default text)\n"
+                                  : kVaultOptions);
   }
-  std::string text = "usage: vorpdi vault SUBCOMMAND --vault DIR [options] [ARGS]\n"
+  std::string text = "usage: vorpdi vault SUBCOMMAND --vault DIR|URI [options] [ARGS]\n"
                      "\n"
-                     "Works on a vault as a whole (docs/vault.md).\n"
+                     "Works on a vault as a whole (docs/vault.md; a server's: docs/team-vault.md).\n"
                      "\n"
                      "subcommands:\n";
   for (const VaultSubcommand& subcommand : VaultSubcommands()) {

@@ -15,6 +15,9 @@ struct VaultSubcommand {
   const char* help;     // the text of "vorpdi vault NAME --help" after the usage line
   int minArgs, maxArgs; // how many arguments (options.files) it takes
   int (*run)(const Options& options);
+  // True for a subcommand that names its vaults itself (--from, --to) instead
+  // of working on --vault.
+  bool ownVaults = false;
 };
 
 // Every subcommand, in the order the help lists them.

@@ -184,8 +184,18 @@ Result Connection::Exec(const char* sql, const std::vector<Param>& params, bool 
     lengths[i] = params[i].value ? static_cast<int>(params[i].value->size()) : 0;
     formats[i] = params[i].binary ? 1 : 0;
   }
-  return Result(PQexecParams(_conn, sql, static_cast<int>(params.size()), nullptr, values.data(),
-                             lengths.data(), formats.data(), binaryResult ? 1 : 0));
+  auto run = [&] {
+    return Result(PQexecParams(_conn, sql, static_cast<int>(params.size()), nullptr,
+                               values.data(), lengths.data(), formats.data(),
+                               binaryResult ? 1 : 0));
+  };
+  // Outside a change a statement stands alone: after the server went away
+  // (restarted) it is sent again on a new connection. Inside one, the change
+  // is lost with the connection and fails.
+  if (!_inTransaction && !Alive()) Reconnect();
+  Result result = run();
+  if (!result.Ok() && !_inTransaction && !Alive() && Reconnect()) result = run();
+  return result;
 }
 
 bool Connection::Reconnect() {

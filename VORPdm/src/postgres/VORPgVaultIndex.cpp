@@ -349,6 +349,14 @@ public:
     value = r.Text(0, 0);
     return S_OK;
   }
+  HRESULT MetaKeys(std::vector<std::string>& keys) override {
+    Result r = _db->Exec("SELECT key FROM meta ORDER BY key COLLATE \"C\"");
+    if (!r.Ok()) return SqlFail(r);
+    keys.clear();
+    for (int i = 0; i < r.Rows(); ++i)
+      keys.push_back(r.Text(i, 0));
+    return S_OK;
+  }
   HRESULT SetMeta(const std::string& key, const std::string& value) override {
     if (key == "schema") return Fail("the schema of a server vault changes with vorpdi vault upgrade");
     Result r = _db->Exec("INSERT INTO meta (key, value) VALUES ($1, $2) "

@@ -33,9 +33,13 @@ public:
     if (own) {
       Result begin = _db->Exec("BEGIN");
       if (!begin.Ok()) return fail(begin);
+      _db->SetInTransaction(true);
     }
     auto end = [&](HRESULT hr) {
-      if (own) Result r = _db->Exec(SUCCEEDED(hr) ? "COMMIT" : "ROLLBACK");
+      if (!own) return hr;
+      Result r = _db->Exec(SUCCEEDED(hr) ? "COMMIT" : "ROLLBACK");
+      _db->SetInTransaction(false);
+      if (SUCCEEDED(hr) && (!r.Ok() || r.Command() != "COMMIT")) return fail(r);
       return hr;
     };
     const long long chunks = static_cast<long long>((bytes.size() + kChunk - 1) / kChunk);

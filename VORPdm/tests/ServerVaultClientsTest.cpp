@@ -1,0 +1,474 @@
+// What only a server vault shows: several clients at once (runs of vorpdi in
+// workspaces of their own, as different users), clients killed in the middle
+// of a check-in, a server restarted between two operations, and a login the
+// server refuses.
+#include "VaultTestSupport.h"
+
+#include "VORPgVault.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <csignal>
+#include <fstream>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// libpq reads the process's own environment.
+void SetProcessEnv(const char* name, const char* value) {
+  if (value)
+    ::setenv(name, value, 1);
+  else
+    ::unsetenv(name);
+}
+
+// One run of vorpdi, its output in files.
+struct ToolRun {
+  pid_t pid = -1;
+  fs::path out, err;
+  std::string Out() const { return VaultTest::Read(out.string()); }
+  std::string Err() const { return VaultTest::Read(err.string()); }
+};
+
+ToolRun Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
+          const fs::path& folder, const std::string& name) {
+  ToolRun run;
+  run.out = folder / (name + ".out");
+  run.err = folder / (name + ".err");
+  std::vector<std::string> environment = env;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    std::string key = entry.substr(0, entry.find('='));
+    bool replaced = key == "VOR_VAULT_FAULT" || key == "VOR_VAULT_KILL";
+    for (const std::string& given : env)
+      replaced = replaced || given.compare(0, key.size() + 1, key + "=") == 0;
+    if (!replaced) environment.push_back(entry);
+  }
+  std::vector<char*> argv{const_cast<char*>(VORPDI_TOOL)};
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& entry : environment)
+    envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string outPath = run.out.string(), errPath = run.err.string();
+  run.pid = ::fork();
+  if (run.pid == 0) {
+    if (!std::freopen(outPath.c_str(), "w", stdout) || !std::freopen(errPath.c_str(), "w", stderr))
+      ::_exit(126);
+    ::execve(VORPDI_TOOL, argv.data(), envp.data());
+    ::_exit(127);
+  }
+  return run;
+}
+
+// The exit code, or 128 + the signal that ended the run; -1 when it was still
+// running after the deadline (then it is killed).
+int Wait(const ToolRun& run, int seconds = 60) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    int status = 0;
+    pid_t done = ::waitpid(run.pid, &status, WNOHANG);
+    if (done == run.pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(run.pid, SIGKILL);
+      ::waitpid(run.pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+class ServerVaultClientsTest : public VaultTest {
+public:
+  void SetUp() override {
+    VaultTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    CopyExample();
+    OpenVault();
+  }
+  // A second workspace: another user's copy of the example.
+  std::string OtherWorkspace(const std::string& name) {
+    fs::path ws = Root() / name;
+    fs::copy(fs::path(VOR_SOURCE_DIR) / "examples" / "workspace", ws,
+             fs::copy_options::recursive);
+    return ws.string();
+  }
+  ToolRun Tool(const std::string& user, std::vector<std::string> args, const std::string& name,
+           std::vector<std::string> env = {}) {
+    env.push_back("VOR_USER=" + user);
+    return Spawn(args, env, Root(), name);
+  }
+  int ToolWait(const std::string& user, std::vector<std::string> args, const std::string& name,
+               std::string* err = nullptr) {
+    ToolRun run = Tool(user, std::move(args), name);
+    int code = Wait(run);
+    if (err) *err = run.Err();
+    return code;
+  }
+  // What the vault knows now, read afresh (another client wrote it).
+  VORVaultItem Fresh(const std::string& partNumber) {
+    VORVaultItem item;
+    EXPECT_EQ(Vault().Index().FindItemByPartNumber(partNumber, item), S_OK) << partNumber;
+    return item;
+  }
+  int Revisions(const std::string& partNumber) {
+    std::vector<VORVaultRevision> revisions;
+    Vault().Index().Revisions(Fresh(partNumber).id, revisions);
+    return static_cast<int>(revisions.size());
+  }
+
+  // What must hold of a vault after any run, whole or killed: every row names
+  // an item and a revision that exist, every named stored file is there and
+  // reads back as its hash, and no stored file is left that nothing names.
+  void ExpectSound() {
+    VORIVaultIndex& index = Vault().Index();
+    std::vector<VORVaultItem> items;
+    ASSERT_EQ(index.Items(items), S_OK) << index.LastError();
+    std::set<std::string> named;
+    for (const VORVaultItem& item : items) {
+      EXPECT_GE(item.state, VORVaultStateNew);
+      EXPECT_LE(item.state, VORVaultStateFrozen);
+      std::vector<VORVaultRevision> revisions;
+      ASSERT_EQ(index.Revisions(item.id, revisions), S_OK);
+      for (std::size_t i = 0; i < revisions.size(); ++i) {
+        EXPECT_EQ(revisions[i].number, static_cast<int>(i) + 1) << item.partNumber;
+        named.insert(revisions[i].hash);
+        std::vector<VORVaultPreview> previews;
+        ASSERT_EQ(index.Previews(item.id, revisions[i].number, previews), S_OK);
+        for (const VORVaultPreview& preview : previews)
+          named.insert(preview.hash);
+      }
+      if (item.state != VORVaultStateNew) {
+        EXPECT_FALSE(revisions.empty()) << item.partNumber;
+      }
+    }
+    std::vector<VORVaultWorkspaceFile> files;
+    ASSERT_EQ(index.WorkspaceFiles(files), S_OK);
+    for (const VORVaultWorkspaceFile& file : files) {
+      VORVaultItem item;
+      ASSERT_EQ(index.FindItemById(file.itemId, item), S_OK) << file.path;
+      std::vector<VORVaultRevision> revisions;
+      index.Revisions(item.id, revisions);
+      EXPECT_LE(file.revision, static_cast<int>(revisions.size())) << file.path;
+    }
+    for (const std::string& hash : named) {
+      std::string bytes, error;
+      EXPECT_EQ(Vault().Store().Get(hash, bytes, &error), S_OK) << error;
+    }
+    std::vector<std::string> stored;
+    ASSERT_EQ(Vault().Store().Hashes(stored), S_OK);
+    EXPECT_EQ(std::set<std::string>(stored.begin(), stored.end()), named);
+  }
+};
+
+const char* const kAssemblyParts[] = {"assembly", "crankshaft", "piston", "housing",
+                                      "bolt",     "washer",     "pump",   "envelope"};
+
+// Two users in two workspaces ask for the same item at the same moment, round
+// after round: exactly one gets it, the other is told who holds it.
+TEST_P(ServerVaultClientsTest, TwoClientsRacingForOneCheckOutExactlyOneWins) {
+  const std::string bobWs = OtherWorkspace("ws-bob");
+  ASSERT_EQ(ToolWait("alice", {"checkin", "--vault", VaultLocation(), Ws("assembly.vorproduct")},
+                     "checkin"),
+            0);
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ToolRun alice = Tool("alice", {"checkout", "--vault", VaultLocation(), Ws("piston.vorpart")},
+                     "alice" + std::to_string(round));
+    ToolRun bob = Tool("bob", {"checkout", "--vault", VaultLocation(), bobWs + "/piston.vorpart"},
+                   "bob" + std::to_string(round));
+    int a = Wait(alice), b = Wait(bob);
+    ASSERT_TRUE((a == 0 && b == 1) || (a == 1 && b == 0))
+        << "alice " << a << ": " << alice.Err() << "\nbob " << b << ": " << bob.Err();
+    const std::string winner = a == 0 ? "alice" : "bob";
+    const ToolRun& loser = a == 0 ? bob : alice;
+    EXPECT_NE(loser.Err().find("checked out by " + winner), std::string::npos) << loser.Err();
+    VORVaultItem piston = Fresh("piston");
+    EXPECT_EQ(piston.state, VORVaultStateCheckedOut);
+    EXPECT_EQ(piston.checkedOutBy, winner);
+    const std::string file = winner == "alice" ? Ws("piston.vorpart") : bobWs + "/piston.vorpart";
+    std::string err;
+    ASSERT_EQ(ToolWait(winner, {"undo-checkout", "--vault", VaultLocation(), file},
+                       "undo" + std::to_string(round), &err),
+              0)
+        << err;
+  }
+  ExpectSound();
+}
+
+// Check-ins of different items at the same moment both land, each as its
+// user's next revision.
+TEST_P(ServerVaultClientsTest, CheckInsOfDifferentItemsAtOnceBothLand) {
+  const std::string bobWs = OtherWorkspace("ws-bob");
+  ASSERT_EQ(ToolWait("alice", {"checkin", "--vault", VaultLocation(), Ws("assembly.vorproduct")},
+                     "checkin"),
+            0);
+  ASSERT_EQ(ToolWait("alice", {"checkout", "--vault", VaultLocation(), Ws("housing.vorpart")},
+                     "co-alice"),
+            0);
+  ASSERT_EQ(ToolWait("bob", {"checkout", "--vault", VaultLocation(), bobWs + "/bolt.vorpart"},
+                     "co-bob"),
+            0);
+  ToolRun alice = Tool("alice",
+                   {"checkin", "--vault", VaultLocation(), "--modified", Ws("housing.vorpart"),
+                    Ws("housing.vorpart")},
+                   "ci-alice");
+  ToolRun bob = Tool("bob",
+                 {"checkin", "--vault", VaultLocation(), "--modified", bobWs + "/bolt.vorpart",
+                  bobWs + "/bolt.vorpart"},
+                 "ci-bob");
+  ASSERT_EQ(Wait(alice), 0) << alice.Err();
+  ASSERT_EQ(Wait(bob), 0) << bob.Err();
+  EXPECT_EQ(Revisions("housing"), 2);
+  EXPECT_EQ(Revisions("bolt"), 2);
+  EXPECT_EQ(Fresh("housing").state, VORVaultStateCheckedIn);
+  EXPECT_EQ(Fresh("bolt").state, VORVaultStateCheckedIn);
+  std::vector<VORVaultRevision> revisions;
+  Vault().Index().Revisions(Fresh("bolt").id, revisions);
+  EXPECT_EQ(revisions.back().author, "bob");
+  ExpectSound();
+}
+
+// While a check-in is under way (its change open, its rows written but not
+// committed), another client reads the vault as it was, without waiting; a
+// client that wants the same item waits for the change, then reads what it
+// wrote.
+TEST_P(ServerVaultClientsTest, AReaderSeesTheVaultAsItWasWhileACheckInIsUnderWay) {
+  ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
+  VORIVaultIndex& index = Vault().Index();
+  ASSERT_EQ(index.Begin(), S_OK) << index.LastError();
+  VORVaultItem piston;
+  ASSERT_EQ(index.FindItemByPartNumber("piston", piston), S_OK);
+  std::vector<VORVaultRevision> revisions;
+  ASSERT_EQ(index.Revisions(piston.id, revisions), S_OK);
+  VORVaultRevision next = revisions.back();
+  next.number = 2;
+  next.author = "carol";
+  ASSERT_EQ(index.AddRevision(next), S_OK) << index.LastError();
+  piston.state = VORVaultStateCheckedOut;
+  piston.checkedOutBy = "carol";
+  ASSERT_EQ(index.SaveItem(piston), S_OK) << index.LastError();
+
+  const std::string bobWs = OtherWorkspace("ws-bob");
+  ToolRun log = Tool("bob", {"log", "--format", "json", "--vault", VaultLocation(), "piston"}, "log");
+  ASSERT_EQ(Wait(log, 20), 0) << log.Err();
+  nlohmann::json seen = nlohmann::json::parse(log.Out());
+  EXPECT_EQ(seen["state"], VORVaultStateCheckedIn);
+  EXPECT_EQ(seen["revisions"].size(), 1u);
+
+  ToolRun checkout =
+      Tool("bob", {"checkout", "--vault", VaultLocation(), bobWs + "/piston.vorpart"}, "co");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(::waitpid(checkout.pid, nullptr, WNOHANG), 0) << "the check-out did not wait";
+  ASSERT_EQ(index.Commit(), S_OK) << index.LastError();
+  EXPECT_EQ(Wait(checkout, 20), 1);
+  EXPECT_NE(checkout.Err().find("checked out by carol"), std::string::npos) << checkout.Err();
+
+  log = Tool("bob", {"log", "--format", "json", "--vault", VaultLocation(), "piston"}, "log2");
+  ASSERT_EQ(Wait(log, 20), 0) << log.Err();
+  seen = nlohmann::json::parse(log.Out());
+  EXPECT_EQ(seen["state"], VORVaultStateCheckedOut);
+  EXPECT_EQ(seen["revisions"].size(), 2u);
+}
+
+// A client killed (SIGKILL) at random points of a check-in, 30 times: at one
+// of its steps, or after a random time. Each time the vault is sound, the
+// check-in landed whole or not at all, and the next client checks in at once.
+TEST_P(ServerVaultClientsTest, ClientsKilledInACheckInLeaveNoItemHalfChanged) {
+  // How many steps a whole check-in passes, and how long it takes.
+  VORVaultFaults::Disarm();
+  ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
+  const int steps = VORVaultFaults::Passed();
+  ASSERT_GT(steps, 20);
+  StartCase("timing");
+  CopyExample();
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(ToolWait("alice", {"checkin", "--vault", VaultLocation(), Ws("assembly.vorproduct")},
+                     "timing"),
+            0);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
+
+  std::mt19937 random(20270102);
+  int landed = 0, killed = 0;
+  for (int round = 0; round < 30; ++round) {
+    StartCase("kill" + std::to_string(round));
+    CopyExample();
+    OpenVault();
+    std::vector<std::string> env;
+    const bool atStep = round % 2 == 0;
+    const int step = std::uniform_int_distribution<int>(1, steps)(random);
+    if (atStep) env.push_back("VOR_VAULT_KILL=" + std::to_string(step));
+    SCOPED_TRACE("round " + std::to_string(round) +
+                 (atStep ? ", killed at step " + std::to_string(step) : ", killed after a time"));
+    ToolRun run = Tool("alice", {"checkin", "--vault", VaultLocation(), Ws("assembly.vorproduct")},
+                   "run", env);
+    if (!atStep) {
+      std::this_thread::sleep_for(std::chrono::microseconds(
+          std::uniform_int_distribution<long long>(0, whole.count())(random)));
+      ::kill(run.pid, SIGKILL);
+    }
+    int code = Wait(run);
+    ASSERT_TRUE(code == 0 || code == 128 + SIGKILL) << code << ": " << run.Err();
+    if (atStep) {
+      EXPECT_EQ(code, 128 + SIGKILL);
+    }
+    killed += code != 0;
+
+    ExpectSound();
+    std::vector<VORVaultItem> items;
+    ASSERT_EQ(Vault().Index().Items(items), S_OK);
+    // Whole or nothing: the eight files as revision 1, or an empty vault.
+    ASSERT_TRUE(items.empty() || items.size() == std::size(kAssemblyParts)) << items.size();
+    for (const char* part : kAssemblyParts) {
+      if (items.empty()) break;
+      EXPECT_EQ(Revisions(part), 1) << part;
+      EXPECT_EQ(Fresh(part).state, VORVaultStateCheckedIn) << part;
+    }
+    landed += !items.empty();
+    // Nothing of the dead client holds the vault: the next check-in runs.
+    std::string err;
+    ASSERT_EQ(ToolWait("bob", {"checkin", "--vault", VaultLocation(), Ws("assembly.vorproduct")},
+                       "after", &err),
+              0)
+        << err;
+    ExpectSound();
+  }
+  EXPECT_GT(killed, 15);
+  RecordProperty("landed", landed);
+}
+
+// The server restarted between two operations of one session: the second
+// runs on a new connection; a change that the restart cut off is rolled
+// back whole.
+TEST_P(ServerVaultClientsTest, ServerRestartedBetweenTwoOperations) {
+  // A server of this test's own: the shared one stays up for the others. Its
+  // folder is in the system's temporary folder, which the server's user
+  // (another than root's) can reach.
+  std::string pattern = (fs::temp_directory_path() / "vorpdi-server-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
+  const std::string script = std::string(VOR_SOURCE_DIR) + "/scripts/start-postgres.sh";
+  // Stopped and removed however the test ends.
+  struct Stop {
+    std::string command;
+    ~Stop() { std::system(command.c_str()); }
+  } stop{"bash '" + script + "' --stop '" + dir.string() + "' 2>/dev/null; rmdir '" +
+         dir.string() + "' 2>/dev/null"};
+  std::string command = "bash '" + script + "' '" + dir.string() + "' > '" +
+                        (Root() / "server.txt").string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << Read((Root() / "server.txt").string());
+  std::string printed = Read((Root() / "server.txt").string());
+  const std::string uri = printed.substr(0, printed.find('\n'));
+  const std::string ownPass = (dir / "pgpass").string();
+  // One password file for both servers.
+  const char* shared = std::getenv("PGPASSFILE");
+  const std::string both = (Root() / "pgpass").string();
+  {
+    std::ofstream out(both);
+    out << (shared ? Read(shared) : std::string()) << Read(ownPass);
+  }
+  ::chmod(both.c_str(), 0600);
+  const std::string oldPass = shared ? shared : "";
+  SetProcessEnv("PGPASSFILE", both.c_str());
+
+  std::unique_ptr<VORVault> vault;
+  std::string error;
+  ASSERT_EQ(VORVault::Open(uri, vault, error), S_OK) << error;
+  VORVault::SetCurrent(std::move(vault));
+  ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
+  command = "bash '" + script + "' --restart '" + dir.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(CheckOut("piston.vorpart"), S_OK) << VORLumEngineLastReport().error;
+  EXPECT_EQ(Fresh("piston").checkedOutBy, "alice");
+
+  // Cut off in the middle of a change: refused, and nothing of it stays.
+  VORIVaultIndex& index = Vault().Index();
+  ASSERT_EQ(index.Begin(), S_OK);
+  VORVaultItem bolt = Fresh("bolt");
+  bolt.state = VORVaultStateReleased;
+  ASSERT_EQ(index.SaveItem(bolt), S_OK);
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(index.Commit(), E_FAIL);
+  EXPECT_NE(index.LastError().find("connection to the server was lost"), std::string::npos)
+      << index.LastError();
+  index.Rollback();
+  EXPECT_EQ(Fresh("bolt").state, VORVaultStateCheckedIn);
+  ExpectSound();
+
+  VORVault::SetCurrent(nullptr);
+  SetProcessEnv("PGPASSFILE", oldPass.empty() ? nullptr : oldPass.c_str());
+}
+
+// A login the server refuses, a server nobody answers at, a password given
+// in the address: each refused with the reason and "nothing was changed",
+// and a password never shown.
+TEST_P(ServerVaultClientsTest, RefusedLoginsAndPasswordsInTheAddressAreRefusedClearly) {
+  const std::string good = VaultLocation();
+  const std::string host = good.substr(0, good.rfind('/'));
+  const std::string port = host.substr(host.rfind(':') + 1);
+  std::string noPassword = (Root() / "empty-pgpass").string();
+  { std::ofstream(noPassword).flush(); }
+  struct Case {
+    const char* name;
+    std::string address;
+    const char* passfile; // null: the shared one
+    const char* password; // PGPASSWORD
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"no password", good, noPassword.c_str(), nullptr, "the server refused the login"},
+      {"wrong password", good, noPassword.c_str(), "not-the-password-7731",
+       "the server refused the login"},
+      {"unknown role", "postgresql://nobody_here@127.0.0.1:" + port + "/vorpdi", nullptr, nullptr,
+       "the server refused the login"},
+      {"nobody listening", "postgresql://vorpdi@127.0.0.1:1/vorpdi", nullptr, nullptr,
+       "the server cannot be reached"},
+      {"password in the address",
+       "postgresql://vorpdi:not-the-password-7731@127.0.0.1:" + port + "/vorpdi", nullptr,
+       nullptr, "a password in the vault's address is refused"},
+      {"password as a parameter", good + "?password=not-the-password-7731", nullptr, nullptr,
+       "a password in the vault's address is refused"},
+  };
+  const char* sharedPass = std::getenv("PGPASSFILE");
+  const std::string shared = sharedPass ? sharedPass : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetProcessEnv("PGPASSFILE", c.passfile ? c.passfile : shared.c_str());
+    SetProcessEnv("PGPASSWORD", c.password);
+    std::unique_ptr<VORVault> vault;
+    std::string error;
+    EXPECT_EQ(FAILED(VORVault::Open(c.address, vault, error)), true);
+    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    EXPECT_NE(error.find("; nothing was changed"), std::string::npos) << error;
+    EXPECT_EQ(error.find("not-the-password-7731"), std::string::npos) << error;
+    // The tool says the same and exits 1.
+    std::vector<std::string> env{"PGPASSFILE=" + std::string(c.passfile ? c.passfile : shared)};
+    if (c.password) env.push_back(std::string("PGPASSWORD=") + c.password);
+    ToolRun run = Tool("alice", {"checkin", "--vault", c.address, Ws("bolt.vorpart")}, "login", env);
+    EXPECT_EQ(Wait(run), 1);
+    EXPECT_NE(run.Err().find(c.expected), std::string::npos) << run.Err();
+    EXPECT_EQ(run.Err().find("not-the-password-7731"), std::string::npos) << run.Err();
+  }
+  SetProcessEnv("PGPASSFILE", shared.empty() ? nullptr : shared.c_str());
+  SetProcessEnv("PGPASSWORD", nullptr);
+  std::vector<VORVaultItem> items;
+  ASSERT_EQ(Vault().Index().Items(items), S_OK);
+  EXPECT_TRUE(items.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, ServerVaultClientsTest, ::testing::Values(VaultKind::Server),
+                         VaultKindName);
+
+} // namespace
