@@ -138,7 +138,8 @@ TEST_F(VaultCopyTest, RefusalsLeaveTheTargetAsItWas) {
   // A damaged stored file in the source, to a server and to a folder.
   std::vector<VORVaultRevision> revisions;
   Vault().Index().Revisions(ItemOf("bolt.vorpart").id, revisions);
-  const std::string stored = Vault().Store().PathOf(revisions.back().hash);
+  const std::string& hash = revisions.back().hash;
+  const std::string stored = (Root() / "vault" / "store" / hash.substr(0, 2) / hash).string();
   fs::permissions(stored, fs::perms::owner_write, fs::perm_options::add);
   std::string bytes = Read(stored);
   bytes[bytes.size() / 2] ^= 1;
