@@ -10,24 +10,27 @@ install(TARGETS VORPlatform VORPdiServices
         EXPORT VORPdiServicesTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${VOR_INSTALL_INCLUDEDIR})
-# The library's headers include the platform's by their bare names: one folder.
+# The interface of the two libraries: the library's headers include the
+# platform's by their bare names, so both go in one folder. The PDM side's
+# headers (the vault, its fault injection for tests) are not installed: its
+# library is private to vorpdi.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/VORTrellanIntegration/include/
                   ${PROJECT_SOURCE_DIR}/VORPlatform/include/
         DESTINATION ${VOR_INSTALL_INCLUDEDIR}
         FILES_MATCHING PATTERN "*.h")
-# The vault's headers, installed beside them as they always were.
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/VORPdm/include/
-        DESTINATION ${VOR_INSTALL_INCLUDEDIR}
-        FILES_MATCHING PATTERN "VORVault*.h")
 install(TARGETS vorpdi RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/reffiles/ DESTINATION ${VOR_INSTALL_DATADIR}/reffiles)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
+# The README links to docs/...: the documentation keeps that layout.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
         PATTERN "Doxyfile" EXCLUDE)
 
-# vorpdi finds the libraries of its own tree wherever the tree is put.
+# vorpdi finds the libraries of its own tree, and its private one, wherever
+# the tree is put.
 file(RELATIVE_PATH VOR_BIN_TO_LIB /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
-set_target_properties(vorpdi PROPERTIES INSTALL_RPATH "$ORIGIN/${VOR_BIN_TO_LIB}")
+set_target_properties(vorpdi PROPERTIES
+  INSTALL_RPATH "$ORIGIN/${VOR_BIN_TO_LIB};$ORIGIN/${VOR_BIN_TO_LIB}/VORPdiServices")
 
 install(EXPORT VORPdiServicesTargets
         NAMESPACE VORPdiServices::

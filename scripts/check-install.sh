@@ -33,6 +33,30 @@ grep -q "class behaviour table was not found in the reference folders ($prefix/s
   "$work/error.txt" || { cat "$work/error.txt" >&2; exit 1; }
 mv "$work/reffiles-away" "$prefix/share/VORPdiServices/reffiles"
 
+# The interface only: no header of the PDM side (its fault injection is for
+# tests), its engine private to vorpdi; the README's links, images included,
+# lead to installed files; man pages and the completion are there.
+if find "$prefix/include" -name 'VORVault*.h' -o -name 'VORLumEngine.h' | grep -q .; then
+  echo "check-install: headers of the PDM side are installed" >&2
+  exit 1
+fi
+engine=$(find "$prefix" -name 'libVORPdmEngine.so*')
+case "$engine" in
+  *"/VORPdiServices/libVORPdmEngine.so"*) ;;
+  *) echo "check-install: libVORPdmEngine is not private to vorpdi: $engine" >&2; exit 1 ;;
+esac
+if find "$prefix" -name 'libVORPdmEngine.so' | grep -q .; then
+  echo "check-install: libVORPdmEngine.so (a link for linking against it) is installed" >&2
+  exit 1
+fi
+docdir=$prefix/share/doc/VORPdiServices
+grep -o '](docs/[^)#]*' "$docdir/README.md" | cut -c3- | sort -u | while read -r link; do
+  [ -e "$docdir/$link" ] || { echo "check-install: README links to $link, not installed" >&2; exit 1; }
+done
+[ -f "$docdir/LICENSE" ] || { echo "check-install: no LICENSE installed" >&2; exit 1; }
+[ -f "$prefix/share/man/man1/vorpdi-tree.1.gz" ] && [ -f "$prefix/share/bash-completion/completions/vorpdi" ] ||
+  { echo "check-install: no man pages or bash completion installed" >&2; exit 1; }
+
 # Only what is marked for export leaves the libraries.
 libdir=$(dirname "$(find "$prefix" -name 'libVORPdiServices.so' | head -n 1)")
 for library in "$libdir"/libVORPlatform.so "$libdir"/libVORPdiServices.so; do
@@ -67,12 +91,20 @@ case "$flags" in
   *"-I$pcdir/"*) ;;
   *) echo "check-install: pkg-config gives paths outside the moved tree: $flags" >&2; exit 1 ;;
 esac
+case "$flags" in
+  *-std=* | *rpath*) echo "check-install: pkg-config gives a standard or an rpath: $flags" >&2; exit 1 ;;
+esac
 # shellcheck disable=SC2086
-g++ examples/consumer/tree.cpp -o "$work/consumer-pc" $flags
-"$work/consumer-pc" "$example/crankshaft.vorproduct" | cmp - "$work/consumer.txt"
+g++ -std=c++20 examples/consumer/tree.cpp -o "$work/consumer-pc" $flags
+LD_LIBRARY_PATH="$pcdir/.." "$work/consumer-pc" "$example/crankshaft.vorproduct" | cmp - "$work/consumer.txt"
 # ... and built with the library as a sub-project (its tests and benchmarks
 # stay off there).
-cmake -S examples/consumer -B "$work/subproject" -G Ninja -DVORPDI_SOURCE_DIR="$PWD" >"$work/sub.log"
+# The enclosing project's flags and build type stay as it set them.
+cmake -S examples/consumer -B "$work/subproject" -G Ninja -DVORPDI_SOURCE_DIR="$PWD" \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" >"$work/sub.log"
+grep -q '^CMAKE_CXX_FLAGS_RELEASE:STRING=-O1 -DNDEBUG$' "$work/subproject/CMakeCache.txt" &&
+  grep -q '^CMAKE_BUILD_TYPE:STRING=$' "$work/subproject/CMakeCache.txt" ||
+  { echo "check-install: the sub-project changed the flags or the build type" >&2; exit 1; }
 if grep -q "VOR_BUILD_TESTS" "$work/subproject/CMakeCache.txt" &&
    ! grep -q "^VOR_BUILD_TESTS:BOOL=OFF" "$work/subproject/CMakeCache.txt"; then
   echo "check-install: the tests are on in a sub-project build" >&2
