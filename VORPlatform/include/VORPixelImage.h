@@ -25,6 +25,10 @@ public:
   const std::vector<unsigned char>& Pixels() const { return _pixels; }
   // The number of different colours (tests and the tool tell blank images).
   int CountColors() const;
+  // What the image shows, as the renderer that made it tells it (empty when
+  // unknown): images that show the same thing share their encoded bytes.
+  const std::string& DrawnKey() const { return _drawnKey; }
+  void SetDrawnKey(std::string key) { _drawnKey = std::move(key); }
 
   // Writes the image to path in the named format ("PNG", "JPEG", "BMP",
   // "TIFF"). 0 when the file was written; E_INVALIDARG (nothing written) for
@@ -38,8 +42,10 @@ public:
   static HRESULT Decode(const std::string& bytes, VORPixelImage*& image);
 
 private:
+  HRESULT EncodeAs(const VORString& format, std::string& bytes) const;
   int _width;
   int _height;
   std::vector<unsigned char> _pixels;
+  std::string _drawnKey;
 };
 using VORPixelImage_var = VORVar<VORPixelImage>;

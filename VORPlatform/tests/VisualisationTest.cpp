@@ -3,9 +3,9 @@
 #include "VORDocEnvManager.h"
 #include "VORDocumentServices.h"
 #include "VORGeometry.h"
+#include "VORHostTestFixture.h"
 #include "VORPixelImage.h"
 #include "VORSystemServices.h"
-#include "VORHostTestFixture.h"
 #include "VORVisuCache.h"
 #include "VORVisuFiles.h"
 #include "VORVisualisation.h"
@@ -335,6 +335,63 @@ TEST_F(VisualisationTest, ScenesPastTheirLimitsCannotBeShown) {
           << VORDocumentServices::GetLastError().str();
     }
   }
+}
+
+// Pictures of one scene are drawn and encoded once and shared; a picture of
+// another scene, or one whose pixels were changed after drawing, is never
+// given the bytes of another.
+TEST_F(VisualisationTest, PicturesOfOneSceneAreSharedAndNoOtherPictureIs) {
+  auto sceneOf = [](VORColor color, double side, double shift) {
+    VORShape box;
+    box.size = {side, side, side};
+    box.at = {shift, 0, 0};
+    VORScene scene;
+    scene.Add({box, VORMathTransformation(), color, "p", "a.vorpart"});
+    return scene;
+  };
+  auto png = [](const VORPixelImage_var& image) {
+    std::string bytes;
+    EXPECT_EQ(image->Encode("PNG", bytes), S_OK);
+    return bytes;
+  };
+  const VORColor red{0xff, 0, 0}, blue{0, 0, 0xff};
+  VORPixelImage_var first = VORRenderScene(sceneOf(red, 10, 0), 120, 80);
+  ASSERT_TRUE(first);
+  const std::string firstBytes = png(first);
+  // The same shapes from another file or part: the same picture.
+  VORScene same = sceneOf(red, 10, 0);
+  VORPixelImage_var again = VORRenderScene(same, 120, 80);
+  EXPECT_EQ(again->Pixels(), first->Pixels());
+  EXPECT_EQ(png(again), firstBytes);
+  struct Case {
+    const char* name;
+    VORScene scene;
+    int width, height;
+  } cases[] = {
+      {"another colour", sceneOf(blue, 10, 0), 120, 80},
+      {"another size", sceneOf(red, 12, 0), 120, 80},
+      {"another place", sceneOf(red, 10, 3), 120, 80},
+      {"another picture size", sceneOf(red, 10, 0), 80, 120},
+      {"no shape", VORScene(), 120, 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VORPixelImage_var image = VORRenderScene(c.scene, c.width, c.height);
+    ASSERT_TRUE(image);
+    EXPECT_NE(png(image), firstBytes);
+    VORPixelImage* decoded = nullptr;
+    ASSERT_EQ(VORPixelImage::Decode(png(image), decoded), S_OK);
+    VORPixelImage_var held = VORPixelImage_var::Adopt(decoded);
+    EXPECT_EQ(decoded->Pixels(), image->Pixels());
+  }
+  // Pixels changed after drawing: encoded as they are now.
+  VORPixelImage_var changed = VORRenderScene(sceneOf(red, 10, 0), 120, 80);
+  changed->Data()[0] ^= 0xff;
+  VORPixelImage* decoded = nullptr;
+  ASSERT_EQ(VORPixelImage::Decode(png(changed), decoded), S_OK);
+  VORPixelImage_var held = VORPixelImage_var::Adopt(decoded);
+  EXPECT_EQ(decoded->Pixels(), changed->Pixels());
+  EXPECT_EQ(png(VORRenderScene(sceneOf(red, 10, 0), 120, 80)), firstBytes);
 }
 
 TEST_F(VisualisationTest, ManyCurvedShapesGetFewerFacets) {

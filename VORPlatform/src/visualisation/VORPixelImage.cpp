@@ -7,9 +7,11 @@
 #include "VORRender.h"
 #include "VORSystemServices.h"
 
+#include "VORPictureMemo.h"
 #include <algorithm>
 #include <climits>
 #include <new>
+
 #include <cairo.h>
 #include <csetjmp>
 #include <cstdio>
@@ -316,6 +318,14 @@ VORPixelImage* DecodeBmp(const std::string& bytes) {
 } // namespace
 
 HRESULT VORPixelImage::Encode(const VORString& format, std::string& bytes) const {
+  // A picture of a scene met before is encoded once.
+  if (!_drawnKey.empty() && VORRecallEncoded(_drawnKey, format.str(), _pixels, bytes)) return S_OK;
+  HRESULT hr = EncodeAs(format, bytes);
+  if (hr == S_OK && !_drawnKey.empty()) VORRememberEncoded(_drawnKey, format.str(), _pixels, bytes);
+  return hr;
+}
+
+HRESULT VORPixelImage::EncodeAs(const VORString& format, std::string& bytes) const {
   if (format == "PNG") return EncodePng(*this, bytes);
   if (format == "JPEG") return EncodeJpeg(*this, bytes);
   if (format == "TIFF") return EncodeTiff(*this, bytes);

@@ -2,6 +2,8 @@
 
 #include "VORRender.h"
 
+#include "VORPictureMemo.h"
+
 #include "VORLoadHooks.h"
 
 #include <algorithm>
@@ -49,6 +51,8 @@ Point Normal(const VORFace& face) {
       c = -c;
   return n;
 }
+
+VORPixelImage* DrawScene(const VORScene& scene, int width, int height, int viewMode);
 
 } // namespace
 
@@ -139,6 +143,26 @@ void VORDrawScene(cairo_t* cr, const VORScene& scene, double width, double heigh
 VORPixelImage* VORRenderScene(const VORScene& scene, int width, int height, int viewMode) {
   if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return nullptr;
   if (!scene.Problem().empty()) return nullptr;
+  // A scene drawn before gives its pixels again, and its encoded bytes.
+  std::string key = VORSceneKey(scene, width, height, viewMode);
+  std::vector<unsigned char> pixels;
+  if (VORRecallPixels(key, pixels) &&
+      pixels.size() == std::size_t(width) * std::size_t(height) * 3) {
+    auto* image = new VORPixelImage(width, height);
+    std::copy(pixels.begin(), pixels.end(), image->Data());
+    image->SetDrawnKey(std::move(key));
+    return image;
+  }
+  VORPixelImage* image = DrawScene(scene, width, height, viewMode);
+  if (!image) return nullptr;
+  VORRememberPixels(key, image->Pixels());
+  image->SetDrawnKey(std::move(key));
+  return image;
+}
+
+namespace {
+
+VORPixelImage* DrawScene(const VORScene& scene, int width, int height, int viewMode) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
@@ -157,6 +181,8 @@ VORPixelImage* VORRenderScene(const VORScene& scene, int width, int height, int 
   cairo_surface_destroy(surface);
   return image;
 }
+
+} // namespace
 
 VORPixelImage* VORCopySurface(cairo_surface_t* surface) {
   cairo_surface_flush(surface);

@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""The vault side by side with git on the same files, in one run.
+
+For each workspace size (vorpdi-gen --instances N), a copy of the workspace
+goes into a vault (vorpdi checkin) and into a git repository (git add -A &&
+git commit); then, repetition after repetition in random order, the same
+changes go through both: one part checked out, changed and checked in against
+the part changed and committed; the history of that part (vorpdi log against
+git log -- FILE). CPU time (user + system of the child processes) and peak
+memory are measured per command; stored bytes are the vault's store against
+git's pack after git gc, on-disc sizes counted in blocks.
+
+    vault-bench.py --vorpdi PATH --gen PATH [--sizes 100000,1000000] [--reps 5]
+                   [--tmp DIR] [--json FILE]
+"""
+import argparse
+import json
+import os
+import random
+import resource
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+
+def run(cmd, cwd, env=None):
+    """Runs a command; answers (cpu seconds, peak rss KiB). Fails loudly."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    proc = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE)
+    _, err = proc.communicate()
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    if proc.returncode != 0:
+        sys.exit("failed (%d): %s in %s\n%s" % (proc.returncode, " ".join(cmd), cwd,
+                                                err.decode(errors="replace")))
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return cpu, after.ru_maxrss
+
+
+def run_shell(script, cwd):
+    return run(["bash", "-c", script], cwd)
+
+
+def peak_rss(cmd, cwd, env):
+    """Peak memory of one command, through /usr/bin/time when it is there."""
+    if not shutil.which("/usr/bin/time"):
+        return None
+    out = subprocess.run(["/usr/bin/time", "-f", "%M"] + cmd, cwd=cwd, env=env,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        return int(out.stderr.decode().strip().splitlines()[-1])
+    except (ValueError, IndexError):
+        return None
+
+
+def tree_bytes(folder):
+    """Bytes of the files below folder, and bytes of the blocks they take."""
+    apparent = blocks = 0
+    for root, _, files in os.walk(folder):
+        for name in files:
+            st = os.lstat(os.path.join(root, name))
+            apparent += st.st_size
+            blocks += st.st_blocks * 512
+    return apparent, blocks
+
+
+def change_part(path, n):
+    """Changes a part's file as an edit would: a field of its product."""
+    with open(path) as f:
+        doc = json.load(f)
+    doc["product"]["name"] = doc["product"]["name"].split(" ")[0] + " edit%d" % n
+    os.chmod(path, 0o644)
+    with open(path, "w") as f:
+        json.dump(doc, f, separators=(",", ":"))
+
+
+def bench_size(args, instances, results):
+    base = os.path.join(args.tmp, "n%d" % instances)
+    shutil.rmtree(base, ignore_errors=True)
+    os.makedirs(base)
+    ws, repo, vault = (os.path.join(base, x) for x in ("ws", "repo", "vault"))
+    subprocess.run([args.gen, "--out", ws, "--instances", str(instances)], check=True,
+                   stdout=subprocess.DEVNULL)
+    shutil.copytree(ws, repo)
+    files = sum(len(f) for _, _, f in os.walk(ws))
+    env = dict(os.environ, VOR_USER="bench", GIT_AUTHOR_NAME="bench",
+               GIT_AUTHOR_EMAIL="bench@localhost", GIT_COMMITTER_NAME="bench",
+               GIT_COMMITTER_EMAIL="bench@localhost")
+    os.environ.update(env)
+    run(["git", "init", "-q"], repo)
+    r = {"instances": instances, "files": files}
+
+    # The first check-in of the whole workspace against git add + commit.
+    r["first_checkin_cpu"], _ = run([args.vorpdi, "checkin", "--vault", vault, "root.vorproduct"], ws)
+    r["first_commit_cpu"], _ = run_shell("git add -A && git commit -q -m first", repo)
+
+    part = "part_00007.vorpart"
+    vorpdi = lambda *a: [args.vorpdi] + list(a)
+    samples = {k: [] for k in ("checkout", "checkin", "commit", "log", "gitlog")}
+    order = []
+    for rep in range(args.reps):
+        order += [("vault", rep), ("git", rep)]
+    random.shuffle(order)
+    for side, rep in order:
+        if side == "vault":
+            cpu, _ = run(vorpdi("checkout", "--vault", vault, part), ws)
+            samples["checkout"].append(cpu)
+            change_part(os.path.join(ws, part), rep)
+            cpu, _ = run(vorpdi("checkin", "--vault", vault, part), ws)
+            samples["checkin"].append(cpu)
+            cpu, _ = run(vorpdi("log", "--vault", vault, "part_00007"), ws)
+            samples["log"].append(cpu)
+        else:
+            change_part(os.path.join(repo, part), rep)
+            cpu, _ = run_shell("git add -A && git commit -q -m edit", repo)
+            samples["commit"].append(cpu)
+            cpu, _ = run(["git", "log", "--", part], repo)
+            samples["gitlog"].append(cpu)
+    for key, values in samples.items():
+        r[key + "_median"] = statistics.median(values)
+        r[key + "_spread"] = [min(values), max(values)]
+
+    # Peak memory of a check-in of one changed part.
+    run(vorpdi("checkout", "--vault", vault, part), ws)
+    change_part(os.path.join(ws, part), 999)
+    r["checkin_peak_kib"] = peak_rss(vorpdi("checkin", "--vault", vault, part), ws, env)
+
+    run(["git", "gc", "-q", "--aggressive" if args.aggressive else "--quiet"], repo)
+    pack = os.path.join(repo, ".git", "objects")
+    r["git_packed_bytes"], r["git_disc_bytes"] = tree_bytes(pack)
+    r["vault_stored_bytes"], r["vault_disc_bytes"] = tree_bytes(os.path.join(vault, "store"))
+    r["index_bytes"], _ = tree_bytes(vault)
+    r["index_bytes"] -= r["vault_stored_bytes"]
+    results.append(r)
+    if not args.keep:
+        shutil.rmtree(base, ignore_errors=True)
+    return r
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--vorpdi", required=True)
+    p.add_argument("--gen", required=True)
+    p.add_argument("--sizes", default="100000,1000000")
+    p.add_argument("--reps", type=int, default=5)
+    p.add_argument("--tmp", default="/tmp/vor-bench-vault")
+    p.add_argument("--json")
+    p.add_argument("--keep", action="store_true")
+    p.add_argument("--aggressive", action="store_true", help="git gc --aggressive")
+    args = p.parse_args()
+    args.vorpdi, args.gen = os.path.abspath(args.vorpdi), os.path.abspath(args.gen)
+    results = []
+    for size in [int(s) for s in args.sizes.split(",")]:
+        r = bench_size(args, size, results)
+        print("%d instances, %d files:" % (r["instances"], r["files"]))
+        print("  first check-in   %7.3f s CPU   git add+commit %7.3f s   ratio %5.2f" %
+              (r["first_checkin_cpu"], r["first_commit_cpu"],
+               r["first_checkin_cpu"] / max(r["first_commit_cpu"], 1e-9)))
+        print("  one part in      %7.3f s CPU   git commit     %7.3f s   ratio %5.2f" %
+              (r["checkin_median"], r["commit_median"],
+               r["checkin_median"] / max(r["commit_median"], 1e-9)))
+        print("  check-out part   %7.3f s CPU" % r["checkout_median"])
+        print("  log of one item  %7.3f s CPU   git log -- F   %7.3f s   ratio %5.2f" %
+              (r["log_median"], r["gitlog_median"],
+               r["log_median"] / max(r["gitlog_median"], 1e-9)))
+        print("  stored bytes     %9d   git packed %9d   ratio %5.2f" %
+              (r["vault_stored_bytes"], r["git_packed_bytes"],
+               r["vault_stored_bytes"] / max(r["git_packed_bytes"], 1)))
+        print("  on disc          %9d   git        %9d   ratio %5.2f" %
+              (r["vault_disc_bytes"], r["git_disc_bytes"],
+               r["vault_disc_bytes"] / max(r["git_disc_bytes"], 1)))
+        print("  peak memory of a one-part check-in: %s KiB" % r["checkin_peak_kib"])
+        sys.stdout.flush()
+    if len(results) > 1:
+        a, b = results[0], results[-1]
+        print("growth %d -> %d files:" % (a["files"], b["files"]))
+        for key in ("checkin_median", "checkout_median", "log_median"):
+            print("  %-16s %5.2fx" % (key.replace("_median", ""), b[key] / max(a[key], 1e-9)))
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(results, f, indent=2)
+
+
+if __name__ == "__main__":
+    main()
