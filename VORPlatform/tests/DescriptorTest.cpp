@@ -1,12 +1,17 @@
 // What the host reads of a file without loading it: file descriptors, file
 // identifiers and storage managers.
 #include "VORDocumentServices.h"
+#include "VORHostTestFixture.h"
 #include "VORSequenceOctet.h"
 #include "VORSession.h"
 #include "VORStorageManager.h"
-#include "VORHostTestFixture.h"
 #include "VORWorkspace.h"
 #include "VORxPDMInternalDescriptor.h"
+
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -130,6 +135,31 @@ TEST(UuidText, ParsesTheHostFormOnly) {
     EXPECT_EQ(untouched, uuid);
   }
   EXPECT_FALSE(VORUuid::Generate() == VORUuid::Generate());
+}
+
+// New UUIDs come from the system's random source: version 4, variant 1, and
+// no two alike when threads make them at the same time.
+TEST(UuidGeneration, RandomUuidsFromManyThreadsAreAllDistinct) {
+  constexpr int kThreads = 8, kEach = 20000;
+  std::vector<std::vector<VORUuid>> made(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&made, t] {
+      made[t].reserve(kEach);
+      for (int i = 0; i < kEach; ++i)
+        made[t].push_back(VORUuid::Generate());
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  std::set<std::string> texts;
+  for (const auto& list : made)
+    for (const VORUuid& uuid : list) {
+      std::string text = uuid.UUID_to_chaine().str();
+      ASSERT_EQ(text[14], '4') << text;
+      ASSERT_NE(std::string("89ab").find(text[19]), std::string::npos) << text;
+      texts.insert(text);
+    }
+  EXPECT_EQ(texts.size(), std::size_t(kThreads) * kEach);
 }
 
 TEST(BinaryNames, HoldAFilePathAndType) {

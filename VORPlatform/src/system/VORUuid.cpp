@@ -1,6 +1,13 @@
 #include "VORUuid.h"
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
 #include <random>
+
+#include <sys/random.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,14 +54,45 @@ bool VORUuid::IsValidText(const VORUnicodeString& text) {
   return SUCCEEDED(Parse(text, ignored));
 }
 
-VORUuid VORUuid::Generate() {
-  static std::mt19937_64 engine{std::random_device{}()};
-  std::array<std::uint8_t, 16> bytes{};
-  for (std::size_t i = 0; i < bytes.size(); i += 8) {
-    std::uint64_t value = engine();
-    for (std::size_t j = 0; j < 8; ++j)
-      bytes[i + j] = static_cast<std::uint8_t>(value >> (8 * j));
+namespace {
+
+// Fills bytes from the system's random source: getrandom(2), which blocks
+// only until the kernel's pool is first initialised, else /dev/urandom. Each
+// call takes fresh bytes, so threads and processes never share a sequence.
+void SystemRandom(std::uint8_t* bytes, std::size_t size) {
+  std::size_t filled = 0;
+  while (filled < size) {
+    ssize_t n = ::getrandom(bytes + filled, size - filled, 0);
+    if (n > 0) {
+      filled += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;
   }
+  if (filled == size) return;
+  if (std::FILE* urandom = std::fopen("/dev/urandom", "rb")) {
+    filled += std::fread(bytes + filled, 1, size - filled, urandom);
+    std::fclose(urandom);
+  }
+  if (filled == size) return;
+  // No system source at all (a sandbox without /dev): one generator, seeded
+  // from the clock and the process and used under a lock, rather than none.
+  static std::mutex lock;
+  static std::mt19937_64 fallback(
+      static_cast<std::uint64_t>(
+          std::chrono::high_resolution_clock::now().time_since_epoch().count()) ^
+      static_cast<std::uint64_t>(::getpid()) << 40);
+  std::lock_guard<std::mutex> held(lock);
+  for (; filled < size; ++filled)
+    bytes[filled] = static_cast<std::uint8_t>(fallback() >> 56);
+}
+
+} // namespace
+
+VORUuid VORUuid::Generate() {
+  std::array<std::uint8_t, 16> bytes{};
+  SystemRandom(bytes.data(), bytes.size());
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x40);
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80);
   return VORUuid(bytes);
