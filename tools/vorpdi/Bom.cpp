@@ -308,6 +308,14 @@ int RunBom(const Options& options) {
   Options documentsOnly = options;
   documentsOnly.components = false;
   if (!session.Start(documentsOnly)) return kExitFailed;
+  // Only a product places anything: the bill of anything else would be the
+  // document alone.
+  if (VORDocument* document = session.Documents().front();
+      !document->IsAKindOf("VORProduct")) {
+    session.Fail(options.files.front() + ": a " + document->GetType().str() +
+                 " is not a product; a bill of materials lists what a product places");
+    return kExitFailed;
+  }
   BillOfMaterials bom;
   {
     VOREDBItemIntAdapter::SetChildrenLoadMode(1);

@@ -66,3 +66,14 @@ vorpdi_bom_formula_golden(bom_formula_safe_csv expected/bom-formula-safe.csv
 add_test(NAME vorpdi.resource_limits
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/resource-limits.sh $<TARGET_FILE:vorpdi>
                  ${CMAKE_CURRENT_BINARY_DIR}/resource-limits)
+
+# Only a product has a bill of materials: a drawing or a part is refused.
+foreach(case "drawing|assembly.vordrawing|VORDrawing" "part|bolt.vorpart|VORPart")
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 label)
+  list(GET parts 1 file)
+  list(GET parts 2 type)
+  vorpdi_expect(bom_not_a_product_${label} 1
+                "^vorpdi bom: ${file}: a ${type} is not a product; a bill of materials lists what a product places\n$"
+                bom ${file})
+endforeach()
