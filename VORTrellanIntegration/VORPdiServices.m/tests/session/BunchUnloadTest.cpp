@@ -187,6 +187,22 @@ TEST_F(BunchEdgeTest, StatusTextsFollowTheBitsInOrder) {
   EXPECT_EQ(messages[5], "e.vorpart" + StatusText(1));
 }
 
+// Each bit's text says what the bit means whatever set it: a locked document
+// that nothing else uses is not said to be used by another.
+TEST_F(BunchEdgeTest, TheTextsOfALockedDocumentAloneSayOnlyWhatHolds) {
+  Build({{"a.vorpart"}});
+  Loaded("a.vorpart")->Lock();
+  VORListPtrVORDocument bunch = List({"a.vorpart"});
+  unsigned char unloadable = 1;
+  VORRawCollint statuses;
+  VORListPtrVORDocument documents;
+  ASSERT_EQ(VORPdiUnloadDocuments::IsBunchUnloadable(bunch, unloadable, statuses, documents), S_OK);
+  ASSERT_EQ(statuses, VORRawCollint{6});
+  VORListValVORUnicodeString messages;
+  VORPdiUnloadDocuments::ConstructErrorMsgForAllDocs(statuses, documents, messages);
+  EXPECT_EQ(messages, VORListValVORUnicodeString{"a.vorpart (not unloadable by itself) (locked)"});
+}
+
 TEST_F(BunchEdgeTest, StatusTextsNeedParallelLists) {
   Build({{"a.vorpart"}, {"b.vorpart"}});
   VORListValVORUnicodeString messages{"kept"};
