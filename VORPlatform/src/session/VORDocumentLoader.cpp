@@ -381,12 +381,14 @@ void VORDocumentLoader::Reader::ReadProduct(const json& value, const Field& fiel
       const json* name = Member(item, "name");
       if (!name) Fail(Field(itemField, "name"), "missing");
       VORUnicodeString componentName = Name(*name, Field(itemField, "name"));
-      if (ProductNamed(componentName))
+      // One lookup both refuses a name taken and keeps the new one.
+      auto [slot, added] = _componentsByName.try_emplace(componentName, nullptr);
+      if (!added || (_model._root && _model._root->_name == componentName))
         Fail(Field(itemField, "name"),
              "a product named \"" + componentName.str() + "\" exists already");
       VORPrdObject* component = NewReference(componentName);
       _model._components.push_back(component);
-      _componentsByName.emplace(componentName, component);
+      slot->second = component;
       ReadProduct(item, itemField, component, true);
     }
   }
