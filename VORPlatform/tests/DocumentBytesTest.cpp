@@ -217,4 +217,23 @@ TEST_F(DocumentBytesTest, SavedInAnotherFolderThePathsAreWrittenFromThere) {
   EXPECT_EQ(Read(Ws().Path("top.vorproduct")), text);
 }
 
+TEST_F(DocumentBytesTest, AFileChangedOnDiskSinceItWasReadIsNotWrittenBackForTheDocument) {
+  const std::string path =
+      Ws().WriteText("top.vorproduct", R"({"format": 1, "type": "VORProduct", "product": {"name": "top"}})");
+  VORDocument* document = Ws().Open("top.vorproduct");
+  ASSERT_TRUE(document);
+  // As many fields as the document has, one of them twice: not the document.
+  for (const char* changed : {R"({"format": 1, "type": "VORProduct", "format": 1})",
+                              R"({"format": 1, "type": "VORProduct", "product": {"name": "other"}})",
+                              "not JSON"}) {
+    Ws().WriteText("top.vorproduct", changed);
+    SaveInPlace(document);
+    const std::string written = Read(path);
+    EXPECT_NE(written, changed);
+    auto value = nlohmann::json::parse(written, nullptr, false);
+    ASSERT_FALSE(value.is_discarded()) << changed;
+    EXPECT_EQ(value["product"]["name"], "top") << changed;
+  }
+}
+
 } // namespace

@@ -23,33 +23,84 @@ template <class A, class B> bool SameNumber(const A& a, const B& b) {
   return a.template get<std::uint64_t>() == b.template get<std::uint64_t>();
 }
 
-bool Equivalent(const json& a, const ojson& b) {
-  if (a.is_number() && b.is_number()) return SameNumber(a, b);
-  if (a.type() != b.type()) return false;
-  switch (a.type()) {
-  case json::value_t::object: {
-    if (a.size() != b.size()) return false;
-    for (auto it = b.begin(); it != b.end(); ++it) {
-      auto found = a.find(it.key());
-      if (found == a.end() || !Equivalent(*found, it.value())) return false;
-    }
+// Reads a text event by event against a value, without building the text's
+// own: stops at the first difference.
+class EquivalentText {
+public:
+  explicit EquivalentText(const ojson& value) : _root(value) {}
+
+  bool null() { return Scalar(ojson(nullptr)); }
+  bool boolean(bool value) { return Scalar(ojson(value)); }
+  bool number_integer(json::number_integer_t value) { return Scalar(ojson(value)); }
+  bool number_unsigned(json::number_unsigned_t value) { return Scalar(ojson(value)); }
+  bool number_float(json::number_float_t value, const std::string&) { return Scalar(ojson(value)); }
+  bool string(std::string& value) {
+    const ojson* expected = Next();
+    return expected && expected->is_string() && expected->get_ref<const std::string&>() == value;
+  }
+  bool binary(json::binary_t&) { return false; }
+  bool start_object(std::size_t) { return Open(true); }
+  bool key(std::string& key) {
+    Frame& frame = _frames.back();
+    const auto& members = frame.value->get_ref<const ojson::object_t&>();
+    auto found = members.find(key);
+    if (found == members.end()) return false;
+    const auto index = static_cast<std::size_t>(found - members.begin());
+    if (frame.seen[index]) return false; // a key given twice
+    frame.seen[index] = true;
+    frame.member = &found->second;
+    ++frame.count;
     return true;
   }
-  case json::value_t::array:
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-      if (!Equivalent(a[i], b[i])) return false;
-    return true;
-  case json::value_t::string:
-    return a.get_ref<const std::string&>() == b.get_ref<const std::string&>();
-  case json::value_t::boolean:
-    return a.get<bool>() == b.get<bool>();
-  case json::value_t::null:
-    return true;
-  default:
+  bool end_object() { return Close(); }
+  bool start_array(std::size_t) { return Open(false); }
+  bool end_array() { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
     return false;
   }
-}
+
+private:
+  struct Frame {
+    const ojson* value;
+    const ojson* member = nullptr; // of an object: the value of the key just read
+    std::size_t count = 0;         // members or elements read
+    std::vector<bool> seen;        // of an object: its members read
+  };
+  // The value the next event of the text stands for.
+  const ojson* Next() {
+    if (_frames.empty()) return _started ? nullptr : (_started = true, &_root);
+    Frame& frame = _frames.back();
+    if (frame.value->is_object()) {
+      const ojson* member = frame.member;
+      frame.member = nullptr;
+      return member;
+    }
+    if (frame.count >= frame.value->size()) return nullptr;
+    return &(*frame.value)[frame.count++];
+  }
+  bool Scalar(const ojson& value) {
+    const ojson* expected = Next();
+    if (!expected) return false;
+    if (expected->is_number() && value.is_number()) return SameNumber(*expected, value);
+    return *expected == value;
+  }
+  bool Open(bool object) {
+    const ojson* expected = Next();
+    if (!expected || (object ? !expected->is_object() : !expected->is_array())) return false;
+    _frames.push_back({expected, nullptr, 0, std::vector<bool>(object ? expected->size() : 0)});
+    return true;
+  }
+  bool Close() {
+    // Every member or element read.
+    const bool whole = _frames.back().count == _frames.back().value->size();
+    _frames.pop_back();
+    return whole;
+  }
+
+  const ojson& _root;
+  std::vector<Frame> _frames;
+  bool _started = false;
+};
 
 // ---- where each value lies in the text ---------------------------------------------
 
@@ -421,8 +472,13 @@ private:
 
 } // namespace
 
-bool VORJsonEquivalent(const json& read, const ojson& value) {
-  return Equivalent(read, value);
+bool VORJsonTextEquivalent(const std::string& text, const ojson& value) {
+  EquivalentText check(value);
+  try {
+    return json::sax_parse(text, &check);
+  } catch (const json::exception&) {
+    return false;
+  }
 }
 
 bool VORJsonRewrite(const std::string& text, const ojson& before, const ojson& after,

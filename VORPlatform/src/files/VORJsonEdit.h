@@ -6,9 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-// True when a text read as JSON and a value hold the same content: the same
-// members whatever their order, numbers of the same value (1 and 1.0).
-bool VORJsonEquivalent(const nlohmann::json& read, const nlohmann::ordered_json& value);
+// True when a JSON text and a value hold the same content: the same members
+// whatever their order, numbers of the same value (1 and 1.0). False as well
+// when the text is not JSON or gives a key twice in one object.
+bool VORJsonTextEquivalent(const std::string& text, const nlohmann::ordered_json& value);
 
 // The text of a file that held `text` once `before` has become `after`.
 // `before` is what the writer makes of the file's text, `after` what it

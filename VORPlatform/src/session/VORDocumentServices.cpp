@@ -197,25 +197,34 @@ HRESULT DocumentText(VORDocument& document, const VORUnicodeString& target, std:
                      std::string& minimalVersion, std::string& invalid) {
   const VORUnicodeString& source = document.StorageName();
   std::string text;
-  json read;
-  std::string problem;
   const VORDocKind* sourceKind = source.IsEmpty() ? nullptr : VORFindDocKind(source);
-  const bool based = sourceKind && sourceKind->json && sourceKind->type == document.GetType() &&
-                     SUCCEEDED(VORReadFile(source, text)) &&
-                     VORParseJsonText(text, read, problem) && read.is_object();
+  bool based = sourceKind && sourceKind->json && sourceKind->type == document.GetType() &&
+               SUCCEEDED(VORReadFile(source, text));
   const std::string current = VersionManagement::GetCurrentVersion().str();
-  if (!based) {
-    minimalVersion = current;
-  } else if (auto recorded = read.find("minimalVersion"); recorded != read.end()) {
-    minimalVersion = Changed(document) ? current : document.GetMinimalVersion().str();
-  } else {
-    minimalVersion.clear();
-  }
+  auto version = [&](bool recorded) {
+    if (!based) return current;
+    if (!recorded) return std::string();
+    return Changed(document) ? current : document.GetMinimalVersion().str();
+  };
+  // First as if the file records a version when its text names the field: a
+  // file that holds what the document holds is then written back as it is,
+  // without being read into values.
+  bool recorded = based && text.find("\"minimalVersion\"") != std::string::npos;
+  minimalVersion = version(recorded);
   ojson after;
   if (!VORDocumentWriter(target).Document(document, minimalVersion, after, invalid)) return E_FAIL;
-  if (based && VORJsonEquivalent(read, after)) {
+  if (based && VORJsonTextEquivalent(text, after)) {
     content = std::move(text);
     return S_OK;
+  }
+  json read;
+  std::string problem;
+  based = based && VORParseJsonText(text, read, problem) && read.is_object();
+  const bool records = based && read.contains("minimalVersion");
+  if (!based || records != recorded) {
+    minimalVersion = version(records);
+    if (!VORDocumentWriter(target).Document(document, minimalVersion, after, invalid))
+      return E_FAIL;
   }
   if (based) {
     // What the writer makes of the file as it stands, to tell what changed.
