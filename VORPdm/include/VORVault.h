@@ -12,8 +12,10 @@
 #include "VORIVaultStore.h"
 #include "VORResult.h"
 #include "VORVaultIndex.h"
+#include "VORVaultPointers.h"
 #include "VORVaultStore.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -69,6 +71,24 @@ public:
   // item with a workspace file of that name, with or without its extension
   // ("housing.vorpart", "housing"). S_FALSE when no item or several answer.
   HRESULT FindItemByShownName(const std::string& key, VORVaultItem& item);
+
+  // Writes the rows of the pointers of a stored revision (inside a change),
+  // read from its file (VORVaultReadPointers): folder is the one their
+  // relative targets are read from; resolve answers the item (0: none) and
+  // revision a resolved target names. E_FAIL and error when the index fails.
+  using LinkResolver =
+      std::function<void(const std::string& realPath, long long& itemId, int& revision)>;
+  HRESULT RecordLinks(const VORVaultRevision& revision,
+                      const std::vector<VORVaultPointer>& pointers, const std::string& folder,
+                      const LinkResolver& resolve, std::string& error);
+
+  // An index written before the vault kept the pointers of its revisions and
+  // a log of its operations gets both, in one change: the rows of every
+  // stored revision's pointers, read from the stored files, and the log's
+  // check-ins, read from the revisions (meta "operations since" says from
+  // when on the log is whole). What cannot be read (a damaged stored file) is
+  // named in meta "links", which is "complete" otherwise. Open calls it.
+  HRESULT UpgradeIndex(std::string& error);
 
   // Part number for a new item: the file's name without extension; when
   // another item has it, the whole file name, then that name with "-2", "-3", ...

@@ -69,6 +69,65 @@ struct VORVaultWorkspaceFile {
   int revision = 0; // 0: not yet checked in
 };
 
+// One pointer of a stored revision at another file (an instance, a link, the
+// document of a representation or a view, an embedded file), kept as one row
+// when the revision is stored: where-used and baselines read these rows
+// instead of the stored files.
+struct VORVaultLink {
+  long long parentItemId = 0;
+  int parentRevision = 0;
+  int ordinal = 0;           // its place among the revision's pointers, from 0
+  long long childItemId = 0; // 0: the pointed file is no item of the vault (a missing file)
+  int childRevision = 0;     // the child's revision the stored file pointed at; 0 unknown
+  std::string childFile;     // the target as the stored file writes it
+  std::string kind;          // link behaviour: TDM_VOR_PRODUCT_LNK, TDM_VOR_CONTXT_LNK, ...
+  std::string instanceName;  // "Bolt.1", "CoverKit.1/Washer.1"; empty for links
+  int quantity = 1;
+  std::string position; // 12 numbers separated by one space; empty for none
+};
+
+// Which items to list, in which order, which page.
+struct VORVaultItemQuery {
+  int state = -1;           // -1: any
+  std::string holder;       // who holds it checked out; empty: any
+  std::string fileType;     // empty: any
+  std::string match;        // a case-insensitive part of the part number or of the latest
+                            // revision's file name; always a value, never SQL
+  enum Sort { ByPartNumber, ById, ByLatestTime, ByState, ByFileType } sort = ByPartNumber;
+  bool descending = false;  // ties go by id, ascending
+  long long limit = -1;     // -1: no limit
+  long long offset = 0;
+};
+
+// An item as a list shows it: with its latest revision.
+struct VORVaultItemSummary {
+  VORVaultItem item;
+  int latestRevision = 0;   // 0: none yet
+  long long latestTime = 0; // when it was made; 0: none
+  std::string latestAuthor;
+  std::string latestFile;
+};
+
+// One operation of the vault's log.
+struct VORVaultOperation {
+  long long id = 0;   // set by AddOperation
+  long long time = 0; // seconds since 1970
+  std::string user;
+  // "check-in", "save", "check-out", "undo check-out", "release", "revise",
+  // "replace revision"
+  std::string operation;
+  long long itemId = 0;
+  int revision = 0; // the revision made, checked out or put in; 0: none
+  std::string detail;
+};
+
+// Which operations of the log to read.
+struct VORVaultOperationQuery {
+  long long since = 0; // from this time on; 0: all
+  std::string user;    // empty: everybody's
+  long long limit = -1;
+};
+
 // The index of a vault: items, revisions, previews and workspace files, changed
 // inside transactions.
 class VOR_EXPORT VORIVaultIndex {
@@ -113,6 +172,28 @@ public:
   // more, handed to visit as it is read; stops at the first failure of visit.
   // The default walks items, revisions and previews.
   virtual HRESULT EachNamedHash(const std::function<HRESULT(const std::string& hash)>& visit);
+
+  // Items filtered, sorted and paged; total (when given): how many match
+  // the filters, whatever the page.
+  virtual HRESULT ListItems(const VORVaultItemQuery& query, std::vector<VORVaultItemSummary>& items,
+                            long long* total) = 0;
+
+  // The pointers of stored revisions. AddLink writes one row (inside a
+  // change); LinksOf answers a revision's rows in their order; EachLinkTo
+  // hands over, ordered by parent and revision, the rows that point at an
+  // item (only those of each parent's latest revision when asked), reading
+  // no more rows than it hands over.
+  virtual HRESULT AddLink(const VORVaultLink& link) = 0;
+  virtual HRESULT LinksOf(long long parentItemId, int parentRevision,
+                          std::vector<VORVaultLink>& links) = 0;
+  virtual HRESULT EachLinkTo(long long childItemId, bool latestParentRevisionsOnly,
+                             const std::function<HRESULT(const VORVaultLink&)>& visit) = 0;
+
+  // The log of operations: AddOperation writes one (inside a change; sets
+  // its id); EachOperation hands them over newest first, as they are read.
+  virtual HRESULT AddOperation(VORVaultOperation& operation) = 0;
+  virtual HRESULT EachOperation(const VORVaultOperationQuery& query,
+                                const std::function<HRESULT(const VORVaultOperation&)>& visit) = 0;
 
   // Settings of the vault itself (schema version, imports done).
   virtual HRESULT GetMeta(const std::string& key, std::string& value) = 0;

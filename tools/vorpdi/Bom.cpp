@@ -1,8 +1,12 @@
 #include "Bom.h"
 
 #include "Output.h"
+#include "Queries.h"
 #include "Session.h"
 #include "Walk.h"
+
+#include "VORPdmQueries.h"
+#include "VORVault.h"
 
 #include "VORDocument.h"
 #include "VOREDBItemIntAdapter.h"
@@ -15,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -36,6 +41,7 @@ struct BomComponent {
   std::string uuid;
   std::optional<int> pdmState;
   std::string pdmName;
+  int revision = 0; // a stored revision's number; 0: a file of the workspace
   // The documents this one places, in the order first placed, with how many times.
   std::vector<std::pair<int, long long>> children;
 };
@@ -69,7 +75,10 @@ public:
   // quantity multiplied through the sub-assemblies that place it. False, and
   // the document named, when a total is past what a quantity can hold: it is
   // refused rather than printed wrapped.
-  bool Flatten(std::string& error) {
+  bool Flatten(std::string& error) { return FlattenComponents(_components, error); }
+
+  static bool FlattenComponents(std::vector<BomComponent>& _components, std::string& error) {
+    if (_components.empty()) return true;
     std::vector<long long> total(_components.size(), 0);
     std::vector<int> users(_components.size(), 0);
     for (const BomComponent& component : _components)
@@ -180,6 +189,7 @@ nlohmann::ordered_json CycloneDxComponent(const BomComponent& component,
   json["type"] = "device";
   json["bom-ref"] = component.ref;
   json["name"] = component.partNumber;
+  if (component.revision) json["version"] = std::to_string(component.revision);
   if (!component.pdmName.empty()) json["description"] = component.pdmName;
   nlohmann::ordered_json properties = nlohmann::ordered_json::array();
   properties.push_back(Property("vorpdi:file", component.file));
@@ -237,18 +247,51 @@ std::string CsvField(const std::string& text, bool spreadsheetSafe) {
   return quoted + "\"";
 }
 
-void WriteCsv(const std::vector<BomComponent>& components, bool safe, std::ostream& out) {
+// withRevision: a stored revision's bill of materials, with the revision of
+// each child in a last column.
+void WriteCsv(const std::vector<BomComponent>& components, bool safe, std::ostream& out,
+              bool withRevision) {
   out << "parent_part_number,parent_file,child_part_number,child_file,child_type,child_uuid,"
-         "child_pdm_state,quantity\r\n";
+         "child_pdm_state,quantity"
+      << (withRevision ? ",child_revision" : "") << "\r\n";
   for (const BomComponent& parent : components)
     for (auto [position, quantity] : parent.children) {
       const BomComponent& child = components[position];
       out << CsvField(parent.partNumber, safe) << ',' << CsvField(parent.file, safe) << ','
           << CsvField(child.partNumber, safe) << ',' << CsvField(child.file, safe) << ','
           << CsvField(child.type, safe) << ',' << CsvField(child.uuid, safe) << ','
-          << (child.pdmState ? std::to_string(*child.pdmState) : std::string()) << ',' << quantity
-          << "\r\n";
+          << (child.pdmState ? std::to_string(*child.pdmState) : std::string()) << ',' << quantity;
+      if (withRevision) out << ',' << (child.revision ? std::to_string(child.revision) : "");
+      out << "\r\n";
     }
+}
+
+// The indented bill of materials: every placement, depth first from the
+// root (level 0), as CAD tools export it.
+void ForEachLevel(const std::vector<BomComponent>& components,
+                  const std::function<void(int level, const BomComponent&, long long)>& row) {
+  std::function<void(int, int, long long)> walk = [&](int index, int level, long long quantity) {
+    row(level, components[index], quantity);
+    // A product cannot place itself, so the structure has no loop; a forged
+    // one stops at a depth no real structure reaches.
+    if (level > 10000) return;
+    for (auto [child, count] : components[index].children)
+      walk(child, level + 1, count);
+  };
+  if (!components.empty()) walk(0, 0, 1);
+}
+
+void WriteLevelsCsv(const std::vector<BomComponent>& components, bool safe, std::ostream& out,
+                    bool withRevision) {
+  out << "level,part_number,file,type,uuid,pdm_state,quantity" << (withRevision ? ",revision" : "")
+      << "\r\n";
+  ForEachLevel(components, [&](int level, const BomComponent& c, long long quantity) {
+    out << level << ',' << CsvField(c.partNumber, safe) << ',' << CsvField(c.file, safe) << ','
+        << CsvField(c.type, safe) << ',' << CsvField(c.uuid, safe) << ','
+        << (c.pdmState ? std::to_string(*c.pdmState) : std::string()) << ',' << quantity;
+    if (withRevision) out << ',' << (c.revision ? std::to_string(c.revision) : "");
+    out << "\r\n";
+  });
 }
 
 // vorpdi's own JSON of the bill of materials: the components, quantities and
@@ -269,6 +312,7 @@ void WriteJsonBom(const std::vector<BomComponent>& components, const std::string
     if (!component.uuid.empty()) json["uuid"] = component.uuid;
     if (component.pdmState) json["pdmState"] = *component.pdmState;
     if (!component.pdmName.empty()) json["pdmName"] = component.pdmName;
+    if (component.revision) json["revision"] = component.revision;
     json["children"] = nlohmann::ordered_json::array();
     for (auto [child, quantity] : component.children)
       json["children"].push_back({{"ref", components[child].ref}, {"quantity", quantity}});
@@ -281,6 +325,7 @@ std::string TextLine(const BomComponent& component) {
   std::string line = EscapeControl(component.partNumber) + "  " + EscapeControl(component.file) +
                      "  " + EscapeControl(component.type);
   if (component.pdmState) line += "  pdm:" + std::to_string(*component.pdmState);
+  if (component.revision) line += "  revision " + std::to_string(component.revision);
   return line;
 }
 
@@ -299,9 +344,98 @@ void WriteText(const std::vector<BomComponent>& components, std::ostream& out) {
   }
 }
 
+void WriteLevelsText(const std::vector<BomComponent>& components, std::ostream& out) {
+  out << "level  quantity  part number  file  type\n";
+  ForEachLevel(components, [&](int level, const BomComponent& c, long long quantity) {
+    std::string l = std::to_string(level), q = std::to_string(quantity);
+    out << std::string(l.size() < 5 ? 5 - l.size() : 0, ' ') << l << "  "
+        << std::string(q.size() < 8 ? 8 - q.size() : 0, ' ') << q << "  "
+        << std::string(static_cast<std::size_t>(level) * 2, ' ') << TextLine(c) << "\n";
+  });
+}
+
+// stored: the bill of materials of a stored revision.
+void Write(const Options& options, const std::vector<BomComponent>& components,
+           const std::string& given, bool stored) {
+  switch (options.format) {
+  case OutputFormat::CycloneDx:
+    WriteCycloneDx(components, std::cout);
+    break;
+  case OutputFormat::Csv:
+    if (options.levels)
+      WriteLevelsCsv(components, options.spreadsheetSafe, std::cout, stored);
+    else
+      WriteCsv(components, options.spreadsheetSafe, std::cout, stored);
+    break;
+  case OutputFormat::Json:
+    WriteJsonBom(components, given, std::cout);
+    break;
+  default:
+    if (options.levels)
+      WriteLevelsText(components, std::cout);
+    else
+      WriteText(components, std::cout);
+    break;
+  }
+}
+
+// The bill of materials of a stored revision, from the vault's rows.
+int RunStoredBom(const Options& options) {
+  ToolSession session;
+  Options opening = options;
+  opening.files.clear();
+  if (!session.Start(opening)) return kExitFailed;
+  if (!session.HasVault()) {
+    session.Fail("a stored revision needs a vault folder: give it with --vault DIR");
+    return kExitFailed;
+  }
+  VORPdmQueries queries(*VORVault::Current());
+  std::string key, error;
+  int number = 0;
+  if (!VORPdmParseItemRevision(options.files.front(), key, number, error)) {
+    session.Fail(error);
+    return kExitUsage;
+  }
+  VORVaultItem item;
+  VORPdmBaseline baseline;
+  HRESULT hr = queries.FindItem(key, item);
+  if (hr == S_OK) hr = queries.Baseline(item.id, number, baseline);
+  if (hr != S_OK) {
+    session.Fail(queries.LastError());
+    return kExitFailed;
+  }
+  std::vector<BomComponent> components;
+  std::unordered_set<std::string> refs;
+  for (const VORPdmBaselineComponent& b : baseline.components) {
+    BomComponent c;
+    c.partNumber = b.partNumber.empty() ? b.item.partNumber : b.partNumber;
+    c.file = b.file;
+    c.type = b.item.fileType;
+    c.uuid = b.item.uuid;
+    if (b.item.id) {
+      c.pdmState = b.item.state;
+      c.pdmName = b.item.partNumber;
+    }
+    c.revision = b.revision;
+    std::string named =
+        b.item.id ? b.item.partNumber + "@" + std::to_string(b.revision) : "file:" + b.file;
+    c.ref = !c.uuid.empty() && refs.insert(c.uuid).second ? c.uuid : named;
+    c.children = b.children;
+    components.push_back(std::move(c));
+  }
+  if (options.flatten && !BillOfMaterials::FlattenComponents(components, error)) {
+    session.Fail(error);
+    return kExitFailed;
+  }
+  Write(options, components, options.files.front(), true);
+  if (!baseline.status.complete) session.Fail("the answer is incomplete: " + baseline.status.why);
+  return session.Finish() ? kExitOk : kExitFailed;
+}
+
 } // namespace
 
 int RunBom(const Options& options) {
+  if (NamesStoredRevision(options)) return RunStoredBom(options);
   ToolSession session;
   // A bill of materials lists documents: components defined inside a document
   // are folded into it.
@@ -333,19 +467,6 @@ int RunBom(const Options& options) {
     session.Fail(error);
     return kExitFailed;
   }
-  switch (options.format) {
-  case OutputFormat::CycloneDx:
-    WriteCycloneDx(bom.Components(), std::cout);
-    break;
-  case OutputFormat::Csv:
-    WriteCsv(bom.Components(), options.spreadsheetSafe, std::cout);
-    break;
-  case OutputFormat::Json:
-    WriteJsonBom(bom.Components(), options.files.front(), std::cout);
-    break;
-  default:
-    WriteText(bom.Components(), std::cout);
-    break;
-  }
+  Write(options, bom.Components(), options.files.front(), false);
   return session.Finish() ? kExitOk : kExitFailed;
 }

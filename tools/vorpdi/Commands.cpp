@@ -7,6 +7,7 @@
 #include "Items.h"
 #include "Log.h"
 #include "Preview.h"
+#include "Queries.h"
 #include "Release.h"
 #include "Replace.h"
 #include "ReplaceRev.h"
@@ -68,7 +69,7 @@ std::vector<CommandSpec> MakeTable() {
       {"bom",
        "the bill of materials of a product (text, JSON, CycloneDX, CSV)",
        RunBom,
-       With(kSession, {"--format", "--flatten", "--spreadsheet-safe"}),
+       With(kSession, {"--format", "--flatten", "--spreadsheet-safe", "--levels"}),
        {"text", "json", "cyclonedx", "csv"},
        {},
        "FILE"},
@@ -157,12 +158,27 @@ std::vector<CommandSpec> MakeTable() {
        {"--vault DIR"},
        "ITEM"},
       {"vault",
-       "work on a vault as a whole: verify, gc, export, import, copy, upgrade",
+       "a vault as a whole: list, show, log, verify, gc, export, import, copy, upgrade",
        RunVault,
-       {"--format", "--vault", "--dry-run", "--from", "--to"},
+       {"--format", "--vault", "--dry-run", "--from", "--to", "--state", "--holder", "--type",
+        "--match", "--sort", "--limit", "--offset", "--since", "--user"},
        textJson,
        {"--vault DIR"},
        "SUBCOMMAND [ARGS]"},
+      {"where-used",
+       "the documents that place or link an item, in the vault or the documents given",
+       RunWhereUsed,
+       With(kSession, {"--format", "--depth", "--all", "--revision"}),
+       textJson,
+       {},
+       "ITEM|FILE [DOCUMENT...]"},
+      {"diff",
+       "the differences of two files or stored revisions (ITEM@REV)",
+       RunDiff,
+       {"--format", "--vault", "--depth", "--reffiles", "--perf"},
+       textJson,
+       {},
+       "A B"},
   };
 }
 

@@ -9,21 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <ctime>
 #include <iostream>
-
-namespace {
-
-std::string Time(long long seconds) {
-  std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm utc{};
-  gmtime_r(&t, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
-  return text;
-}
-
-} // namespace
 
 int RunLog(const Options& options) {
   if (options.format == OutputFormat::Dot) {
@@ -83,7 +69,7 @@ int RunLog(const Options& options) {
       std::string shown;
       for (const VORVaultPreview& p : previews)
         shown += (shown.empty() ? "" : ", ") + p.fileName;
-      std::cout << "  revision " << r.number << "  " << Time(r.createdAt) << " UTC  "
+      std::cout << "  revision " << r.number << "  " << UtcTime(r.createdAt) << " UTC  "
                 << EscapeControl(r.author) << "  " << EscapeControl(r.fileName) << "  " << r.size
                 << " bytes  " << EscapeControl(r.hash.substr(0, 12))
                 << (shown.empty() ? "" : "  previews: " + EscapeControl(shown)) << "\n";
@@ -94,7 +80,7 @@ int RunLog(const Options& options) {
                                    {"hash", r.hash},
                                    {"size", r.size},
                                    {"author", r.author},
-                                   {"time", Time(r.createdAt)},
+                                   {"time", UtcTime(r.createdAt)},
                                    {"previews", nlohmann::ordered_json::array()}};
     for (const VORVaultPreview& p : previews)
       json["previews"].push_back({{"format", p.format}, {"sheet", p.sheet}, {"file", p.fileName}});

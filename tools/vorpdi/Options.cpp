@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 
@@ -110,11 +111,82 @@ bool ApplyNumber(const std::string& option, const std::string& value, long long 
   return true;
 }
 
+// A PDM state by number or name ("checked-in", "checked in", "released", ...).
+bool ParseState(const std::string& value, int& state, std::string& error) {
+  static const char* const kNames[] = {"new", "checked-in", "checked-out", "released", "frozen"};
+  for (int s = 0; s < 5; ++s) {
+    std::string name = kNames[s], spaced = name;
+    for (char& ch : spaced)
+      if (ch == '-') ch = ' ';
+    if (value == name || value == spaced || value == std::to_string(s)) {
+      state = s;
+      return true;
+    }
+  }
+  error = "--state: expected new, checked-in, checked-out, released, frozen or 0-4, got '" +
+          value + "'";
+  return false;
+}
+
+// A UTC time: YYYY-MM-DD, optionally followed by " " or "T" and HH:MM[:SS], and "Z".
+bool ParseTime(const std::string& value, long long& seconds, std::string& error) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  char rest[8] = {0};
+  std::string text = value;
+  if (!text.empty() && text.back() == 'Z') text.pop_back();
+  for (char& ch : text)
+    if (ch == 'T') ch = ' ';
+  int n = std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%7s", &year, &month, &day, &hour,
+                      &minute, &second, rest);
+  bool ok = (n == 3 && text.size() == 10) || (n == 5 && text.size() == 16) ||
+            (n == 6 && text.size() == 19);
+  ok = ok && month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour < 24 && minute < 60 &&
+       second < 61 && year >= 1970;
+  if (!ok) {
+    error = "--since: expected a UTC time YYYY-MM-DD[ HH:MM[:SS]], got '" + value + "'";
+    return false;
+  }
+  // Days from 1970-01-01 to the date (proleptic Gregorian calendar).
+  int y = year - (month <= 2);
+  long long era = y / 400;
+  long long yoe = y - era * 400;
+  long long doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  long long days = era * 146097 + doe - 719468;
+  seconds = days * 86400 + hour * 3600 + minute * 60 + second;
+  return true;
+}
+
 // Sets what one option means; --format is applied by ApplyFormat.
 bool ApplyOption(const std::string& arg, const std::string& value, Options& options,
                  std::string& error) {
   if (arg == "--type") {
-    options.previewFormat = value;
+    // vault list: the items' file type; preview: the type to write.
+    (options.command == "vault" ? options.type : options.previewFormat) = value;
+  } else if (arg == "--state") {
+    return ParseState(value, options.state, error);
+  } else if (arg == "--holder" || arg == "--match" || arg == "--user") {
+    (arg == "--holder" ? options.holder : arg == "--match" ? options.match : options.user) = value;
+  } else if (arg == "--sort") {
+    if (value != "part" && value != "time" && value != "state" && value != "type" &&
+        value != "id") {
+      error = "--sort: expected part, time, state, type or id, got '" + value + "'";
+      return false;
+    }
+    options.sort = value;
+  } else if (arg == "--limit" || arg == "--offset") {
+    return ApplyNumber(arg, value, arg == "--limit" ? 1 : 0, arg == "--limit" ? "lines" : "lines",
+                       arg == "--limit" ? options.limit : options.offset, error);
+  } else if (arg == "--since") {
+    return ParseTime(value, options.since, error);
+  } else if (arg == "--revision") {
+    if (value != "latest" && value != "all") {
+      error = "--revision: expected latest or all, got '" + value + "'";
+      return false;
+    }
+    options.allRevisions = value == "all";
+  } else if (arg == "--levels") {
+    options.levels = true;
   } else if (arg == "--descriptor") {
     options.descriptor = true;
   } else if (arg == "--bunch") {
@@ -129,6 +201,7 @@ bool ApplyOption(const std::string& arg, const std::string& value, Options& opti
     if (!ApplyNumber(arg, value, 0, "levels", depth, error)) return false;
     if (depth > 1000000000) depth = 1000000000;
     options.depth = static_cast<int>(depth);
+    options.depthGiven = true;
   } else if (arg == "--max-items") {
     return ApplyNumber(arg, value, 1, "items", options.maxItems, error);
   } else if (arg == "--preview-ext") {
@@ -184,6 +257,11 @@ bool ApplyOption(const std::string& arg, const std::string& value, Options& opti
     options.dryRun = true;
   } else if (arg == "--all") {
     options.all = true;
+    // where-used: every level up.
+    if (options.command == "where-used") {
+      options.depth = -1;
+      options.depthGiven = true;
+    }
   } else if (arg == "--no-progress") {
     options.progress = false;
   } else if (arg == "--quiet") {
@@ -242,6 +320,16 @@ const std::vector<OptionSpec>& OptionTable() {
       {"--propagate", OptionValue::None, "", "what the files point at too"},
       {"--discard-changes", OptionValue::None, "", "go over files with changes of their own"},
       {"--no-progress", OptionValue::None, "", "no progress bar"},
+      {"--state", OptionValue::Word, "S", "items in this PDM state"},
+      {"--holder", OptionValue::Word, "USER", "items this user holds checked out"},
+      {"--match", OptionValue::Word, "TEXT", "items whose part number or file name holds TEXT"},
+      {"--sort", OptionValue::Word, "KEY", "the order: part, time, state, type or id"},
+      {"--limit", OptionValue::Word, "N", "at most N lines"},
+      {"--offset", OptionValue::Word, "N", "skip the first N lines"},
+      {"--since", OptionValue::Word, "TIME", "from this UTC time on"},
+      {"--user", OptionValue::Word, "USER", "this user's operations"},
+      {"--revision", OptionValue::Word, "latest|all", "the revisions that count"},
+      {"--levels", OptionValue::None, "", "the indented bill of materials"},
       {"--quiet", OptionValue::None, "", "no line per file, only the summary"},
   };
   return table;
@@ -377,6 +465,25 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         error = "vault copy names its vaults with --from and --to, not --vault";
         return false;
       }
+      // The filters of vault list, and of vault log.
+      static const char* const kListOnly[] = {"--state", "--holder", "--type", "--match",
+                                              "--sort",  "--offset"};
+      static const char* const kLogOnly[] = {"--since", "--user"};
+      for (const char* name : kListOnly)
+        if (option == name && options.subcommand != "list") {
+          error = option + " is an option of vault list, not of vault " + options.subcommand;
+          return false;
+        }
+      for (const char* name : kLogOnly)
+        if (option == name && options.subcommand != "log") {
+          error = option + " is an option of vault log, not of vault " + options.subcommand;
+          return false;
+        }
+      if (option == "--limit" && options.subcommand != "list" && options.subcommand != "log") {
+        error = "--limit is an option of vault list and vault log, not of vault " +
+                options.subcommand;
+        return false;
+      }
     }
   }
   for (const auto& [name, value] : named) {
@@ -440,6 +547,14 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   }
   if (options.command == "replace-rev" && options.files.size() < 2) {
     error = "replace-rev: expected ITEM REV [PRODUCT...] (the part's file and a revision number)";
+    return false;
+  }
+  if (options.command == "diff" && options.files.size() != 2) {
+    error = "diff: expected two files or revisions (A B)";
+    return false;
+  }
+  if (options.command == "bom" && options.levels && options.format == OutputFormat::CycloneDx) {
+    error = "bom: --levels is for the text and csv formats (CycloneDX nests by itself)";
     return false;
   }
   if (options.command == "log" && options.files.size() != 1) {
@@ -688,6 +803,35 @@ std::string HelpText(const std::string& command, const std::string& subcommand) 
                        "\n"
                        "options: --vault DIR (required: the vault folder), --format text|json,\n"
                        "         --reffiles DIR, --perf [FILE]\n");
+  if (command == "where-used")
+    return "usage: vorpdi where-used [--vault DIR] [--depth N|--all] [--revision latest|all]\n"
+           "                         [options] ITEM|FILE [DOCUMENT...]\n"
+           "\n"
+           "The documents that place or link ITEM (a part number, a UUID or a workspace file),\n"
+           "with the link behaviour, instance name and quantity of each pointer: from the\n"
+           "latest revision of every item of the vault (--vault), and, when DOCUMENTs are given,\n"
+           "from those files and every file they point at, as they are on disk. Level after level\n"
+           "upwards: --depth N levels (default 1), --all every level; a document met again on a\n"
+           "branch is marked (cycle). docs/pdm-queries.md.\n"
+           "\n"
+           "options:\n"
+           "  --revision latest|all  the latest revision of each pointing item (default), or\n"
+           "                         every revision\n"
+           "  --format text|json     output format (default text)\n"
+           "  --vault DIR, --reffiles DIR, --perf [FILE], --modified FILE, --locked FILE\n";
+  if (command == "diff")
+    return "usage: vorpdi diff [--vault DIR] [--depth N] [--format text|json] A B\n"
+           "\n"
+           "The differences of two documents, each a file or a stored revision ITEM@REV (with\n"
+           "--vault): components added and removed (by instance name), components placing\n"
+           "another file, quantities of each placed file, positions, links added and removed,\n"
+           "and the document's own fields. --depth N compares the components both have, N-1\n"
+           "levels down (default 1: the two documents alone). docs/pdm-queries.md.\n"
+           "\n"
+           "options: --vault DIR, --depth N, --format text|json, --reffiles DIR, --perf [FILE]\n"
+           "\n"
+           "exit codes: 0 equal, 1 different, 2 trouble (a usage error, a missing file or item,\n"
+           "a damaged stored file), as diff's\n";
   if (command == "status")
     return "usage: vorpdi status [--format text|json] [--preview-ext png,cgr,...] [--modified "
            "FILE]...\n"

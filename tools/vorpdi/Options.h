@@ -50,6 +50,17 @@ struct Options {
   bool wait = false;
   bool progress = true; // a progress bar on a terminal (--no-progress: none)
   bool quiet = false;   // vault commands: only the summary, no line per file
+  // vault list: filters, order and page; vault log: time and user
+  int state = -1; // -1: any
+  std::string holder, type, match;
+  std::string sort = "part";
+  long long limit = -1; // -1: no limit
+  long long offset = 0;
+  long long since = 0; // seconds since 1970; 0: from the start
+  std::string user;
+  bool depthGiven = false;   // --depth or --all (where-used: all levels, depth -1)
+  bool allRevisions = false; // where-used --revision all
+  bool levels = false;       // bom: the indented bill of materials
 };
 
 // What follows an option on the command line.

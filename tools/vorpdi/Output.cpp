@@ -1,5 +1,6 @@
 #include "Output.h"
 
+#include <ctime>
 #include <ostream>
 
 std::string EscapeControl(const std::string& text) {
@@ -94,4 +95,13 @@ void JsonObjectStream::EndArray() {
 
 void JsonObjectStream::End() {
   _out << (_members ? "\n}\n" : "}\n");
+}
+
+std::string UtcTime(long long seconds) {
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
+  return text;
 }

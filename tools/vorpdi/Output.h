@@ -18,6 +18,9 @@ nlohmann::ordered_json JsonEnvelope();
 // A JSON value as text, indented by 2; bytes that are not UTF-8 (a file name
 // in another encoding) are written as U+FFFD instead of failing.
 std::string JsonText(const nlohmann::ordered_json& value);
+// A time (seconds since 1970) as "YYYY-MM-DD HH:MM:SS", in UTC.
+std::string UtcTime(long long seconds);
+
 // Writes JsonText(value) and a line feed.
 void WriteJson(std::ostream& out, const nlohmann::ordered_json& value);
 

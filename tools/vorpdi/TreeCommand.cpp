@@ -3,6 +3,7 @@
 #include "TreeCommand.h"
 
 #include "Progress.h"
+#include "Queries.h"
 #include "Session.h"
 #include "Tree.h"
 #include "Walk.h"
@@ -25,6 +26,8 @@ public:
 } // namespace
 
 int RunTree(const Options& options) {
+  // tree --vault DIR ITEM@REV: the structure of a stored revision.
+  if (NamesStoredRevision(options)) return RunStoredTree(options);
   ToolSession session;
   if (!session.Start(options)) return kExitFailed;
 

@@ -1,5 +1,6 @@
 #include "Vault.h"
 
+#include "Queries.h"
 #include "VaultMaintenance.h"
 #include "VaultServer.h"
 
@@ -17,6 +18,25 @@ const char* const kVaultOptions = "options:\n"
 
 const std::vector<VaultSubcommand>& VaultSubcommands() {
   static const std::vector<VaultSubcommand> table = {
+      {"list",
+       "[--state S] [--holder U] [--type T] [--match TEXT] [--sort KEY] [--limit N] [--offset N]",
+       "the items: part number, type, state, holder, latest revision",
+       "The items of the vault: part number, type, state, holder, latest revision, its time and\n"
+       "file. --state: new, checked-in, checked-out, released, frozen (or 0-4); --holder: who\n"
+       "holds them checked out; --type: the file type (VORPart, ...); --match: a part of the\n"
+       "part number or of the file name, in any case. Sorted by part number unless --sort says\n"
+       "otherwise (time: the newest first); --limit and --offset give a page, and the total\n"
+       "is shown. --sort: part, time, state, type or id. docs/pdm-queries.md.\n",
+       0, 0, &RunVaultList},
+      {"show", "ITEM", "one item with its files, revisions and previews",
+       "One item (a part number, a UUID or a workspace file): its fields, its workspace files\n"
+       "and its revisions, newest first, each with its previews.\n",
+       1, 1, &RunVaultShow},
+      {"log", "[--since TIME] [--user U] [--limit N]", "the operations done, newest first",
+       "The operations done on the vault, newest first: check-in, save, check-out, undo\n"
+       "check-out, release, revise, replace revision. --since: a UTC time\n"
+       "YYYY-MM-DD[ HH:MM[:SS]]. The log is written as it is read.\n",
+       0, 0, &RunVaultLog},
       {"verify", "", "check the rows against the stored files and back",
        "Every row of the index (revisions and previews) names a stored file that exists and\n"
        "whose bytes hash to its name; every stored file is named by a row. Prints what is\n"

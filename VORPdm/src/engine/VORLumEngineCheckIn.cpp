@@ -11,8 +11,11 @@
 #include "VORSystemServices.h"
 #include "VORxPDMInternalDescriptor.h"
 
+#include "VORVaultPointers.h"
+
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 
 namespace fs = std::filesystem;
 
@@ -233,13 +236,18 @@ HRESULT StoreRevisions(VORIDBItemInt_var& item, VORIProgressTaskUI* progress, bo
 
     // The vault: stored files first, then the rows that name them.
     long long now = Now();
+    // The revision each file holds once checked in, for the pointers' rows.
+    std::vector<int> held(targets.size(), 0);
+    std::vector<VORVaultRevision> stored(targets.size());
+    std::vector<std::vector<VORVaultPointer>> pointers(targets.size());
+    std::vector<std::string> unreadable(targets.size());
     for (std::size_t i = 0; i < targets.size(); ++i) {
       Target& target = targets[i];
       Plan& plan = plans[i];
       Progress(progress, static_cast<int>(i), "Checking in " + FileName(target.path));
       if (!plan.touch) {
-        Line("skipped", target.path,
-             RevisionText(target, target.Held() ? target.Held()->number : 0) + ", unchanged");
+        held[i] = target.Held() ? target.Held()->number : 0;
+        Line("skipped", target.path, RevisionText(target, held[i]) + ", unchanged");
         continue;
       }
       if (!target.Known()) {
@@ -260,6 +268,9 @@ HRESULT StoreRevisions(VORIDBItemInt_var& item, VORIProgressTaskUI* progress, bo
           return Failure(target.path + ": cannot be read");
         VORVaultRevision revision;
         if (FAILED(StoreBytes(*vault, target.path, bytes, revision.hash))) return E_FAIL;
+        // Its pointers, for their rows once every file of the check-in has its revision.
+        if (FAILED(VORVaultReadPointers(bytes, pointers[i], unreadable[i])) && unreadable[i].empty())
+          unreadable[i] = "its pointers cannot be read";
         revision.itemId = target.item.id;
         revision.number = ++number;
         revision.fileName = FileName(target.path);
@@ -278,12 +289,44 @@ HRESULT StoreRevisions(VORIDBItemInt_var& item, VORIProgressTaskUI* progress, bo
           if (FAILED(vault->Index().AddPreview(preview)))
             return Failure(vault->Index().LastError());
         }
+        stored[i] = revision;
         Line("stored", target.path, RevisionText(target, number));
       } else {
         Line("skipped", target.path, RevisionText(target, number) + ", unchanged, check-out ended");
       }
+      held[i] = number;
+      if (FAILED(LogOperation(*vault, keepCheckedOut ? "save" : "check-in", target, number,
+                              plan.store ? "" : "unchanged, check-out ended")))
+        return E_FAIL;
       if (FAILED(vault->Index().SaveWorkspaceFile({target.path, target.item.id, number})))
         return Failure(vault->Index().LastError());
+    }
+    // One row per pointer of each new revision, naming the revision of the
+    // file it points at as this check-in leaves it.
+    std::unordered_map<std::string, std::size_t> targetAt;
+    for (std::size_t j = 0; j < targets.size(); ++j)
+      targetAt.emplace(targets[j].path, j);
+    auto resolve = [&](const std::string& path, long long& itemId, int& revision) {
+      auto found = targetAt.find(path);
+      if (found == targetAt.end()) return;
+      itemId = targets[found->second].item.id;
+      revision = held[found->second];
+    };
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      if (stored[i].number == 0) continue;
+      // A file the pointers cannot be read from is stored all the same; the
+      // index says its where-used answers miss it.
+      if (!unreadable[i].empty()) {
+        if (FAILED(NoteIncompleteLinks(*vault, RevisionText(targets[i], stored[i].number) + ": " +
+                                                   unreadable[i])))
+          return Failure(vault->Index().LastError());
+        continue;
+      }
+      std::string why;
+      if (FAILED(vault->RecordLinks(stored[i], pointers[i],
+                                    fs::path(targets[i].path).parent_path().string(), resolve,
+                                    why)))
+        return Failure(why);
     }
     Progress(progress, total, "");
     return S_OK;

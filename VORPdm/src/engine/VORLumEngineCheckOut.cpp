@@ -119,6 +119,7 @@ HRESULT CheckOutItems(VORIDBItemInt_var& item, bool propagate) {
           FAILED(vault->Index().SaveWorkspaceFile({target.path, target.item.id, latest.number})))
         return Failure(vault->Index().LastError());
       Line("checked out", target.path, RevisionText(target, latest.number));
+      if (FAILED(LogOperation(*vault, "check-out", target, latest.number, ""))) return E_FAIL;
     }
     // Last, so that a refused unload leaves the index as it was.
     return ChangeWorkspace(*vault, changes);
@@ -133,6 +134,7 @@ HRESULT UndoCheckOutItem(VORIDBItemInt_var& item) {
     target.item.state = number ? VORVaultStateCheckedIn : VORVaultStateNew;
     target.item.checkedOutBy.clear();
     target.item.checkedOutAt = 0;
+    if (FAILED(LogOperation(vault, "undo check-out", target, number, ""))) return E_FAIL;
     if (!number) return S_OK;
     Line("checked in", target.path, RevisionText(target, number) + " back in the workspace");
     if (FAILED(vault.Index().SaveWorkspaceFile({target.path, target.item.id, number})))
@@ -150,19 +152,20 @@ HRESULT UndoCheckOutItem(VORIDBItemInt_var& item) {
 }
 
 HRESULT NewReleaseItem(VORIDBItemInt_var& item) {
-  return ChangeState(item, kNewRelease, "new revision", [](VORVault&, Target& target) {
+  return ChangeState(item, kNewRelease, "new revision", [](VORVault& vault, Target& target) {
     target.item.state = VORVaultStateCheckedOut;
     target.item.checkedOutBy = User();
     target.item.checkedOutAt = Now();
     Line("checked out", target.path,
          target.item.partNumber + ": its next check-in makes revision " +
              std::to_string(target.Latest() + 1));
-    return S_OK;
+    return LogOperation(vault, "revise", target, target.Latest(),
+                        "its next check-in makes revision " + std::to_string(target.Latest() + 1));
   });
 }
 
 HRESULT ReleaseItem(VORIDBItemInt_var& item) {
-  return ChangeState(item, kApprove, "release", [](VORVault&, Target& target) {
+  return ChangeState(item, kApprove, "release", [](VORVault& vault, Target& target) {
     // Only what the vault holds and nobody works on can be released.
     if (target.revisions.empty())
       return Failure(Name(target) + ": release refused: the vault holds no revision of it");
@@ -170,7 +173,7 @@ HRESULT ReleaseItem(VORIDBItemInt_var& item) {
       return Failure(Name(target) + ": release refused: checked out (check it in first)");
     target.item.state = VORVaultStateReleased;
     Line("released", target.path, RevisionText(target, target.Latest()));
-    return S_OK;
+    return LogOperation(vault, "release", target, target.Latest(), "");
   });
 }
 
@@ -245,6 +248,10 @@ HRESULT ReplaceRevision(VORIDBItemInt_var& item, const VORUnicodeString& revisio
     if (FAILED(vault->Index().SaveWorkspaceFile({destination, target.item.id, number})))
       return Failure(vault->Index().LastError());
     Line("revision", destination, RevisionText(target, number) + " in place of " + FileName(path));
+    std::string into;
+    for (std::size_t i = 1; i < targets.size(); ++i)
+      into += (into.empty() ? "in " : ", ") + FileName(targets[i].path);
+    if (FAILED(LogOperation(*vault, "replace revision", target, number, into))) return E_FAIL;
     return ChangeWorkspace(*vault, {change}, &products);
   });
 }

@@ -222,6 +222,29 @@ std::vector<Target> Stack(VORIDBItemInt_var& item) {
   return targets;
 }
 
+HRESULT LogOperation(VORVault& vault, const char* operation, const Target& target, int revision,
+                     const std::string& detail) {
+  VORVaultOperation entry;
+  entry.time = Now();
+  entry.user = User();
+  entry.operation = operation;
+  entry.itemId = target.item.id;
+  entry.revision = revision;
+  entry.detail = detail;
+  if (FAILED(vault.Index().AddOperation(entry))) return Failure(vault.Index().LastError());
+  return S_OK;
+}
+
+HRESULT NoteIncompleteLinks(VORVault& vault, const std::string& why) {
+  std::string links;
+  if (FAILED(vault.Index().GetMeta("links", links))) return E_FAIL;
+  if (links.empty() || links == "complete")
+    links = "incomplete: " + why;
+  else
+    links += "; " + why;
+  return vault.Index().SetMeta("links", links);
+}
+
 HRESULT Lookup(VORVault& vault, Target& target) {
   Describe(target);
   HRESULT hr = vault.FindItemOfFile(target.path, target.uuid, target.item, &target.file);

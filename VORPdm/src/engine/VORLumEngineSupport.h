@@ -85,6 +85,14 @@ bool IsMine(const Target& target);
 // One change of the vault: Begin, body, Commit; on any failure the index is
 // rolled back and the files the change stored for the first time are removed.
 HRESULT Change(VORVault& vault, const std::function<HRESULT()>& body);
+// Writes a line of the vault's log for the change under way: the operation
+// on the target's item ("check-in", "check-out", ...), the revision it made
+// or put in place. E_FAIL with the report's error.
+HRESULT LogOperation(VORVault& vault, const char* operation, const Target& target, int revision,
+                     const std::string& detail);
+// Marks the where-used rows incomplete (a stored file whose pointers could
+// not be read), adding why to what the index says already.
+HRESULT NoteIncompleteLinks(VORVault& vault, const std::string& why);
 // Stores bytes for the change under way.
 HRESULT StoreBytes(VORVault& vault, const std::string& path, const std::string& bytes,
                    std::string& hash);

@@ -18,7 +18,7 @@ using VORPg::Result;
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 // The advisory lock that serialises setting a vault's tables up or upgrading them.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7301984450127)";
 
@@ -85,6 +85,36 @@ CREATE TABLE stored_chunks (
   data   bytea NOT NULL,
   PRIMARY KEY (hash, number)
 );
+)sql",
+    // Schema 2: the pointers of stored revisions (where-used, baselines) and
+    // the log of operations. VORVault::UpgradeIndex fills both for the
+    // revisions stored before.
+    R"sql(
+CREATE TABLE links (
+  parent_item_id  bigint NOT NULL,
+  parent_revision integer NOT NULL,
+  ordinal         integer NOT NULL,
+  child_item_id   bigint NOT NULL DEFAULT 0,
+  child_revision  integer NOT NULL DEFAULT 0,
+  child_file      text NOT NULL,
+  kind            text NOT NULL,
+  instance_name   text NOT NULL DEFAULT '',
+  quantity        integer NOT NULL DEFAULT 1,
+  position        text NOT NULL DEFAULT '',
+  PRIMARY KEY (parent_item_id, parent_revision, ordinal),
+  FOREIGN KEY (parent_item_id, parent_revision) REFERENCES revisions(item_id, number)
+);
+CREATE INDEX links_by_child ON links (child_item_id, parent_item_id, parent_revision, ordinal);
+CREATE TABLE operations (
+  id        bigserial PRIMARY KEY,
+  time      bigint NOT NULL,
+  user_name text NOT NULL,
+  operation text NOT NULL,
+  item_id   bigint NOT NULL DEFAULT 0,
+  revision  integer NOT NULL DEFAULT 0,
+  detail    text NOT NULL DEFAULT ''
+);
+CREATE INDEX operations_by_time ON operations (time, id);
 )sql",
 };
 static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == kSchemaVersion);
@@ -365,7 +395,157 @@ public:
     return r.Ok() ? S_OK : SqlFail(r);
   }
 
+  HRESULT ListItems(const VORVaultItemQuery& query, std::vector<VORVaultItemSummary>& items,
+                    long long* total) override {
+    // The filters are bound values ($4: an ILIKE pattern with \ escapes);
+    // only the order comes from the fixed list below. Text sorts in byte
+    // order, as the local index sorts.
+    static const char* const kFrom =
+        "FROM items i LEFT JOIN revisions r ON r.item_id = i.id AND r.number = "
+        "(SELECT max(number) FROM revisions WHERE item_id = i.id) "
+        "WHERE ($1::integer < 0 OR i.state = $1::integer) "
+        "AND ($2::text = '' OR i.checked_out_by = $2::text) "
+        "AND ($3::text = '' OR i.file_type = $3::text) "
+        "AND ($4::text = '' OR i.part_number ILIKE $4::text ESCAPE '\\' "
+        "OR r.file_name ILIKE $4::text ESCAPE '\\') ";
+    std::string pattern;
+    if (!query.match.empty()) {
+      pattern = "%";
+      for (char c : query.match) {
+        if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+        pattern += c;
+      }
+      pattern += "%";
+    }
+    std::vector<Param> params{query.state, query.holder, query.fileType, pattern};
+    if (total) {
+      Result count = _db->Exec((std::string("SELECT count(*) ") + kFrom).c_str(), params);
+      if (!count.Ok()) return SqlFail(count);
+      *total = count.Int(0, 0);
+    }
+    static const char* const kOrders[] = {"i.part_number COLLATE \"C\"", "i.id",
+                                          "COALESCE(r.created_at, 0)", "i.state",
+                                          "i.file_type COLLATE \"C\""};
+    int sort = static_cast<int>(query.sort);
+    if (sort < 0 || sort > 4) sort = 0;
+    std::string sql = std::string("SELECT i.id, i.uuid, i.part_number, i.file_type, i.state, "
+                                  "i.checked_out_by, i.checked_out_at, r.number, r.created_at, "
+                                  "r.author, r.file_name ") +
+                      kFrom + "ORDER BY " + kOrders[sort] + (query.descending ? " DESC" : "") +
+                      ", i.id LIMIT $5 OFFSET $6";
+    params.push_back(query.limit < 0 ? Param(std::nullopt) : Param(query.limit));
+    params.push_back(query.offset < 0 ? 0LL : query.offset);
+    Result r = _db->Exec(sql.c_str(), params);
+    if (!r.Ok()) return SqlFail(r);
+    items.clear();
+    for (int i = 0; i < r.Rows(); ++i) {
+      VORVaultItemSummary summary;
+      ReadItem(r, i, summary.item);
+      summary.latestRevision = r.Text(i, 7).empty() ? 0 : r.Small(i, 7);
+      summary.latestTime = r.Text(i, 8).empty() ? 0 : r.Int(i, 8);
+      summary.latestAuthor = r.Text(i, 9);
+      summary.latestFile = r.Text(i, 10);
+      items.push_back(std::move(summary));
+    }
+    return S_OK;
+  }
+
+  HRESULT AddLink(const VORVaultLink& l) override {
+    if (FAILED(Checkpoint("write a link"))) return E_FAIL;
+    Result r = _db->Exec("INSERT INTO links (parent_item_id, parent_revision, ordinal, "
+                         "child_item_id, child_revision, child_file, kind, instance_name, "
+                         "quantity, position) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)",
+                         {l.parentItemId, l.parentRevision, l.ordinal, l.childItemId,
+                          l.childRevision, l.childFile, l.kind, l.instanceName, l.quantity,
+                          l.position});
+    return r.Ok() ? S_OK : SqlFail(r);
+  }
+  HRESULT LinksOf(long long parentItemId, int parentRevision,
+                  std::vector<VORVaultLink>& links) override {
+    links.clear();
+    return VisitLinks((std::string(kLinkColumns) +
+                       "WHERE parent_item_id = $1 AND parent_revision = $2 ORDER BY ordinal")
+                          .c_str(),
+                      {parentItemId, parentRevision}, [&](const VORVaultLink& link) {
+                        links.push_back(link);
+                        return S_OK;
+                      });
+  }
+  HRESULT EachLinkTo(long long childItemId, bool latestParentRevisionsOnly,
+                     const std::function<HRESULT(const VORVaultLink&)>& visit) override {
+    return VisitLinks((std::string(kLinkColumns) +
+                       "l WHERE child_item_id = $1 AND ($2::integer = 0 OR parent_revision = "
+                       "(SELECT max(number) FROM revisions WHERE item_id = l.parent_item_id)) "
+                       "ORDER BY parent_item_id, parent_revision, ordinal")
+                          .c_str(),
+                      {childItemId, latestParentRevisionsOnly ? 1 : 0}, visit);
+  }
+
+  HRESULT AddOperation(VORVaultOperation& o) override {
+    if (FAILED(Checkpoint("write an operation"))) return E_FAIL;
+    Result r = _db->Exec("INSERT INTO operations (time, user_name, operation, item_id, revision, "
+                         "detail) VALUES ($1, $2, $3, $4, $5, $6) RETURNING id",
+                         {o.time, o.user, o.operation, o.itemId, o.revision, o.detail});
+    if (!r.Ok()) return SqlFail(r);
+    o.id = r.Int(0, 0);
+    return S_OK;
+  }
+  // A page at a time, newest first, so that a long log takes the memory of one page.
+  HRESULT EachOperation(const VORVaultOperationQuery& query,
+                        const std::function<HRESULT(const VORVaultOperation&)>& visit) override {
+    long long left = query.limit, beforeTime = 9223372036854775807LL,
+              beforeId = 9223372036854775807LL;
+    for (;;) {
+      long long page = left < 0 || left > 500 ? 500 : left;
+      if (page == 0) return S_OK;
+      Result r = _db->Exec("SELECT id, time, user_name, operation, item_id, revision, detail "
+                           "FROM operations WHERE time >= $1 AND ($2::text = '' OR user_name = "
+                           "$2::text) AND (time, id) < ($3, $4) ORDER BY time DESC, id DESC "
+                           "LIMIT $5",
+                           {query.since, query.user, beforeTime, beforeId, page});
+      if (!r.Ok()) return SqlFail(r);
+      for (int i = 0; i < r.Rows(); ++i) {
+        VORVaultOperation o;
+        o.id = r.Int(i, 0);
+        o.time = r.Int(i, 1);
+        o.user = r.Text(i, 2);
+        o.operation = r.Text(i, 3);
+        o.itemId = r.Int(i, 4);
+        o.revision = r.Small(i, 5);
+        o.detail = r.Text(i, 6);
+        beforeTime = o.time;
+        beforeId = o.id;
+        if (HRESULT hr = visit(o); FAILED(hr)) return hr;
+      }
+      if (left > 0) left -= r.Rows();
+      if (r.Rows() < page) return S_OK;
+    }
+  }
+
 private:
+  static constexpr const char* kLinkColumns =
+      "SELECT parent_item_id, parent_revision, ordinal, child_item_id, child_revision, "
+      "child_file, kind, instance_name, quantity, position FROM links ";
+  HRESULT VisitLinks(const char* sql, const std::vector<Param>& params,
+                     const std::function<HRESULT(const VORVaultLink&)>& visit) {
+    Result r = _db->Exec(sql, params);
+    if (!r.Ok()) return SqlFail(r);
+    for (int i = 0; i < r.Rows(); ++i) {
+      VORVaultLink l;
+      l.parentItemId = r.Int(i, 0);
+      l.parentRevision = r.Small(i, 1);
+      l.ordinal = r.Small(i, 2);
+      l.childItemId = r.Int(i, 3);
+      l.childRevision = r.Small(i, 4);
+      l.childFile = r.Text(i, 5);
+      l.kind = r.Text(i, 6);
+      l.instanceName = r.Text(i, 7);
+      l.quantity = r.Small(i, 8);
+      l.position = r.Text(i, 9);
+      if (HRESULT hr = visit(l); FAILED(hr)) return hr;
+    }
+    return S_OK;
+  }
   HRESULT Fail(std::string error) {
     _error = std::move(error);
     return E_FAIL;

@@ -60,6 +60,32 @@ CREATE TABLE IF NOT EXISTS workspace_files (
   revision INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS workspace_files_by_item ON workspace_files (item_id, path);
+CREATE TABLE IF NOT EXISTS links (
+  parent_item_id  INTEGER NOT NULL,
+  parent_revision INTEGER NOT NULL,
+  ordinal         INTEGER NOT NULL,
+  child_item_id   INTEGER NOT NULL DEFAULT 0,
+  child_revision  INTEGER NOT NULL DEFAULT 0,
+  child_file      TEXT NOT NULL,
+  kind            TEXT NOT NULL,
+  instance_name   TEXT NOT NULL DEFAULT '',
+  quantity        INTEGER NOT NULL DEFAULT 1,
+  position        TEXT NOT NULL DEFAULT '',
+  PRIMARY KEY (parent_item_id, parent_revision, ordinal),
+  FOREIGN KEY (parent_item_id, parent_revision) REFERENCES revisions(item_id, number)
+);
+CREATE INDEX IF NOT EXISTS links_by_child
+  ON links (child_item_id, parent_item_id, parent_revision, ordinal);
+CREATE TABLE IF NOT EXISTS operations (
+  id        INTEGER PRIMARY KEY,
+  time      INTEGER NOT NULL,
+  user_name TEXT NOT NULL,
+  operation TEXT NOT NULL,
+  item_id   INTEGER NOT NULL DEFAULT 0,
+  revision  INTEGER NOT NULL DEFAULT 0,
+  detail    TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS operations_by_time ON operations (time, id);
 )sql";
 
 // The statements of the index. The lookups among them are the ones every
@@ -102,6 +128,55 @@ const char* const kGetMeta = "SELECT value FROM meta WHERE key = ?";
 const char* const kMetaKeys = "SELECT key FROM meta ORDER BY key";
 const char* const kSetMeta = "INSERT INTO meta (key, value) VALUES (?, ?) "
                              "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+#define VOR_LINK_COLUMNS                                                                            \
+  "SELECT parent_item_id, parent_revision, ordinal, child_item_id, child_revision, child_file, "    \
+  "kind, instance_name, quantity, position FROM links "
+const char* const kInsertLink =
+    "INSERT INTO links (parent_item_id, parent_revision, ordinal, child_item_id, child_revision, "
+    "child_file, kind, instance_name, quantity, position) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const char* const kLinksOf =
+    VOR_LINK_COLUMNS "WHERE parent_item_id = ? AND parent_revision = ? ORDER BY ordinal";
+// Through links_by_child: the rows of one child, already in this order.
+const char* const kLinksTo =
+    VOR_LINK_COLUMNS "WHERE child_item_id = ?1 AND (?2 = 0 OR parent_revision = "
+                     "(SELECT MAX(number) FROM revisions WHERE item_id = parent_item_id)) "
+                     "ORDER BY parent_item_id, parent_revision, ordinal";
+const char* const kInsertOperation = "INSERT INTO operations (time, user_name, operation, "
+                                     "item_id, revision, detail) VALUES (?, ?, ?, ?, ?, ?)";
+const char* const kOperations = "SELECT id, time, user_name, operation, item_id, revision, detail "
+                                "FROM operations WHERE time >= ?1 AND (?2 = '' OR user_name = ?2) "
+                                "ORDER BY time DESC, id DESC LIMIT ?3";
+// The items with their latest revision; the filters are bound values (?1
+// state or -1, ?2 holder, ?3 type, ?4 a LIKE pattern with \ escapes, empty
+// for none), only the order comes from the fixed list below.
+#define VOR_ITEMS_FROM                                                                              \
+  "FROM items i LEFT JOIN revisions r ON r.item_id = i.id AND r.number = "                          \
+  "(SELECT MAX(number) FROM revisions WHERE item_id = i.id) "                                      \
+  "WHERE (?1 < 0 OR i.state = ?1) AND (?2 = '' OR i.checked_out_by = ?2) "                         \
+  "AND (?3 = '' OR i.file_type = ?3) AND (?4 = '' OR i.part_number LIKE ?4 ESCAPE '\\' "           \
+  "OR r.file_name LIKE ?4 ESCAPE '\\') "
+const char* const kCountItems = "SELECT COUNT(*) " VOR_ITEMS_FROM;
+// One text per order, made once: the statement cache knows statements by
+// the address of their text.
+const char* ListItemsSql(VORVaultItemQuery::Sort sort, bool descending) {
+  static const char* const kOrders[] = {"i.part_number", "i.id", "COALESCE(r.created_at, 0)",
+                                        "i.state", "i.file_type"};
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> all;
+    for (const char* order : kOrders)
+      for (const char* direction : {"", " DESC"})
+        all.push_back(std::string("SELECT i.id, i.uuid, i.part_number, i.file_type, i.state, "
+                                  "i.checked_out_by, i.checked_out_at, r.number, r.created_at, "
+                                  "r.author, r.file_name " VOR_ITEMS_FROM "ORDER BY ") +
+                      order + direction + ", i.id LIMIT ?5 OFFSET ?6");
+    return all;
+  }();
+  int index = static_cast<int>(sort);
+  if (index < 0 || index > 4) index = 0;
+  return texts[static_cast<std::size_t>(index * 2 + (descending ? 1 : 0))].c_str();
+}
+#undef VOR_ITEMS_FROM
+#undef VOR_LINK_COLUMNS
 #undef VOR_ITEM_COLUMNS
 #undef VOR_REVISION_COLUMNS
 
@@ -241,6 +316,12 @@ public:
       Rollback();
       return Fail(_file + ": index of schema " + version + ", this tool reads schema " +
                   std::to_string(kSchemaVersion));
+    }
+    // A new index keeps the pointers and the log from its first revision on;
+    // one written before gets them from VORVault::UpgradeIndex.
+    if (version.empty() && FAILED(SetMeta("links", "complete"))) {
+      Rollback();
+      return E_FAIL;
     }
     if (version.empty() && FAILED(SetMeta("schema", std::to_string(kSchemaVersion)))) {
       Rollback();
@@ -471,6 +552,104 @@ public:
     return rc == SQLITE_DONE ? S_OK : SqlFail();
   }
 
+  HRESULT ListItems(const VORVaultItemQuery& query, std::vector<VORVaultItemSummary>& items,
+                    long long* total) override {
+    std::string pattern;
+    if (!query.match.empty()) {
+      pattern = "%";
+      for (char c : query.match) {
+        if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+        pattern += c;
+      }
+      pattern += "%";
+    }
+    auto bind = [&](Statement& s) {
+      s.Bind(1, static_cast<long long>(query.state)).Bind(2, query.holder);
+      s.Bind(3, query.fileType).Bind(4, pattern);
+    };
+    if (total) {
+      Statement count(_statements, _db, kCountItems);
+      if (!count.Ok()) return SqlFail();
+      bind(count);
+      if (count.Step() != SQLITE_ROW) return SqlFail();
+      *total = count.Int(0);
+    }
+    Statement s(_statements, _db, ListItemsSql(query.sort, query.descending));
+    if (!s.Ok()) return SqlFail();
+    bind(s);
+    s.Bind(5, query.limit < 0 ? -1LL : query.limit).Bind(6, query.offset < 0 ? 0LL : query.offset);
+    items.clear();
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) {
+      VORVaultItemSummary summary;
+      ReadItem(s, summary.item);
+      summary.latestRevision = s.Small(7) < 0 ? 0 : s.Small(7);
+      summary.latestTime = s.Int(8);
+      summary.latestAuthor = s.Text(9);
+      summary.latestFile = s.Text(10);
+      items.push_back(std::move(summary));
+    }
+    return rc == SQLITE_DONE ? S_OK : SqlFail();
+  }
+
+  HRESULT AddLink(const VORVaultLink& l) override {
+    if (FAILED(Checkpoint("write a link"))) return E_FAIL;
+    Statement s(_statements, _db, kInsertLink);
+    if (!s.Ok()) return SqlFail();
+    s.Bind(1, l.parentItemId).Bind(2, l.parentRevision).Bind(3, l.ordinal);
+    s.Bind(4, l.childItemId).Bind(5, l.childRevision).Bind(6, l.childFile).Bind(7, l.kind);
+    s.Bind(8, l.instanceName).Bind(9, l.quantity).Bind(10, l.position);
+    return s.Step() == SQLITE_DONE ? S_OK : SqlFail();
+  }
+  HRESULT LinksOf(long long parentItemId, int parentRevision,
+                  std::vector<VORVaultLink>& links) override {
+    Statement s(_statements, _db, kLinksOf);
+    if (!s.Ok()) return SqlFail();
+    s.Bind(1, parentItemId).Bind(2, parentRevision);
+    links.clear();
+    return StepLinks(s, [&](const VORVaultLink& link) {
+      links.push_back(link);
+      return S_OK;
+    });
+  }
+  HRESULT EachLinkTo(long long childItemId, bool latestParentRevisionsOnly,
+                     const std::function<HRESULT(const VORVaultLink&)>& visit) override {
+    Statement s(_statements, _db, kLinksTo);
+    if (!s.Ok()) return SqlFail();
+    s.Bind(1, childItemId).Bind(2, latestParentRevisionsOnly ? 1LL : 0LL);
+    return StepLinks(s, visit);
+  }
+
+  HRESULT AddOperation(VORVaultOperation& o) override {
+    if (FAILED(Checkpoint("write an operation"))) return E_FAIL;
+    Statement s(_statements, _db, kInsertOperation);
+    if (!s.Ok()) return SqlFail();
+    s.Bind(1, o.time).Bind(2, o.user).Bind(3, o.operation).Bind(4, o.itemId);
+    s.Bind(5, o.revision).Bind(6, o.detail);
+    if (s.Step() != SQLITE_DONE) return SqlFail();
+    o.id = sqlite3_last_insert_rowid(_db);
+    return S_OK;
+  }
+  HRESULT EachOperation(const VORVaultOperationQuery& query,
+                        const std::function<HRESULT(const VORVaultOperation&)>& visit) override {
+    Statement s(_statements, _db, kOperations);
+    if (!s.Ok()) return SqlFail();
+    s.Bind(1, query.since).Bind(2, query.user).Bind(3, query.limit < 0 ? -1LL : query.limit);
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) {
+      VORVaultOperation o;
+      o.id = s.Int(0);
+      o.time = s.Int(1);
+      o.user = s.Text(2);
+      o.operation = s.Text(3);
+      o.itemId = s.Int(4);
+      o.revision = s.Small(5);
+      o.detail = s.Text(6);
+      if (HRESULT hr = visit(o); FAILED(hr)) return hr;
+    }
+    return rc == SQLITE_DONE ? S_OK : SqlFail();
+  }
+
 private:
   HRESULT Fail(std::string error) {
     _error = std::move(error);
@@ -523,6 +702,24 @@ private:
       r.createdAt = s.Int(6);
       r.comment = s.Text(7);
       if (HRESULT hr = visit(r); FAILED(hr)) return hr;
+    }
+    return rc == SQLITE_DONE ? S_OK : SqlFail();
+  }
+  HRESULT StepLinks(Statement& s, const std::function<HRESULT(const VORVaultLink&)>& visit) {
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) {
+      VORVaultLink l;
+      l.parentItemId = s.Int(0);
+      l.parentRevision = s.Small(1);
+      l.ordinal = s.Small(2);
+      l.childItemId = s.Int(3);
+      l.childRevision = s.Small(4);
+      l.childFile = s.Text(5);
+      l.kind = s.Text(6);
+      l.instanceName = s.Text(7);
+      l.quantity = s.Small(8);
+      l.position = s.Text(9);
+      if (HRESULT hr = visit(l); FAILED(hr)) return hr;
     }
     return rc == SQLITE_DONE ? S_OK : SqlFail();
   }

@@ -66,7 +66,10 @@ HRESULT VORVault::Open(const std::string& folder, std::unique_ptr<VORVault>& vau
     std::unique_ptr<VORIVaultIndex> index;
     std::unique_ptr<VORIVaultStore> store;
     if (FAILED(VOROpenPgVault(folder, busyTimeoutMs, create, index, store, error))) return E_FAIL;
-    vault.reset(new VORVault(VORMaskVaultAddress(folder), std::move(index), std::move(store), true));
+    std::unique_ptr<VORVault> opened(
+        new VORVault(VORMaskVaultAddress(folder), std::move(index), std::move(store), true));
+    if (FAILED(opened->UpgradeIndex(error))) return E_FAIL;
+    vault = std::move(opened);
     return S_OK;
   }
   VORUnicodeString real;
@@ -97,6 +100,7 @@ HRESULT VORVault::Open(const std::string& folder, std::unique_ptr<VORVault>& vau
   if (std::filesystem::is_regular_file(legacy, ec) &&
       FAILED(opened->ImportOnce(legacy, error, message)))
     return E_FAIL;
+  if (FAILED(opened->UpgradeIndex(error))) return E_FAIL;
   vault = std::move(opened);
   return S_OK;
 }

@@ -16,7 +16,7 @@ set(usage_cases
     "preview_without_type|preview,bolt.vorpart|preview: --type TYPE is required|preview"
     "log_modified|log,--vault,vault,--modified,piston.vorpart,piston.vorpart|--modified is not an option of the log command|log"
     "log_locked|log,--vault,vault,--locked,piston.vorpart,piston.vorpart|--locked is not an option of the log command|log"
-    "option_before_command|--depth,2,bom,assembly.vorproduct|--depth is an option of the tree command|bom"
+    "option_before_command|--depth,2,bom,assembly.vorproduct|--depth is an option of the tree command, the where-used command and the diff command|bom"
     "quiet_on_tree|tree,--quiet,assembly.vorproduct|--quiet is not an option of the tree command|tree"
     "tree_format|tree,--format,xml,x.vorpart|--format: expected text, json or dot, got 'xml'|tree"
     "items_format|items,--format,dot,x.vorpart|--format: expected text or json, got 'dot'|items"
