@@ -2,11 +2,11 @@
 """Writes vorpdi's man pages and its bash completion from the tool itself: the
 command table (vorpdi help --format json) and each command's help text.
 
-    docgen.py TOOL OUTDIR
+    docgen.py TOOL OUTDIR [GEN]
 
 OUTDIR/man/vorpdi.1.gz and OUTDIR/man/vorpdi-COMMAND.1.gz, one per command
 (compressed the way Debian installs them, reproducibly), and
-OUTDIR/bash-completion/vorpdi. A command added to the tool's table gets its
+OUTDIR/bash-completion/vorpdi; with GEN (vorpdi-gen) also its page. A command added to the tool's table gets its
 page and its completion without a change here.
 """
 import gzip
@@ -142,6 +142,10 @@ def main():
             pages[f"{name}-{s['name']}"] = page(f"{name}-{s['name']}", s["summary"], version,
                                                 run(tool, c["name"], s["name"], "--help"),
                                                 ["vorpdi", name])
+    if len(sys.argv) > 3:
+        gen = sys.argv[3]
+        pages["vorpdi-gen"] = page("vorpdi-gen", "synthetic workspaces of any size for vorpdi",
+                                   version, run(gen, "--help"), ["vorpdi"])
     folder = os.path.join(outdir, "man")
     for old in os.listdir(folder):  # a command that left the table leaves no page behind
         if old.endswith(".1.gz") and old[:-5] not in pages:

@@ -95,7 +95,7 @@ for name, text in helps.items():
              f" the help {formats.group(1)}")
 
 pages = sorted(glob.glob(os.path.join(docdir, "man", "*.1.gz")))
-expected = {"vorpdi.1.gz"} | {f"vorpdi-{n}.1.gz" for n in listed}
+expected = {"vorpdi.1.gz", "vorpdi-gen.1.gz"} | {f"vorpdi-{n}.1.gz" for n in listed}
 for name in listed:
     # A command with subcommands lists them under "subcommands:"; each has a page.
     if "\nsubcommands:\n" in helps[name]:
