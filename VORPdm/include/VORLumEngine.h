@@ -20,7 +20,7 @@
 #include <vector>
 
 struct VORLumEngineLine {
-  // "saved", "stored", "skipped", "preview", "preview kept", "checked out",
+  // "saved", "stored", "skipped", "preview", "preview kept", "no preview", "checked out",
   // "checked in", "unloaded", "copied", "re-routed", "revision", "released",
   // "kept" (a file of an older revision a check-out leaves as it is), "discarded"
   std::string action;
@@ -50,6 +50,13 @@ VOR_EXPORT void VORLumEngineResetReport();
 // such file then gets a line "discarded"). Off after load and unload.
 VOR_EXPORT void VORLumEngineSetDiscardChanges(bool discard);
 VOR_EXPORT bool VORLumEngineDiscardChanges();
+
+// A check-in whose preview cannot be made stores its documents without it,
+// says so in its report (a line "no preview") and keeps the reason with the
+// revision; with previews required (false until set, and again after
+// VORLumEngineUnload) it is refused instead, nothing checked in.
+VOR_EXPORT void VORLumEngineSetRequirePreviews(bool required);
+VOR_EXPORT bool VORLumEngineRequirePreviews();
 
 // The user the engine works for: VOR_USER, else USER, else "user".
 VOR_EXPORT std::string VORLumEngineUser();

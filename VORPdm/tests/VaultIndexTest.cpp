@@ -4,6 +4,9 @@
 
 #include "VORPdmVault.h"
 #include "VORVaultMaintenance.h"
+#include "VORWorkspace.h"
+
+#include <chrono>
 
 namespace {
 
@@ -194,6 +197,67 @@ TEST_F(VaultMaintenanceTest, ArchiveRoundTripAndARefusedImport) {
   EXPECT_NE(error.find("named by a row but missing"), std::string::npos) << error;
   EXPECT_EQ(DumpIndex(), empty);
   EXPECT_TRUE(StoredFiles().empty());
+}
+
+} // namespace
+
+namespace {
+
+class CheckInPreviewTest : public VaultTest {};
+
+// A product whose picture cannot be made (a part placed past the picture's
+// reach) goes in without it: the report says why, the revision keeps the
+// reason; with previews required the check-in is refused and nothing changes.
+TEST_F(CheckInPreviewTest, APreviewThatCannotBeMadeIsLeftOutOrRefusesWhenRequired) {
+  for (bool required : {false, true}) {
+    SCOPED_TRACE(required ? "required" : "not required");
+    StartCase(required ? "required" : "left-out");
+    std::filesystem::create_directories(Root() / "ws");
+    VORWorkspace ws(Root() / "ws");
+    ws.Part("block", {{"geometry", {{"shapes", {{{"shape", "box"}, {"size", {1, 1, 1}}}}}}}});
+    ws.Product("far", {VORWorkspace::Instance("F.1", "block.vorpart",
+                                              VORWorkspace::Translation(0, 0, 1e300))});
+    // An old picture beside it shows something else: never stored for it.
+    WriteFile((Root() / "ws" / "far.vorproduct.png").lexically_relative(Workspace()).string(),
+              "old picture");
+    std::filesystem::last_write_time(Root() / "ws" / "far.vorproduct.png",
+                                     std::filesystem::file_time_type::clock::now() -
+                                         std::chrono::hours(24));
+    OpenVault();
+    Open("far.vorproduct");
+    VORLumEngineSetRequirePreviews(required);
+    const std::string before = DumpIndex();
+    HRESULT hr = CheckIn("far.vorproduct");
+    const VORLumEngineReport& report = VORLumEngineLastReport();
+    const std::string why = "placed farther than 1e12 mm from the origin";
+    if (required) {
+      EXPECT_EQ(hr, E_FAIL);
+      EXPECT_NE(report.error.find("its png preview cannot be made"), std::string::npos)
+          << report.error;
+      EXPECT_NE(report.error.find(why), std::string::npos) << report.error;
+      EXPECT_EQ(DumpIndex(), before);
+      EXPECT_TRUE(StoredFiles().empty());
+      continue;
+    }
+    ASSERT_EQ(hr, S_OK) << report.error;
+    bool said = false;
+    for (const VORLumEngineLine& line : report.lines)
+      said = said || (line.action == "no preview" && line.path == Ws("far.vorproduct") &&
+                      line.detail.find(why) != std::string::npos);
+    EXPECT_TRUE(said);
+    std::vector<VORVaultRevision> revisions;
+    ASSERT_EQ(Vault().Index().Revisions(ItemOf("far.vorproduct").id, revisions), S_OK);
+    ASSERT_EQ(revisions.size(), 1u);
+    EXPECT_EQ(revisions[0].comment.rfind("no png preview: ", 0), 0u) << revisions[0].comment;
+    EXPECT_NE(revisions[0].comment.find(why), std::string::npos) << revisions[0].comment;
+    std::vector<VORVaultPreview> previews;
+    ASSERT_EQ(Vault().Index().Previews(revisions[0].itemId, 1, previews), S_OK);
+    EXPECT_TRUE(previews.empty());
+    // The part's own picture is made and kept.
+    EXPECT_EQ(LatestRevision("block.vorpart"), 1);
+    ASSERT_EQ(Vault().Index().Previews(ItemOf("block.vorpart").id, 1, previews), S_OK);
+    EXPECT_EQ(previews.size(), 1u);
+  }
 }
 
 } // namespace

@@ -111,7 +111,7 @@ std::vector<CommandSpec> MakeTable() {
       {"checkin",
        "check files into the vault (--vault DIR) as new revisions",
        RunCheckin,
-       With(kVault, {"--format"}),
+       With(kVault, {"--format", "--require-previews"}),
        textJson,
        {"--vault DIR"},
        "FILE..."},

@@ -72,7 +72,8 @@ int RunLog(const Options& options) {
       std::cout << "  revision " << r.number << "  " << UtcTime(r.createdAt) << " UTC  "
                 << EscapeControl(r.author) << "  " << EscapeControl(r.fileName) << "  " << r.size
                 << " bytes  " << EscapeControl(r.hash.substr(0, 12))
-                << (shown.empty() ? "" : "  previews: " + EscapeControl(shown)) << "\n";
+                << (shown.empty() ? "" : "  previews: " + EscapeControl(shown))
+                << (r.comment.empty() ? "" : "  (" + EscapeControl(r.comment) + ")") << "\n";
       return S_OK;
     }
     nlohmann::ordered_json json = {{"revision", r.number},
@@ -84,6 +85,8 @@ int RunLog(const Options& options) {
                                    {"previews", nlohmann::ordered_json::array()}};
     for (const VORVaultPreview& p : previews)
       json["previews"].push_back({{"format", p.format}, {"sheet", p.sheet}, {"file", p.fileName}});
+    // Why a preview is missing, when one is.
+    if (!r.comment.empty()) json["comment"] = r.comment;
     std::string element = JsonText(json);
     std::string indented;
     indented.reserve(element.size() + element.size() / 8);

@@ -223,6 +223,8 @@ bool ApplyOption(const std::string& arg, const std::string& value, Options& opti
     options.wait = true;
   } else if (arg == "--propagate") {
     options.propagate = true;
+  } else if (arg == "--require-previews") {
+    options.requirePreviews = true;
   } else if (arg == "--discard-changes") {
     options.discardChanges = true;
   } else if (arg == "--flatten") {
@@ -318,6 +320,7 @@ const std::vector<OptionSpec>& OptionTable() {
       {"--into", OptionValue::File, "PRODUCT_FILE[:COMPONENT]", "the product to insert into"},
       {"--save", OptionValue::None, "", "save the product afterwards"},
       {"--propagate", OptionValue::None, "", "what the files point at too"},
+      {"--require-previews", OptionValue::None, "", "refuse when a preview cannot be made"},
       {"--discard-changes", OptionValue::None, "", "go over files with changes of their own"},
       {"--no-progress", OptionValue::None, "", "no progress bar"},
       {"--state", OptionValue::Word, "S", "items in this PDM state"},
@@ -743,7 +746,11 @@ std::string HelpText(const std::string& command, const std::string& subcommand) 
                "item, with a PNG preview of each document and a PDF of each drawing sheet\n"
                "(made again only when out of date); unchanged ones are skipped. Items end\n"
                "checked in, their files read-only. Refused as a whole when one of the files\n"
-               "may not be checked in (what must be saved must be checked out).\n"
+               "may not be checked in (what must be saved must be checked out). A preview\n"
+               "that cannot be made (a product past the picture's limits) is left out with a\n"
+               "warning, and the revision records why.\n"
+               "\n"
+               "  --require-previews  refuse the check-in instead when a preview cannot be made\n"
                "\n") +
            vaultOptions;
   if (command == "checkout")

@@ -37,6 +37,7 @@ struct Options {
   std::vector<std::pair<std::string, std::string>> renames;
   bool help = false;
   bool propagate = false;      // checkout: what the files point at too
+  bool requirePreviews = false; // checkin: refuse when a preview cannot be made
   bool discardChanges = false; // checkout: go over files that hold changes of their own
   bool bunch = false;          // replace: unload the replaced documents as a bunch
   bool force = false;          // replace: unload them even when not unloadable

@@ -56,6 +56,11 @@ int RunPdmOperation(ToolSession& session, const Options& options, const PdmCall&
     operation["lines"] = nlohmann::ordered_json::array();
     for (const VORLumEngineLine& line : report.lines) {
       ++counts[line.action];
+      // Left out, not refused: the user hears of it even with --quiet or JSON.
+      if (line.action == "no preview")
+        std::cerr << "vorpdi " << options.command
+                  << ": warning: " << EscapeControl(ShownPath(line.path)) << ": no "
+                  << EscapeControl(line.detail) << "; checked in without it\n";
       operation["lines"].push_back(
           {{"action", line.action}, {"file", ShownPath(line.path)}, {"detail", line.detail}});
       if (!json && !options.quiet)

@@ -156,6 +156,7 @@ void VORLumEngineUnload() {
   VORDictionary::UnregisterFramework(kFramework);
   VORPdiEngineRecorder::Restore("LUMEngine");
   VORLumEngineResetReport();
+  VORLumEngineSetRequirePreviews(false);
   if (gPrintedExportsSet) VORResetEnv(kPrintedExports);
   gPrintedExportsSet = false;
   gDiscardChanges = false;

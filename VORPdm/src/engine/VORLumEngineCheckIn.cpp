@@ -4,6 +4,7 @@
 #include "VORLumEngineSupport.h"
 
 #include "VORDocumentServices.h"
+#include "VORGeometry.h"
 #include "VORPdiIsDirty.h"
 #include "VORPdiPreviewServices.h"
 #include "VORPdjDiscSaveManager.h"
@@ -114,7 +115,18 @@ struct Plan {
   std::string hash;   // of the file as it will be stored; its bytes are read only to store them
   std::vector<VORVaultPreview> previews;
   std::vector<std::string> previewFiles; // beside each preview: the file it is read from
+  std::string
+      noPreview; // why a preview could not be made ("no png preview: ..."), kept with the revision
 };
+
+// Why a document's picture cannot be made within the picture's limits (too
+// many shapes or instances, too deep, too far), as its scene tells it; empty
+// when the scene could be shown (the failure was another: a full disc...).
+std::string PastTheLimits(const Target& target) {
+  if (target.type != "VORPart" && target.type != "VORProduct") return {};
+  VORScene scene = target.document ? VORScene::Of(target.document) : VORScene::OfFile(target.path);
+  return scene.Problem();
+}
 
 // One item has one file in a check-in. Two files with one UUID are the same
 // item's only when the index knows both as its files (a file of an older
@@ -213,9 +225,19 @@ HRESULT StoreRevisions(VORIDBItemInt_var& item, VORIProgressTaskUI* progress, bo
           for (const std::string& file : files)
             Line("preview kept", file, "up to date");
         } else {
-          if (FAILED(MakePreview(target, format)))
-            return Failure(Name(target) + ": its " + format +
-                           " preview cannot be made, nothing was checked in");
+          if (FAILED(MakePreview(target, format))) {
+            const std::string why = PastTheLimits(target);
+            if (why.empty() || VORLumEngineRequirePreviews())
+              return Failure(Name(target) + ": its " + format + " preview cannot be made" +
+                             (why.empty() ? "" : " (" + why + ")") + ", nothing was checked in");
+            // Past the picture's limits: the documents go in without it, the
+            // revision says why. An older preview beside the file shows
+            // something else: not kept.
+            plan.noPreview +=
+                (plan.noPreview.empty() ? "" : "; ") + ("no " + format + " preview: " + why);
+            Line("no preview", target.path, format + " preview: " + why);
+            continue;
+          }
           files = PreviewFiles(target, format);
           if (files.empty())
             return Failure(Name(target) + ": its " + format + " preview was not written");
@@ -277,6 +299,7 @@ HRESULT StoreRevisions(VORIDBItemInt_var& item, VORIProgressTaskUI* progress, bo
         revision.size = static_cast<long long>(bytes.size());
         revision.author = user;
         revision.createdAt = now;
+        revision.comment = plan.noPreview;
         if (FAILED(vault->Index().AddRevision(revision)))
           return Failure(vault->Index().LastError());
         for (std::size_t p = 0; p < plan.previews.size(); ++p) {

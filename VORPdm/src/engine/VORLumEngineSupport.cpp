@@ -435,6 +435,18 @@ void VORLumEngineResetReport() {
   VORLum::TheReport() = VORLumEngineReport();
 }
 
+namespace {
+bool gRequirePreviews = false;
+}
+
+void VORLumEngineSetRequirePreviews(bool required) {
+  gRequirePreviews = required;
+}
+
+bool VORLumEngineRequirePreviews() {
+  return gRequirePreviews;
+}
+
 std::string VORLumEngineUser() {
   for (const char* name : {"VOR_USER", "USER", "LOGNAME"})
     if (const char* value = VORGetEnv(name); value && *value) return value;

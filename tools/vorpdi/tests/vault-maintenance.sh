@@ -86,6 +86,18 @@ step 1 "vault verify: .*1 damaged, 1 missing$" -- vault verify --vault ../vault
 step 1 "cannot be read|damaged" -- vault export --vault ../vault ../again.tar
 check '[ ! -e ../again.tar ]' "a failed export left an archive"
 
+# A product whose picture cannot be made: checked in with a warning, or
+# refused with --require-previews.
+mkdir -p ../far
+printf '{"format":1,"type":"VORPart","uuid":"1b4e28ba-2fa1-41d2-883f-0016d3cca427","product":{"name":"block","uuid":"1b4e28ba-2fa1-41d2-883f-0016d3cca428"},"geometry":{"shapes":[{"shape":"box","size":[1,1,1]}]}}' >../far/block.vorpart
+printf '{"format":1,"type":"VORProduct","uuid":"1b4e28ba-2fa1-41d2-883f-0016d3cca429","product":{"name":"far","uuid":"1b4e28ba-2fa1-41d2-883f-0016d3cca42a","instances":[{"name":"F.1","reference":"block.vorpart","position":[1,0,0,0,1,0,0,0,1,0,0,1e300]}]}}' >../far/far.vorproduct
+step 1 "its png preview cannot be made \(.*farther than 1e12 mm.*\), nothing was checked in" \
+  -- checkin --require-previews --vault ../farvault ../far/far.vorproduct
+step 2 "--require-previews is an option of the checkin command" -- checkout --require-previews --vault ../farvault ../far/far.vorproduct
+step 0 "warning: .*far.vorproduct: no png preview: .*farther than 1e12 mm.*; checked in without it" \
+  -- checkin --vault ../farvault ../far/far.vorproduct
+step 0 "revision 1 .*\(no png preview: .*farther than 1e12 mm" -- log --vault ../farvault far
+
 # gc while a check-in runs in another process: it waits for the check-in's
 # change and never removes what the check-in stores.
 "$gen" --out ../big --instances 2000 >/dev/null
