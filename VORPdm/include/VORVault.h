@@ -31,6 +31,13 @@ public:
                       std::string& error, std::string* message = nullptr,
                       int busyTimeoutMs = 30000, bool create = true);
 
+  // Opens an existing vault for reading only: nothing is made or changed (no
+  // folder, no index, no import of a vault.json). A folder that cannot be
+  // written is read as it stands. A vault whose index is missing or empty
+  // while its store holds files is refused, by Open too.
+  static HRESULT OpenForReading(const std::string& folder, std::unique_ptr<VORVault>& vault,
+                                std::string& error, int busyTimeoutMs = 30000);
+
   // The vault of the process (null when none); dropped at platform unload.
   // It answers VORPdmVault for the files its index knows.
   static void SetCurrent(std::unique_ptr<VORVault> vault);
@@ -94,6 +101,11 @@ public:
   // another item has it, the whole file name, then that name with "-2", "-3", ...
   HRESULT NewPartNumber(const std::string& fileName, std::string& partNumber);
 
+  // The index's health check (VORIVaultIndex::CheckHealth), made once for
+  // this vault before its first change: a damaged index is refused before
+  // anything is written into it. E_FAIL and the index's words.
+  HRESULT CheckIndexBeforeChange(std::string& error);
+
 private:
   VORVault(std::string folder, std::unique_ptr<VORIVaultIndex> index,
            std::unique_ptr<VORIVaultStore> store, bool server);
@@ -101,4 +113,5 @@ private:
   std::unique_ptr<VORIVaultIndex> _index;
   std::unique_ptr<VORIVaultStore> _store;
   bool _server = false;
+  bool _indexChecked = false;
 };

@@ -200,6 +200,11 @@ public:
   virtual HRESULT SetMeta(const std::string& key, const std::string& value) = 0;
   // Every key of the settings, in order; E_NOTIMPL from an index that cannot list them.
   virtual HRESULT MetaKeys(std::vector<std::string>& keys);
+
+  // Whether the index is whole: damage found here, before a change begins,
+  // never gets a change written into it. E_FAIL and LastError naming the
+  // index. The default finds nothing to check.
+  virtual HRESULT CheckHealth();
 };
 
 // Opens (creating when missing) the SQLite index in a file. busyTimeoutMs:
@@ -207,6 +212,14 @@ public:
 VOR_EXPORT HRESULT VOROpenSqliteVaultIndex(const std::string& file, int busyTimeoutMs,
                                            std::unique_ptr<VORIVaultIndex>& index,
                                            std::string& error);
+
+// Opens an existing SQLite index for reading only: nothing is made or
+// changed, neither the index nor files beside it. immutable: the folder
+// cannot be written (a read-only mount, an archive copy), so the journal's
+// files beside the index cannot be made; the file is then read as it stands.
+VOR_EXPORT HRESULT VOROpenSqliteVaultIndexForReading(const std::string& file, bool immutable,
+                                                     std::unique_ptr<VORIVaultIndex>& index,
+                                                     std::string& error);
 
 // The statements of the SQLite index that operations run on one item, one
 // file or one setting: each finds its rows through an index of the tables,

@@ -25,6 +25,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <set>
 
 bool ResolveItem(const std::string& path, VORIDBItemInt_var& item, std::string& error) {
   if (FAILED(VORPdiDBItemFromFullPath(path, item, 1)) || !item) {
@@ -109,6 +110,18 @@ bool ToolSession::Open(const Options& options, std::string& error) {
   return true;
 }
 
+namespace {
+
+// The commands that read a vault and never change it.
+bool ReadsVaultOnly(const Options& options) {
+  static const std::set<std::string> kReading{"tree", "items", "bom", "log", "status"};
+  if (options.command == "vault")
+    return options.subcommand == "verify" || options.subcommand == "export";
+  return kReading.count(options.command) > 0;
+}
+
+} // namespace
+
 bool ToolSession::OpenVault(const Options& options, std::string& error) {
   std::error_code ec;
   std::string folder = options.vault;
@@ -173,10 +186,15 @@ bool ToolSession::OpenVaultFolder(const Options& options, const std::string& fol
   const bool server = VORIsServerVaultAddress(folder);
   std::unique_ptr<VORVault> vault;
   std::string message;
+  // Commands that only read the vault open it read-only: they never make or
+  // change one (an import of a vault file named with --vault aside).
+  if (vaultFile.empty() && ReadsVaultOnly(options)) {
+    if (FAILED(VORVault::OpenForReading(folder, vault, error))) return false;
+  } else if (FAILED(VORVault::Open(folder, vault, error, &message, 30000,
+                                   !server || options.command == "checkin"))) {
   // A server vault: likewise, only a check-in makes the tables of a new one.
-  if (FAILED(VORVault::Open(folder, vault, error, &message, 30000,
-                            !server || options.command == "checkin")))
     return false;
+  }
   if (!vaultFile.empty() && FAILED(vault->ImportOnce(vaultFile, error, &message))) return false;
   if (!message.empty()) std::cerr << "vorpdi: " << message << "\n";
   VORVault::SetCurrent(std::move(vault));

@@ -12,8 +12,8 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <deque>
+#include <filesystem>
 #include <set>
 
 namespace VORLum {
@@ -299,6 +299,8 @@ HRESULT StoreBytes(VORVault& vault, const std::string& path, const std::string& 
 }
 
 HRESULT Change(VORVault& vault, const std::function<HRESULT()>& body) {
+  std::string damaged;
+  if (FAILED(vault.CheckIndexBeforeChange(damaged))) return Failure(damaged);
   if (FAILED(vault.Index().Begin())) return Failure(vault.Index().LastError());
   NewlyStored().clear();
   HRESULT hr = body();

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <functional>
@@ -354,6 +355,38 @@ public:
         return Fail(_file + ": the vault is busy (another run is changing it); try again");
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+  }
+
+  // Reading only: the schema is checked, nothing is written.
+  HRESULT PrepareForReading() {
+    std::string version;
+    if (FAILED(GetMeta("schema", version))) return Unreadable();
+    if (version != std::to_string(kSchemaVersion))
+      return Fail(_file + ": index of schema " + (version.empty() ? "(none)" : version) +
+                  ", this tool reads schema " + std::to_string(kSchemaVersion));
+    return S_OK;
+  }
+
+  HRESULT CheckHealth() override {
+    std::string result;
+    int rc = sqlite3_exec(
+        _db, "PRAGMA quick_check(1)",
+        [](void* out, int, char** values, char**) {
+          if (values && values[0]) *static_cast<std::string*>(out) = values[0];
+          return 0;
+        },
+        &result, nullptr);
+    if (rc == SQLITE_OK && result == "ok") return S_OK;
+    if (rc != SQLITE_OK) return Unreadable();
+    // "*** in database main ***\nPage 6: ..." on one line.
+    const std::string heading = "*** in database main ***";
+    if (result.rfind(heading, 0) == 0) result.erase(0, heading.size());
+    for (char& c : result)
+      if (c == '\n') c = ' ';
+    while (!result.empty() && result.front() == ' ')
+      result.erase(0, 1);
+    return Fail(_file + ": not a vault index, or a damaged one (" + result +
+                "); it was left as it is");
   }
 
   HRESULT Begin() override {
@@ -765,10 +798,11 @@ std::vector<std::string> VORSqliteVaultIndexLookups() {
           kWorkspaceFilesOfItem, kGetMeta};
 }
 
-HRESULT VOROpenSqliteVaultIndex(const std::string& file, int busyTimeoutMs,
-                                std::unique_ptr<VORIVaultIndex>& index, std::string& error) {
+namespace {
+
   // The index is a regular file of the vault folder: a FIFO would block its
   // reads for ever, and a link would put the index somewhere else.
+bool IsIndexFileKind(const std::string& file, std::string& error) {
   struct stat info {};
   if (::lstat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     error = file + ": the vault index is " +
@@ -776,8 +810,57 @@ HRESULT VOROpenSqliteVaultIndex(const std::string& file, int busyTimeoutMs,
              : S_ISDIR(info.st_mode) ? "a folder"
                                      : "not a regular file") +
             "; it was left as it is";
+    return false;
+  }
+  return true;
+}
+
+// A file: URI of a path, every byte but the plain ones escaped.
+std::string FileUri(const std::string& path) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    }
+  }
+  return uri;
+}
+
+} // namespace
+
+HRESULT VOROpenSqliteVaultIndexForReading(const std::string& file, bool immutable,
+                                          std::unique_ptr<VORIVaultIndex>& index,
+                                          std::string& error) {
+  if (!IsIndexFileKind(file, error)) return E_FAIL;
+  std::string uri = FileUri(file) + (immutable ? "?mode=ro&immutable=1" : "?mode=ro");
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(
+      uri.c_str(), &db,
+      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+  if (rc != SQLITE_OK) {
+    error = file + ": the vault index cannot be opened (" +
+            (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + ")";
+    sqlite3_close_v2(db);
     return E_FAIL;
   }
+  sqlite3_extended_result_codes(db, 0);
+  auto opened = std::make_unique<SqliteVaultIndex>(db, file);
+  if (FAILED(opened->PrepareForReading())) {
+    error = opened->LastError();
+    return E_FAIL;
+  }
+  index = std::move(opened);
+  return S_OK;
+}
+
+HRESULT VOROpenSqliteVaultIndex(const std::string& file, int busyTimeoutMs,
+                                std::unique_ptr<VORIVaultIndex>& index, std::string& error) {
+  if (!IsIndexFileKind(file, error)) return E_FAIL;
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &db,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |

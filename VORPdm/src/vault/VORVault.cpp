@@ -8,6 +8,7 @@
 #include "VORxPDMInternalDescriptor.h"
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +52,73 @@ void Describe(const std::string& path, std::string& type, std::string& uuid) {
 
 } // namespace
 
+namespace {
+
+// The stored files under a vault folder's store.
+long long StoredFileCount(const std::string& folder) {
+  long long count = 0;
+  std::error_code ec;
+  std::filesystem::recursive_directory_iterator it(folder + "/store", ec), end;
+  for (; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec)) ++count;
+  return count;
+}
+
+// Refuses a folder whose index is gone or emptied while its store still holds
+// files: taken for a new vault, its history would start again at revision 1.
+bool IndexMatchesStore(const std::string& folder, const std::string& shown, std::string& error) {
+  std::error_code ec;
+  const std::string file = folder + "/index.sqlite";
+  bool missing = !std::filesystem::exists(std::filesystem::symlink_status(file, ec));
+  bool empty = !missing && std::filesystem::is_regular_file(file, ec) &&
+               std::filesystem::file_size(file, ec) == 0;
+  if (!missing && !empty) return true;
+  long long stored = StoredFileCount(folder);
+  if (stored == 0) return true;
+  error = shown + ": the index is missing or empty but the store holds " + std::to_string(stored) +
+          (stored == 1 ? " file" : " files") + " (restore index.sqlite; nothing was changed)";
+  return false;
+}
+
+// The folder cannot be written: a read-only mount, an archive copy, a viewer's
+// account. VOR_VAULT_READ_ONLY=1 makes every vault folder count as such (for
+// tests run as root, whom the mode bits do not stop).
+bool FolderIsReadOnly(const std::string& folder) {
+  const char* forced = VORGetEnv("VOR_VAULT_READ_ONLY");
+  return ::access(folder.c_str(), W_OK) != 0 || (forced && std::string(forced) == "1");
+}
+
+} // namespace
+
+HRESULT VORVault::OpenForReading(const std::string& folder, std::unique_ptr<VORVault>& vault,
+                                 std::string& error, int busyTimeoutMs) {
+  if (folder.empty() || VORIsServerVaultAddress(folder))
+    return Open(folder, vault, error, nullptr, busyTimeoutMs, false);
+  VORUnicodeString real;
+  std::error_code ec;
+  if (FAILED(VORGetRealPath(folder, real)) || !std::filesystem::exists(real.str(), ec)) {
+    error = folder + ": no such vault folder";
+    return E_INVALIDARG;
+  }
+  if (!std::filesystem::is_directory(real.str(), ec)) {
+    error = folder + ": not a folder (a vault is a folder; a vault.json inside it is imported)";
+    return E_INVALIDARG;
+  }
+  if (!IndexMatchesStore(real.str(), folder, error)) return E_FAIL;
+  const std::string file = real.str() + "/index.sqlite";
+  if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec)) ||
+      (std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) == 0)) {
+    error = folder + ": not a vault (no index.sqlite in it; vorpdi checkin makes one)";
+    return E_INVALIDARG;
+  }
+  std::unique_ptr<VORIVaultIndex> index;
+  if (FAILED(VOROpenSqliteVaultIndexForReading(file, FolderIsReadOnly(real.str()), index, error)))
+    return E_FAIL;
+  vault.reset(new VORVault(real.str(), std::move(index),
+                           std::make_unique<VORVaultStore>(real.str() + "/store"), false));
+  return S_OK;
+}
+
 VORVault::VORVault(std::string folder, std::unique_ptr<VORIVaultIndex> index,
                    std::unique_ptr<VORIVaultStore> store, bool server)
     : _folder(std::move(folder)), _index(std::move(index)), _store(std::move(store)),
@@ -86,6 +154,12 @@ HRESULT VORVault::Open(const std::string& folder, std::unique_ptr<VORVault>& vau
     error = folder + ": not a folder (a vault is a folder; a vault.json inside it is imported)";
     return E_INVALIDARG;
   }
+  // A change needs the index and the journal's files beside it.
+  if (std::filesystem::is_directory(real.str(), ec) && FolderIsReadOnly(real.str())) {
+    error = "the vault folder is read-only: " + real.str();
+    return E_ACCESSDENIED;
+  }
+  if (!IndexMatchesStore(real.str(), folder, error)) return E_FAIL;
   std::filesystem::create_directories(real.str(), ec);
   if (ec) {
     error = folder + ": the vault folder cannot be made (" + ec.message() + ")";
@@ -102,6 +176,16 @@ HRESULT VORVault::Open(const std::string& folder, std::unique_ptr<VORVault>& vau
     return E_FAIL;
   if (FAILED(opened->UpgradeIndex(error))) return E_FAIL;
   vault = std::move(opened);
+  return S_OK;
+}
+
+HRESULT VORVault::CheckIndexBeforeChange(std::string& error) {
+  if (_indexChecked) return S_OK;
+  if (FAILED(_index->CheckHealth())) {
+    error = _index->LastError() + " and nothing was changed";
+    return E_FAIL;
+  }
+  _indexChecked = true;
   return S_OK;
 }
 

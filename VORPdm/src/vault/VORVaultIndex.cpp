@@ -31,3 +31,7 @@ HRESULT VORIVaultIndex::MetaKeys(std::vector<std::string>& keys) {
   keys.clear();
   return E_NOTIMPL;
 }
+
+HRESULT VORIVaultIndex::CheckHealth() {
+  return S_OK;
+}
