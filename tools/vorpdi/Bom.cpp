@@ -444,8 +444,7 @@ int RunBom(const Options& options) {
   if (!session.Start(documentsOnly)) return kExitFailed;
   // Only a product places anything: the bill of anything else would be the
   // document alone.
-  if (VORDocument* document = session.Documents().front();
-      !document->IsAKindOf("VORProduct")) {
+  if (VORDocument* document = session.Documents().front(); !document->IsAKindOf("VORProduct")) {
     session.Fail(options.files.front() + ": a " + document->GetType().str() +
                  " is not a product; a bill of materials lists what a product places");
     return kExitFailed;

@@ -81,8 +81,17 @@ bool ToolSession::Open(const Options& options, std::string& error) {
     error = missing.str();
     return false;
   }
+
   // Batch mode: a session without application frame.
   VORSession::Create_Session("vorpdi");
+  // A table of which no row can be read would leave every item without its
+  // types; the session's report (shown as the tool ends) says where it stops.
+  VORListValVORUnicodeString behaviors;
+  VORPdiGetAllClassBehaviors(behaviors);
+  if (behaviors.Size() == 0) {
+    error = table.str() + ": the class behaviour table yields no row";
+    return false;
+  }
 
   if (!options.vault.empty() && !OpenVault(options, error)) return false;
 

@@ -1,6 +1,8 @@
 #include "VORPdiClassBehaviors.h"
 
+#include "VORPdiReportWindowManager.h"
 #include "VORPdiServicesLoad.h"
+#include "VORReporter.h"
 #include "VORSystemServices.h"
 #include "items/VORPdiScopeMemo.h"
 
@@ -38,6 +40,9 @@ struct Table {
   // The host types callers asked for, as they wrote them, and their rows: a
   // walk asks the same few again and again.
   mutable std::vector<std::pair<std::string, int>> asked;
+  // The unreadable rows already reported, as "path:line": the file is read
+  // again at each lookup while a row stops it, but said once.
+  std::vector<std::string> reported;
 
   std::string_view View(Span span) const {
     return std::string_view(text).substr(span.at, span.size);
@@ -151,8 +156,8 @@ bool AtEnd(std::FILE* file) {
 }
 
 // Accepts one line "host;PDM;behaviour". False for a line that ends the
-// loading.
-bool AcceptRow(const char* line, Table& table) {
+// loading, with why in problem.
+bool AcceptRow(const char* line, Table& table, const char*& problem) {
   std::size_t length = std::strlen(line);
   // Lines end as in text mode: "\r\n" counts as a line feed.
   if (length && line[length - 1] == '\n') {
@@ -160,6 +165,7 @@ bool AcceptRow(const char* line, Table& table) {
     if (length && line[length - 1] == '\r') --length;
   }
   std::string_view text(line, length);
+  problem = "expected host type;PDM type;class behaviour";
   std::size_t first = text.find(';');
   if (first == std::string_view::npos) return false;
   std::size_t second = text.find(';', first + 1);
@@ -169,6 +175,7 @@ bool AcceptRow(const char* line, Table& table) {
   VORUnicodeString trellanType =
       VORUnicodeString(text.substr(first + 1, second - first - 1)).StripSpaces();
   VORUnicodeString classBehavior = VORUnicodeString(text.substr(second + 1)).StripSpaces();
+  problem = "a field is empty (expected host type;PDM type;class behaviour)";
   if (hostType.IsEmpty() || trellanType.IsEmpty() || classBehavior.IsEmpty()) return false;
 
   // The host type is lower-cased already: the rows read so far are compared
@@ -177,6 +184,7 @@ bool AcceptRow(const char* line, Table& table) {
                            [&](const Row& row) { return table.View(row.host) == hostType.str(); });
   if (!known) {
     // Row numbers are kept in 16 bits; a table of reference names is far smaller.
+    problem = "more rows than a table holds (65535)";
     if (table.rows.size() >= 0xFFFF) return false;
     Row row;
     row.host = table.Add(hostType.str());
@@ -185,6 +193,24 @@ bool AcceptRow(const char* line, Table& table) {
     table.rows.push_back(row);
   }
   return true;
+}
+
+// An unreadable row stops the loading: the user is told once where and why
+// (the session's report), as every item then lacks its types.
+void ReportUnreadableRow(Table& table, const VORUnicodeString& path, int line,
+                         const char* problem) {
+  std::string where = path.str() + ":" + std::to_string(line);
+  if (std::find(table.reported.begin(), table.reported.end(), where) != table.reported.end())
+    return;
+  VORError_var error(
+      new VORError(0, "VORPdiClassBehaviors.UnreadableRow", "VORTrellanIntegration"));
+  error->SetNLSParameter(1, path);
+  error->SetNLSParameter(2, VORUnicodeString::FromInt(line));
+  error->SetNLSParameter(3, problem);
+  error->SetNLSParameter(4, VORUnicodeString::FromInt(static_cast<int>(table.rows.size())));
+  // Said once it reached a report: before the session exists there is none.
+  if (SUCCEEDED(VORPdiReportWindowManager::AddMessage(nullptr, error.get(), 1)))
+    table.reported.push_back(where);
 }
 
 HRESULT LoadTable() {
@@ -207,9 +233,12 @@ HRESULT LoadTable() {
   std::vector<char> buffer(static_cast<std::size_t>(size) + 2, '\0');
   int bufferSize = static_cast<int>(size) + 2;
 
-  while (!AtEnd(file)) {
-    if (FAILED(VORFGets(file, buffer.data(), bufferSize)) || !AcceptRow(buffer.data(), table)) {
+  for (int line = 1; !AtEnd(file); ++line) {
+    const char* problem = "the line cannot be read";
+    if (FAILED(VORFGets(file, buffer.data(), bufferSize)) ||
+        !AcceptRow(buffer.data(), table, problem)) {
       VORFClose(file);
+      ReportUnreadableRow(table, path, line, problem);
       return E_FAIL;
     }
   }

@@ -1,4 +1,6 @@
 #include "VORPdiClassBehaviors.h"
+#include "VORReporter.h"
+#include "VORSession.h"
 #include "VORSystemServices.h"
 #include "VORTestFixture.h"
 
@@ -106,6 +108,41 @@ TEST_F(ClassBehaviorsTest, AnInvalidRowStopsLoadingAndTheFileIsReadAgain) {
     ASSERT_EQ(VORPdiServicesLoad(), S_OK);
     EXPECT_EQ(Type("z"), "Z") << c.name;
     EXPECT_EQ(Type("a"), "!") << c.name;
+    VORPdiServicesUnload();
+    ASSERT_EQ(VORPdiServicesLoad(), S_OK);
+  }
+}
+
+// The row that stops the loading is reported once, with the file and the
+// line, however often the file is read again.
+TEST_F(ClassBehaviorsTest, AnUnreadableRowIsReportedOnceWithItsFileAndLine) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string line, rows;
+  } cases[] = {
+      {"garbage from the first line", "\x01\x02 not a table\nnor this\n", "1", "0"},
+      {"a blank line after a row", "a;A;Doc\n\nb;B;Sheet\n", "2", "1"},
+  };
+  for (const Case& c : cases) {
+    Table(c.text);
+    if (!VORSession::GetPtrSession()) VORSession::Create_Session("behaviours");
+    VORIReporter_var reporter = VORReporterServices::GetSessionReporter();
+    ASSERT_TRUE(reporter);
+    reporter->Reset();
+    for (int lookup = 0; lookup < 3; ++lookup)
+      Type("b");
+    VORListValVORBaseUnknown_var infos;
+    ASSERT_EQ(reporter->GetInfoList(infos), S_OK);
+    ASSERT_EQ(infos.Size(), 1) << c.what;
+    VORError* error = VORIReporterInfo_var(infos[1])->GetError();
+    EXPECT_EQ(error->GetMessageKey().str(), "VORPdiClassBehaviors.UnreadableRow") << c.what;
+    const auto& parameters = error->GetNLSParameters();
+    ASSERT_EQ(parameters.size(), 4u) << c.what;
+    EXPECT_EQ(parameters[0].str(), (Workspace() / "reffiles/trellan/ClassBehaviors.txt").string());
+    EXPECT_EQ(parameters[1].str(), c.line) << c.what;
+    EXPECT_EQ(parameters[3].str(), c.rows) << c.what;
+    reporter->Reset();
     VORPdiServicesUnload();
     ASSERT_EQ(VORPdiServicesLoad(), S_OK);
   }
