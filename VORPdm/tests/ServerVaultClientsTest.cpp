@@ -337,8 +337,11 @@ TEST_P(ServerVaultClientsTest, ClientsKilledInACheckInLeaveNoItemHalfChanged) {
       EXPECT_EQ(Fresh(part).state, VORVaultStateCheckedIn) << part;
     }
     landed += !items.empty();
-    // Nothing of the dead client holds the vault: the next check-in runs.
     std::string err;
+    ToolRun verify = Tool("alice", {"vault", "verify", "--vault", VaultLocation()}, "verify");
+    ASSERT_EQ(Wait(verify), 0) << verify.Out() << verify.Err();
+    EXPECT_NE(verify.Out().find("all sound"), std::string::npos) << verify.Out();
+    // Nothing of the dead client holds the vault: the next check-in runs.
     ASSERT_EQ(ToolWait("bob", {"checkin", "--vault", VaultLocation(), Ws("assembly.vorproduct")},
                        "after", &err),
               0)
@@ -466,6 +469,86 @@ TEST_P(ServerVaultClientsTest, RefusedLoginsAndPasswordsInTheAddressAreRefusedCl
   std::vector<VORVaultItem> items;
   ASSERT_EQ(Vault().Index().Items(items), S_OK);
   EXPECT_TRUE(items.empty());
+}
+
+// The tool's role with exactly the rights docs/team-vault.md grants: it checks
+// in and out, and can neither make nor change tables, nor make a vault.
+TEST_P(ServerVaultClientsTest, TheDocumentedRoleOfTheToolSufficesAndNoMore) {
+  std::string docs = Read(std::string(VOR_SOURCE_DIR) + "/docs/team-vault.md");
+  const std::string start = "-- grants for the tool's role\n";
+  std::size_t at = docs.find(start);
+  ASSERT_NE(at, std::string::npos);
+  std::string grants = docs.substr(at, docs.find("```", at) - at);
+  const std::string suffix = std::to_string(::getpid());
+  const std::string team = "vorpdi_team_" + suffix, user = "vorpdi_user_" + suffix;
+  const std::string database = VaultLocation().substr(VaultLocation().rfind('/') + 1);
+  auto replaceAll = [](std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size())
+      text.replace(pos, from.size(), to);
+    return text;
+  };
+  grants = replaceAll(replaceAll(grants, "vorpdi_team", team), "teamvault", database);
+  // Dropped however the test ends.
+  struct Roles {
+    std::string database, team, user;
+    ~Roles() {
+      VORVault::SetCurrent(nullptr);
+      VORPgTest::Exec(VORPgTest::UriOf(database),
+                      "REVOKE ALL ON ALL TABLES IN SCHEMA public FROM " + team +
+                          "; REVOKE ALL ON ALL SEQUENCES IN SCHEMA public FROM " + team +
+                          "; REVOKE ALL ON SCHEMA public FROM " + team +
+                          "; REVOKE ALL ON DATABASE " + database + " FROM " + team);
+      VORPgTest::Exec(VORPgTest::AdminUri(), "DROP ROLE IF EXISTS " + user + ", " + team);
+    }
+  } roles{database, team, user};
+  std::string error;
+  ASSERT_TRUE(VORPgTest::Exec(VaultLocation(), grants, &error)) << error;
+  const std::string password = "pw-" + suffix;
+  ASSERT_TRUE(VORPgTest::Exec(VORPgTest::AdminUri(), "CREATE ROLE " + user +
+                                                         " LOGIN PASSWORD '" + password +
+                                                         "' IN ROLE " + team,
+                              &error))
+      << error;
+  const std::string uri = VaultLocation();
+  const std::string asUser =
+      uri.substr(0, uri.find("://") + 3) + user + uri.substr(uri.find('@'));
+  // The tool reads the user's password where libpq looks (PGPASSWORD); the
+  // test's own statements as the user give it in their address.
+  auto openAs = [&](const std::string& address, std::unique_ptr<VORVault>& vault) {
+    SetProcessEnv("PGPASSWORD", password.c_str());
+    HRESULT hr = VORVault::Open(address, vault, error);
+    SetProcessEnv("PGPASSWORD", nullptr);
+    return hr;
+  };
+  std::unique_ptr<VORVault> vault;
+  ASSERT_EQ(openAs(asUser, vault), S_OK) << error;
+  VORVault::SetCurrent(std::move(vault));
+  EXPECT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
+  EXPECT_EQ(CheckOut("piston.vorpart"), S_OK) << VORLumEngineLastReport().error;
+  for (const char* forbidden :
+       {"CREATE TABLE mine (a integer)", "UPDATE vault_schema SET version = 2",
+        "DROP TABLE stored_chunks", "ALTER TABLE items ADD COLUMN x integer"}) {
+    SCOPED_TRACE(forbidden);
+    EXPECT_FALSE(VORPgTest::Exec(asUser + "?password=" + password, forbidden, &error));
+    EXPECT_TRUE(error.find("permission denied") != std::string::npos ||
+                error.find("must be owner") != std::string::npos)
+        << error;
+  }
+  // A database without a vault: the role may not make one.
+  VORPgTest::Database empty;
+  ASSERT_TRUE(empty.Make());
+  ASSERT_TRUE(VORPgTest::Exec(empty.Uri(),
+                              "GRANT CONNECT ON DATABASE " + empty.Name() + " TO " + team +
+                                  "; REVOKE CREATE ON SCHEMA public FROM PUBLIC; "
+                                  "GRANT USAGE ON SCHEMA public TO " + team,
+                              &error))
+      << error;
+  const std::string emptyAsUser =
+      asUser.substr(0, asUser.rfind('/') + 1) + empty.Name();
+  EXPECT_EQ(openAs(emptyAsUser, vault), E_FAIL);
+  EXPECT_NE(error.find("lacks a right"), std::string::npos) << error;
+  EXPECT_NE(error.find("nothing was changed"), std::string::npos) << error;
+  empty.Drop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, ServerVaultClientsTest, ::testing::Values(VaultKind::Server),

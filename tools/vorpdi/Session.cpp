@@ -200,8 +200,11 @@ bool ToolSession::OpenVaultFolder(const Options& options, const std::string& fol
   if (vaultFile.empty() && ReadsVaultOnly(options)) {
     if (FAILED(VORVault::OpenForReading(folder, vault, error))) return false;
   } else if (FAILED(VORVault::Open(folder, vault, error, &message, 30000,
-                                   !server || options.command == "checkin"))) {
-  // A server vault: likewise, only a check-in makes the tables of a new one.
+                                   // A server vault: only a check-in (or an
+                                   // import) makes the tables of a new one.
+                                   !server || options.command == "checkin" ||
+                                       (options.command == "vault" &&
+                                        options.subcommand == "import")))) {
     return false;
   }
   if (!vaultFile.empty() && FAILED(vault->ImportOnce(vaultFile, error, &message))) return false;
