@@ -13,11 +13,14 @@ struct VORVaultCopyReport {
   long long revisions = 0;
   long long previews = 0;
   long long workspaceFiles = 0;
+  long long links = 0;      // pointers of stored revisions
+  long long operations = 0; // entries of the log
   long long storedFiles = 0; // distinct contents copied
   long long bytes = 0;       // their sizes, added up
 };
 
-// Copies every item, revision, preview, workspace file and setting of from
+// Copies every item, revision, preview, pointer of a revision, operation of
+// the log, workspace file and setting of from
 // into to, in one change of to, each stored file read back from to and
 // checked against its hash before the change commits. to must hold no item;
 // on any failure it is left as it was. The items keep their part numbers,

@@ -61,12 +61,26 @@ public:
           text += "    preview " + p.format + "|" + std::to_string(p.sheet) + "|" + p.fileName +
                   "|" + p.hash + "\n";
         }
+        std::vector<VORVaultLink> links;
+        EXPECT_EQ(index.LinksOf(item.id, r.number, links), S_OK);
+        for (const VORVaultLink& l : links)
+          text += "    link " + std::to_string(l.ordinal) + "|" + parts[l.childItemId] + "@" +
+                  std::to_string(l.childRevision) + "|" + l.childFile + "|" + l.kind + "|" +
+                  l.instanceName + "|" + std::to_string(l.quantity) + "|" + l.position + "\n";
       }
     }
     std::vector<VORVaultWorkspaceFile> files;
     EXPECT_EQ(index.WorkspaceFiles(files), S_OK);
     for (const VORVaultWorkspaceFile& f : files)
       text += "file " + f.path + "|" + parts[f.itemId] + "|" + std::to_string(f.revision) + "\n";
+    EXPECT_EQ(index.EachOperation(VORVaultOperationQuery(),
+                                  [&](const VORVaultOperation& o) {
+                                    text += "operation " + std::to_string(o.time) + "|" + o.user +
+                                            "|" + o.operation + "|" + parts[o.itemId] + "|" +
+                                            std::to_string(o.revision) + "|" + o.detail + "\n";
+                                    return S_OK;
+                                  }),
+              S_OK);
     std::vector<std::string> keys;
     EXPECT_EQ(index.MetaKeys(keys), S_OK);
     for (const std::string& key : keys) {
@@ -99,6 +113,8 @@ TEST_F(VaultCopyTest, RoundTripThroughAServerKeepsEverything) {
   ASSERT_EQ(CheckOut("housing.vorpart"), S_OK) << VORLumEngineLastReport().error;
   const std::string original = Contents(Vault());
   ASSERT_NE(original.find("revision 2"), std::string::npos);
+  ASSERT_NE(original.find("    link "), std::string::npos);
+  ASSERT_NE(original.find("operation "), std::string::npos);
 
   std::unique_ptr<VORVault> server = OpenAt(_server.Uri());
   ASSERT_TRUE(server);
@@ -171,7 +187,8 @@ TEST_F(VaultCopyTest, SchemasTheToolDoesNotReadAreRefused) {
   EXPECT_EQ(VOROpenPgVault(_server.Uri(), 1000, false, index, store, error), E_FAIL);
   EXPECT_NE(error.find("no vault in this database"), std::string::npos) << error;
   EXPECT_EQ(VORUpgradePgVault(_server.Uri(), message, error), S_OK) << error;
-  EXPECT_NE(message.find("now of schema 1"), std::string::npos) << message;
+  const std::string current = std::to_string(VORPgVaultSchemaVersion());
+  EXPECT_NE(message.find("now of schema " + current), std::string::npos) << message;
   EXPECT_EQ(VORUpgradePgVault(_server.Uri(), message, error), S_FALSE) << error;
   EXPECT_NE(message.find("nothing was changed"), std::string::npos) << message;
   ASSERT_EQ(VOROpenPgVault(_server.Uri(), 1000, false, index, store, error), S_OK) << error;
@@ -181,7 +198,8 @@ TEST_F(VaultCopyTest, SchemasTheToolDoesNotReadAreRefused) {
   ASSERT_TRUE(VORPgTest::Exec(_server.Uri(), "UPDATE vault_schema SET version = 7"));
   for (bool create : {false, true}) {
     EXPECT_EQ(VOROpenPgVault(_server.Uri(), 1000, create, index, store, error), E_FAIL);
-    EXPECT_NE(error.find("a vault of schema 7, this tool reads schema 1; nothing was changed"),
+    EXPECT_NE(error.find("a vault of schema 7, this tool reads schema " + current +
+                         "; nothing was changed"),
               std::string::npos)
         << error;
   }
@@ -190,6 +208,51 @@ TEST_F(VaultCopyTest, SchemasTheToolDoesNotReadAreRefused) {
   std::string version;
   VORPgTest::Exec(_server.Uri(), "SELECT version FROM vault_schema", &version);
   EXPECT_EQ(version, "7|\n");
+}
+
+// A server vault of an older schema: refused until vorpdi vault upgrade
+// brings its tables up to date, in one change; then the rows the new tables
+// hold for the revisions stored before are made when it is opened.
+TEST_F(VaultCopyTest, AnOlderServerVaultIsUpgraded) {
+  ASSERT_GE(VORPgVaultSchemaVersion(), 2);
+  ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
+  std::unique_ptr<VORVault> server = OpenAt(_server.Uri());
+  ASSERT_TRUE(server);
+  std::string error, message;
+  VORVaultCopyReport report;
+  ASSERT_EQ(VORVaultCopy(Vault(), *server, report, error), S_OK) << error;
+  const std::string copied = Contents(*server);
+  server.reset();
+  // What schema 1 had: no pointers, no log.
+  ASSERT_TRUE(VORPgTest::Exec(_server.Uri(),
+                              "DROP TABLE links; DROP TABLE operations; "
+                              "DELETE FROM meta WHERE key IN ('links', 'operations since'); "
+                              "UPDATE vault_schema SET version = 1",
+                              &error))
+      << error;
+  std::unique_ptr<VORIVaultIndex> index;
+  std::unique_ptr<VORIVaultStore> store;
+  EXPECT_EQ(VOROpenPgVault(_server.Uri(), 1000, true, index, store, error), E_FAIL);
+  EXPECT_NE(error.find("schema 1 (this tool reads schema"), std::string::npos) << error;
+  EXPECT_NE(error.find("vorpdi vault upgrade brings it up to date; nothing was changed"),
+            std::string::npos)
+      << error;
+  ASSERT_EQ(VORUpgradePgVault(_server.Uri(), message, error), S_OK) << error;
+  EXPECT_NE(message.find("vault of schema 1, now of schema " +
+                         std::to_string(VORPgVaultSchemaVersion())),
+            std::string::npos)
+      << message;
+  server = OpenAt(_server.Uri());
+  ASSERT_TRUE(server);
+  std::vector<VORVaultLink> links;
+  VORVaultItem assembly;
+  ASSERT_EQ(server->Index().FindItemByPartNumber("assembly", assembly), S_OK);
+  ASSERT_EQ(server->Index().LinksOf(assembly.id, 1, links), S_OK);
+  EXPECT_FALSE(links.empty());
+  std::string links0, links1;
+  for (const std::string& text : {copied, Contents(*server)})
+    (links0.empty() ? links0 : links1) = text.substr(0, text.find("operation "));
+  EXPECT_EQ(links1, links0);
 }
 
 } // namespace

@@ -76,6 +76,8 @@ int RunVaultCopy(const Options& options) {
     out["revisions"] = report.revisions;
     out["previews"] = report.previews;
     out["workspaceFiles"] = report.workspaceFiles;
+    out["links"] = report.links;
+    out["operations"] = report.operations;
     out["storedFiles"] = report.storedFiles;
     out["bytes"] = report.bytes;
     WriteJson(std::cout, out);
@@ -83,7 +85,8 @@ int RunVaultCopy(const Options& options) {
     std::cout << "vault copy: " << EscapeControl(from->Folder()) << " -> "
               << EscapeControl(to->Folder()) << ": " << report.items << " items, "
               << report.revisions << " revisions, " << report.previews << " previews, "
-              << report.workspaceFiles << " workspace files, " << report.storedFiles
+              << report.workspaceFiles << " workspace files, " << report.links << " links, "
+              << report.operations << " operations, " << report.storedFiles
               << " stored files (" << report.bytes << " bytes), each read back and checked\n";
   }
   return kExitOk;

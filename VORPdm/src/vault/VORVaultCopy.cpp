@@ -85,7 +85,32 @@ HRESULT VORVaultCopy(VORVault& from, VORVault& to, VORVaultCopyReport& report,
         if (FAILED(target.AddPreview(preview))) return fail(target.LastError());
         ++report.previews;
       }
+      // The revision's pointers, each to its item in the copy (0: none).
+      std::vector<VORVaultLink> links;
+      if (FAILED(source.LinksOf(item.id, revision.number, links))) return fail(source.LastError());
+      for (VORVaultLink link : links) {
+        link.parentItemId = ids[item.id];
+        auto child = ids.find(link.childItemId);
+        link.childItemId = child == ids.end() ? 0 : child->second;
+        if (FAILED(target.AddLink(link))) return fail(target.LastError());
+        ++report.links;
+      }
     }
+  }
+  // The log of operations, oldest first, as it was written.
+  std::vector<VORVaultOperation> operations;
+  if (FAILED(source.EachOperation(VORVaultOperationQuery(), [&](const VORVaultOperation& o) {
+        operations.push_back(o);
+        return S_OK;
+      })))
+    return fail(source.LastError());
+  for (auto o = operations.rbegin(); o != operations.rend(); ++o) {
+    VORVaultOperation copy = *o;
+    copy.id = 0;
+    auto item = ids.find(copy.itemId);
+    copy.itemId = item == ids.end() ? 0 : item->second;
+    if (FAILED(target.AddOperation(copy))) return fail(target.LastError());
+    ++report.operations;
   }
   std::vector<VORVaultWorkspaceFile> files;
   if (FAILED(source.WorkspaceFiles(files))) return fail(source.LastError());

@@ -49,11 +49,11 @@ step 2 "vault copy names its vaults with --from and --to" -- vault copy --vault 
 step 1 "no vault in this database .*; nothing was changed" -- log --vault "$server" piston
 step 1 "--from: ../none: no such vault folder" -- vault copy --from ../none --to "$server"
 step 0 "checkin: .*stored" -- checkin --vault ../vault assembly.vorproduct assembly.vordrawing
-step 0 "vault copy: .*/vault -> $server: 9 items, 9 revisions, 10 previews, 9 workspace files, 19 stored files \([0-9]+ bytes\), each read back and checked" \
+step 0 "vault copy: .*/vault -> $server: 9 items, 9 revisions, 10 previews, 9 workspace files, [0-9]+ links, [0-9]+ operations, 19 stored files \([0-9]+ bytes\), each read back and checked" \
   -- vault copy --from ../vault --to "$server"
 step 0 "all sound" -- vault verify --vault "$server"
 step 1 "the vault is not empty \(9 items\).*nothing was changed" -- vault copy --from ../vault --to "$server"
-step 0 "the vault is of schema 1 already; nothing was changed" -- vault upgrade --vault "$server"
+step 0 "the vault is of schema [0-9]+ already; nothing was changed" -- vault upgrade --vault "$server"
 step 0 '"storedFiles": 19' -- vault copy --format json --from "$server" --to ../back
 for item in piston assembly crankshaft envelope; do
   a=$("$vorpdi" log --format json --vault ../vault "$item" 2>&1)
