@@ -163,9 +163,14 @@ int RunInsert(const Options& options) {
     json["into"] = productFile;
     json["father"] = fatherName.str();
     json["inserted"] = nlohmann::ordered_json::array();
-    for (const Inserted& i : inserted)
-      json["inserted"].push_back(
-          {{"file", i.file}, {"instance", i.instance}, {"partNumber", i.partNumber}});
+    for (const Inserted& i : inserted) {
+      VORUnicodeString realPath;
+      VORGetRealPath(i.file, realPath);
+      json["inserted"].push_back({{"file", i.file},
+                                  {"path", realPath.str()},
+                                  {"instance", i.instance},
+                                  {"partNumber", i.partNumber}});
+    }
     json["refused"] = nlohmann::ordered_json::array();
     for (const Refused& r : refused)
       json["refused"].push_back({{"file", r.file}, {"reason", r.reason}});

@@ -2,6 +2,7 @@
 #include "Items.h"
 
 #include "Output.h"
+#include "Pdm.h"
 #include "Selection.h"
 #include "Session.h"
 #include "Walk.h"
@@ -41,8 +42,13 @@ int RunItems(const Options& options) {
     if (options.format == OutputFormat::Json) {
       nlohmann::ordered_json j;
       j["name"] = node.name;
-      j["realFullName"] = node.fullPath;
-      j["document"] = document ? document->StorageName().str() : std::string();
+      j["file"] = node.fullPath;
+      j["path"] = node.realPath;
+      if (document)
+        j["document"] = {{"file", ShownPath(document->StorageName().str())},
+                         {"path", document->StorageName().str()}};
+      else
+        j["document"] = nullptr;
       j["dirtyInMemory"] = item->IsDirtyInMemory() != 0;
       j["root"] = item->IsRoot() != 0;
       j["cfoType"] = item->IsCFOType() != 0;

@@ -51,6 +51,7 @@ int RunPdmOperation(ToolSession& session, const Options& options, const PdmCall&
     const VORLumEngineReport& report = VORLumEngineLastReport();
     nlohmann::ordered_json operation;
     operation["file"] = ShownPath(path);
+    operation["path"] = path;
     operation["operation"] = report.operation;
     operation["ok"] = SUCCEEDED(hr);
     operation["lines"] = nlohmann::ordered_json::array();
@@ -62,7 +63,10 @@ int RunPdmOperation(ToolSession& session, const Options& options, const PdmCall&
                   << ": warning: " << EscapeControl(ShownPath(line.path)) << ": no "
                   << EscapeControl(line.detail) << "; checked in without it\n";
       operation["lines"].push_back(
-          {{"action", line.action}, {"file", ShownPath(line.path)}, {"detail", line.detail}});
+          {{"action", line.action},
+           {"file", ShownPath(line.path)},
+           {"path", line.path},
+           {"detail", line.detail}});
       if (!json && !options.quiet)
         std::cout << "  " << line.action
                   << std::string(line.action.size() < 13 ? 13 - line.action.size() : 1, ' ')

@@ -188,7 +188,8 @@ int VaultShow(const Options& options, ToolSession& session) {
     out["checkedOutAt"] = item.checkedOutAt ? UtcTime(item.checkedOutAt) : std::string();
     out["files"] = ojson::array();
     for (const VORVaultWorkspaceFile& file : detail.files)
-      out["files"].push_back({{"path", file.path}, {"revision", file.revision}});
+      out["files"].push_back(
+          {{"file", ShownPath(file.path)}, {"path", file.path}, {"revision", file.revision}});
     out["revisions"] = ojson::array();
     for (const VORPdmRevisionDetail& r : detail.revisions) {
       ojson revision = {{"revision", r.revision.number}, {"file", r.revision.fileName},
@@ -392,6 +393,7 @@ int RunWhereUsed(const Options& options) {
     VORUnicodeString real;
     std::string path = SUCCEEDED(VORGetRealPath(target, real)) ? real.str() : target;
     out["file"] = ShownPath(path);
+    out["path"] = path;
     out["workspaceUses"] = ojson::array();
     lines.push_back(Escaped(ShownPath(path)) + "  used in the documents given:");
     std::size_t before = lines.size();

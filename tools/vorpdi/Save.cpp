@@ -119,9 +119,13 @@ void PrintAnalysis(const VORPdjDiscSaveAnalysis& a, bool json) {
       ojson d;
       d["position"] = i;
       d["file"] = Shown(a.documents[i]);
+      d["path"] = a.documents[i]->StorageName().str();
       d["stacked"] = i <= a.stackedCount;
       d["save"] = ModeName(a.saveModes[i]);
-      if (!a.newFileNames[i].IsEmpty()) d["newFile"] = Shown(a.newFileNames[i].str());
+      if (!a.newFileNames[i].IsEmpty()) {
+        d["newFile"] = Shown(a.newFileNames[i].str());
+        d["newPath"] = a.newFileNames[i].str();
+      }
       d["pointsAt"] = ojson::array();
       for (int p : a.pointed[i])
         d["pointsAt"].push_back(p);
@@ -258,7 +262,9 @@ int RunSave(const Options& options) {
       out["saved"].push_back(Shown(document));
     out["renamed"] = ojson::array();
     for (VORDocument* document : renamedOnce)
-      out["renamed"].push_back({{"file", oldNames[document]}, {"newFile", Shown(document)}});
+      out["renamed"].push_back({{"file", oldNames[document]},
+                                {"newFile", Shown(document)},
+                                {"newPath", document->StorageName().str()}});
     out["failed"] = ojson::array();
     for (VORDocument* document : failedOnce)
       out["failed"].push_back(oldNames[document]);

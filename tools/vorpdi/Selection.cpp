@@ -26,7 +26,8 @@ nlohmann::ordered_json ItemJson(const VORIDBItemInt_var& item) {
   if (!item) return nullptr;
   TreeNode node = Describe(item);
   return {{"name", node.name},
-          {"path", node.fullPath},
+          {"file", node.fullPath},
+          {"path", node.realPath},
           {"itemType", node.itemType},
           {"kind", item->IsA()}};
 }

@@ -66,6 +66,7 @@ std::string Joined(const std::vector<std::string>& names) {
 // What the checks found for one document.
 struct DocumentStatus {
   std::string file;
+  std::string path; // the real path
   int status = -1; // -1: the status could not be read
   int dirty = 0, dirtyForSave = 0;
   int mappingDirty = 0;
@@ -81,6 +82,7 @@ struct DocumentStatus {
 DocumentStatus Check(VORDocument* document, const VORListValVORUnicodeString& extensions) {
   DocumentStatus s;
   s.file = VORGetFileName(document->DisplayName()).str();
+  s.path = document->StorageName().str();
   VOROmbDocDirtyStatus status = VOROmbDocNotModified;
   if (SUCCEEDED(VORPdiIsDirty(document, s.dirty, status))) s.status = status;
   VORPdiIsDirtyForSave(document, s.dirtyForSave, status);
@@ -144,6 +146,7 @@ void PrintText(const DocumentStatus& s) {
 json ToJson(const DocumentStatus& s) {
   json j;
   j["file"] = s.file;
+  j["path"] = s.path;
   if (s.status >= 0) {
     j["dirtyStatus"] = s.status;
     j["dirtyStatusMeaning"] = VORDirtyStatusName(s.status);

@@ -38,7 +38,8 @@ std::string Describe(const TreeNode& node) {
 ordered_json NodeJson(const TreeNode& node) {
   ordered_json j;
   j["name"] = node.name;
-  j["path"] = node.fullPath;
+  j["file"] = node.fullPath;
+  j["path"] = node.realPath;
   j["itemType"] = node.itemType;
   j["fileType"] = node.fileType;
   j["classBehavior"] = node.classBehavior;

@@ -1,6 +1,7 @@
 #include "Unloadable.h"
 
 #include "Output.h"
+#include "Pdm.h"
 #include "Session.h"
 
 #include "VORDocument.h"
@@ -39,7 +40,8 @@ int RunUnloadable(const Options& options) {
     if (bunch.Locate(document) == 0) bunch.Append(document);
     if (json) {
       nlohmann::ordered_json j;
-      j["file"] = FileName(document);
+      j["file"] = ShownPath(document->StorageName().str());
+      j["path"] = document->StorageName().str();
       if (FAILED(hr)) {
         j["error"] = "the analysis failed";
       } else {
@@ -69,7 +71,8 @@ int RunUnloadable(const Options& options) {
     b["statuses"] = nlohmann::ordered_json::array();
     for (int i = 1; i <= statuses.Size() && i <= documents.Size(); ++i) {
       nlohmann::ordered_json s;
-      s["file"] = documents[i] ? FileName(documents[i]) : std::string();
+      s["file"] = documents[i] ? ShownPath(documents[i]->StorageName().str()) : std::string();
+      s["path"] = documents[i] ? documents[i]->StorageName().str() : std::string();
       s["status"] = statuses[i];
       s["bits"] = VORPdiUnloadDocuments::StatusNames(statuses[i]);
       s["text"] = i <= texts.Size() ? texts[i].str() : std::string();

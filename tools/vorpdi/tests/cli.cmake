@@ -9,3 +9,8 @@ add_test(NAME vorpdi.progress_on_terminals
          COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:vorpdi> -DEXAMPLE=${example}
                  -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}/progress
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/progress/check.cmake)
+# One name for the path as the user gave it ("file") and one for the real
+# path ("path") in the JSON of every command.
+add_test(NAME vorpdi.json_path_names
+         COMMAND ${VOR_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/json-names.py $<TARGET_FILE:vorpdi>
+                 ${example})

@@ -1,7 +1,9 @@
 # cmake -DTOOL=... -DWORKDIR=... -DEXPECTED=... -DACTUAL=... -DARGS="a;b;c" -P golden.cmake
 # Runs the tool in WORKDIR and compares its standard output with EXPECTED, byte
 # for byte (line ends included: execute_process would drop the CR of CRLF).
-# The output is written to ACTUAL (in the build folder) to diff.
+# Real paths below WORKDIR are written <workdir>/... (JSON outputs give them
+# beside the paths as the user gave them). The output is written to ACTUAL
+# (in the build folder) to diff.
 # With VORPDI_UPDATE_GOLDEN=1 in the environment it rewrites EXPECTED instead.
 get_filename_component(folder ${ACTUAL} DIRECTORY)
 file(MAKE_DIRECTORY ${folder})
@@ -12,6 +14,13 @@ execute_process(COMMAND ${TOOL} ${ARGS}
                 RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "vorpdi ${ARGS} exited with ${result}:\n${errors}")
+endif()
+file(REAL_PATH ${WORKDIR} real_workdir)
+file(READ ${ACTUAL} written)
+string(FIND "${written}" "${real_workdir}/" at)
+if(NOT at EQUAL -1)
+  string(REPLACE "${real_workdir}/" "<workdir>/" written "${written}")
+  file(WRITE ${ACTUAL} "${written}")
 endif()
 if("$ENV{VORPDI_UPDATE_GOLDEN}" STREQUAL "1")
   file(COPY_FILE ${ACTUAL} ${EXPECTED})

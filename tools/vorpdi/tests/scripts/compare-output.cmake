@@ -2,7 +2,12 @@
 # checked in. A differing output is written to WRITTEN (in the build folder)
 # to diff; with VORPDI_UPDATE_GOLDEN=1 in the environment the checked-in file
 # is rewritten instead.
+# Real paths below WORKDIR (when the runner has one) are written <workdir>/...
 function(vorpdi_compare_output what actual expected written)
+  if(DEFINED WORKDIR)
+    file(REAL_PATH ${WORKDIR} real_workdir)
+    string(REPLACE "${real_workdir}/" "<workdir>/" actual "${actual}")
+  endif()
   if("$ENV{VORPDI_UPDATE_GOLDEN}" STREQUAL "1")
     file(WRITE ${expected} "${actual}")
     return()
