@@ -90,6 +90,8 @@ def bench_size(args, instances, results):
                GIT_COMMITTER_EMAIL="bench@localhost")
     os.environ.update(env)
     run(["git", "init", "-q"], repo)
+    # One gc, at the end, measured: none started by git on its own meanwhile.
+    run(["git", "config", "gc.auto", "0"], repo)
     r = {"instances": instances, "files": files}
 
     # The first check-in of the whole workspace against git add + commit.

@@ -256,7 +256,9 @@ HRESULT StoreRevisions(VORIDBItemInt_var& item, VORIProgressTaskUI* progress, bo
       }
     }
 
-    // The vault: stored files first, then the rows that name them.
+    // The vault: stored files first, then the rows that name them. The
+    // stored files are made durable together, before the rows commit.
+    VORWriteGroup durable;
     long long now = Now();
     // The revision each file holds once checked in, for the pointers' rows.
     std::vector<int> held(targets.size(), 0);
@@ -351,6 +353,8 @@ HRESULT StoreRevisions(VORIDBItemInt_var& item, VORIProgressTaskUI* progress, bo
                                     why)))
         return Failure(why);
     }
+    for (const VORWriteGroup::Failure& failure : durable.Commit())
+      return Failure(failure.error);
     Progress(progress, total, "");
     return S_OK;
   });
