@@ -287,6 +287,56 @@ TEST_P(LumEngineTest, FaultAtAnyStepOfACheckInLeavesTheIndexAsItWas) {
   EXPECT_EQ(StoredFiles().size(), stored.size() + 1);
 }
 
+// Every file of the workspace: its bytes, time and permissions.
+std::map<std::string, std::string> WorkspaceFiles(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    VORFileStatus status;
+    VORFileStat(entry.path().string(), &status);
+    files[entry.path().string()] = std::to_string(status.modifiedNs) + " " +
+                                   std::to_string(static_cast<int>(entry.status().permissions())) +
+                                   " " + VaultTest::Read(entry.path().string());
+  }
+  return files;
+}
+
+// A check-in that fails after the session saved its documents and remade
+// their previews puts the workspace back as it was, and the session holds the
+// edits again; whichever step fails.
+TEST_P(LumEngineTest, AFailedCheckInLeavesTheWorkspaceAsItWas) {
+  ASSERT_EQ(CheckIn("assembly.vordrawing"), S_OK) << VORLumEngineLastReport().error;
+  for (const char* name : {"piston.vorpart", "crankshaft.vorproduct", "assembly.vorproduct"})
+    ASSERT_EQ(CheckOut(name), S_OK) << name << ": " << VORLumEngineLastReport().error;
+  VORDocument* piston = LoadedDocument(Ws("piston.vorpart"));
+  ASSERT_NE(piston, nullptr);
+  piston->SetDirty();
+  VORDocument* assembly = LoadedDocument(Ws("assembly.vorproduct"));
+  ASSERT_EQ(assembly->GetDirtyStatus(), VOROmbDocDirtyThroughLinks);
+  const std::string folder = Ws("");
+  const std::map<std::string, std::string> before = WorkspaceFiles(folder);
+  int step = 1;
+  bool saved = false;
+  for (;; ++step) {
+    SCOPED_TRACE("fault at checkpoint " + std::to_string(step));
+    VORVaultFaults::Arm(step);
+    HRESULT hr = CheckIn("assembly.vorproduct");
+    if (SUCCEEDED(hr)) break;
+    for (const VORLumEngineLine& line : VORLumEngineLastReport().lines)
+      saved = saved || line.action == "saved";
+    ASSERT_EQ(WorkspaceFiles(folder) == before, true) << VORLumEngineLastReport().error;
+    EXPECT_EQ(piston->GetDirtyStatus(), VOROmbDocModified);
+    EXPECT_EQ(piston->IsModifiedInMemory(), 1);
+    EXPECT_EQ(assembly->GetDirtyStatus(), VOROmbDocDirtyThroughLinks);
+    ASSERT_LT(step, 100);
+  }
+  VORVaultFaults::Disarm();
+  EXPECT_TRUE(saved) << "some failures came after the session saved";
+  EXPECT_EQ(LatestRevision("piston.vorpart"), 2);
+  EXPECT_EQ(piston->GetDirtyStatus(), VOROmbDocNotModified);
+  EXPECT_NE(WorkspaceFiles(folder), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Indexes, LumEngineTest, VaultKinds(), VaultKindName);
 
 } // namespace

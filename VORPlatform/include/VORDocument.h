@@ -123,6 +123,29 @@ public:
   // save); not taken for a new document.
   const VORFileSnapshot& GetFileSnapshot() const { return _fileSnapshot; }
 
+  // What a save changes of the document itself: saved and modification state,
+  // the version its file records and what the session knows of the file. A
+  // caller that puts the file of a save back as it was gives the document
+  // back this state too, so that the session holds the edits again.
+  struct SaveState {
+    bool saved = false;
+    bool modifiedInMemory = false;
+    VOROmbDocDirtyStatus dirtyStatus = VOROmbDocNotModified;
+    VORUnicodeString minimalVersion;
+    VORFileSnapshot fileSnapshot;
+  };
+  SaveState GetSaveState() const {
+    return {_saved, _modifiedInMemory, _dirtyStatus, _minimalVersion, _fileSnapshot};
+  }
+  void RestoreSaveState(const SaveState& state) {
+    _saved = state.saved;
+    _modifiedInMemory = state.modifiedInMemory;
+    _dirtyStatus = state.dirtyStatus;
+    _minimalVersion = state.minimalVersion;
+    _fileSnapshot = state.fileSnapshot;
+    VORNoteSessionChange();
+  }
+
   // Locks: a document is locked while its lock count is above 0.
   void Lock() {
     ++_lockCount;

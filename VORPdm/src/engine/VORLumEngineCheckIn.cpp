@@ -2,6 +2,7 @@
 // with their previews, in one change of the vault.
 #include "VORLumEngineOperations.h"
 #include "VORLumEngineSupport.h"
+#include "VORLumEngineWorkspaceUndo.h"
 
 #include "VORDocumentServices.h"
 #include "VORGeometry.h"
@@ -164,6 +165,9 @@ HRESULT StoreRevisions(VORIDBItemInt_var& item, VORIProgressTaskUI* progress, bo
   const int total = static_cast<int>(targets.size());
   std::string user = User();
   std::vector<Plan> plans(targets.size());
+  // What the session saves and the previews it makes, put back if the
+  // check-in fails.
+  WorkspaceUndo undo;
   HRESULT hr = Change(*vault, [&]() -> HRESULT {
     // Everything is decided and checked before anything changes.
     for (std::size_t i = 0; i < targets.size(); ++i) {
@@ -193,6 +197,10 @@ HRESULT StoreRevisions(VORIDBItemInt_var& item, VORIProgressTaskUI* progress, bo
       if (targets[i].document) {
         VORPdjDiscSaveManager::AddDoc(targets[i].document, plans[i].save ? 1 : 0);
         toSave += plans[i].save ? 1 : 0;
+        if (plans[i].save) {
+          undo.Keep(targets[i].path);
+          undo.Keep(targets[i].document);
+        }
       }
     if (toSave > 0) {
       VORUnicodeString prefix = "Saving ";
@@ -225,7 +233,13 @@ HRESULT StoreRevisions(VORIDBItemInt_var& item, VORIProgressTaskUI* progress, bo
           for (const std::string& file : files)
             Line("preview kept", file, "up to date");
         } else {
-          if (FAILED(MakePreview(target, format))) {
+          for (const std::string& file : files)
+            undo.Keep(file);
+          undo.Keep(target.path + "." + format);
+          HRESULT made = MakePreview(target, format);
+          for (const std::string& file : PreviewFiles(target, format))
+            undo.KeepAsNew(file);
+          if (FAILED(made)) {
             const std::string why = PastTheLimits(target);
             if (why.empty() || VORLumEngineRequirePreviews())
               return Failure(Name(target) + ": its " + format + " preview cannot be made" +
@@ -358,7 +372,17 @@ HRESULT StoreRevisions(VORIDBItemInt_var& item, VORIProgressTaskUI* progress, bo
     Progress(progress, total, "");
     return S_OK;
   });
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) {
+    // Nothing was checked in: the workspace goes back to what it was.
+    std::vector<std::string> left = undo.Restore();
+    if (!left.empty()) {
+      std::string why;
+      for (const std::string& problem : left)
+        why += (why.empty() ? "" : "; ") + problem;
+      Failure(VORLumEngineLastReport().error + "; the workspace could not be put back: " + why);
+    }
+    return hr;
+  }
   // Read-only bits on what was checked in; the others are left as they are.
   std::vector<Target> touched;
   for (std::size_t i = 0; i < targets.size(); ++i)
