@@ -99,7 +99,8 @@ public:
   // Every row of every table of the vault, as text: equal texts, equal vault.
   std::string Dump() const {
     std::string dump;
-    for (const char* table : {"items", "revisions", "previews", "workspace_files", "meta"}) {
+    for (const char* table :
+         {"items", "revisions", "previews", "workspace_files", "meta", "links", "operations"}) {
       std::string rows;
       Exec(Uri(), std::string("SELECT * FROM ") + table + " ORDER BY 1, 2", &rows);
       dump += std::string(table) + ":\n" + rows;

@@ -136,7 +136,8 @@ public:
     std::string file = (Root() / "vault" / "index.sqlite").string();
     EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     std::string dump;
-    for (const char* table : {"items", "revisions", "previews", "workspace_files", "meta"}) {
+    for (const char* table :
+         {"items", "revisions", "previews", "workspace_files", "meta", "links", "operations"}) {
       std::string sql = std::string("SELECT * FROM ") + table + " ORDER BY 1, 2";
       sqlite3_stmt* stmt = nullptr;
       sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);

@@ -8,7 +8,10 @@ changes go through both: one part checked out, changed and checked in against
 the part changed and committed; the history of that part (vorpdi log against
 git log -- FILE). CPU time (user + system of the child processes) and peak
 memory are measured per command; stored bytes are the vault's store against
-git's pack after git gc, on-disc sizes counted in blocks.
+git's pack after git gc, on-disc sizes counted in blocks. Where-used of the
+part (one level, and every level up to the root) is read from the rows the
+vault keeps per pointer: its cost follows the size of the answer (the part's
+uses, about the same at every size), not the size of the vault.
 
     vault-bench.py --vorpdi PATH --gen PATH [--sizes 100000,1000000] [--reps 5]
                    [--tmp DIR] [--json FILE]
@@ -100,7 +103,8 @@ def bench_size(args, instances, results):
 
     part = "part_00007.vorpart"
     vorpdi = lambda *a: [args.vorpdi] + list(a)
-    samples = {k: [] for k in ("checkout", "checkin", "commit", "log", "gitlog")}
+    samples = {k: [] for k in ("checkout", "checkin", "commit", "log", "gitlog", "whereused",
+                               "whereused_all")}
     order = []
     for rep in range(args.reps):
         order += [("vault", rep), ("git", rep)]
@@ -114,12 +118,22 @@ def bench_size(args, instances, results):
             samples["checkin"].append(cpu)
             cpu, _ = run(vorpdi("log", "--vault", vault, "part_00007"), ws)
             samples["log"].append(cpu)
+            cpu, _ = run(vorpdi("where-used", "--vault", vault, "part_00007"), ws)
+            samples["whereused"].append(cpu)
+            cpu, _ = run(vorpdi("where-used", "--all", "--vault", vault, "part_00007"), ws)
+            samples["whereused_all"].append(cpu)
         else:
             change_part(os.path.join(repo, part), rep)
             cpu, _ = run_shell("git add -A && git commit -q -m edit", repo)
             samples["commit"].append(cpu)
             cpu, _ = run(["git", "log", "--", part], repo)
             samples["gitlog"].append(cpu)
+    # The size of the answers: the rows where-used hands over.
+    for key, extra in (("whereused_rows", []), ("whereused_all_rows", ["--all"])):
+        out = subprocess.run(vorpdi("where-used", "--format", "json", *extra, "--vault", vault,
+                                    "part_00007"), cwd=ws, env=env, check=True,
+                             stdout=subprocess.PIPE).stdout
+        r[key] = len(json.loads(out)["uses"])
     for key, values in samples.items():
         r[key + "_median"] = statistics.median(values)
         r[key + "_spread"] = [min(values), max(values)]
@@ -167,6 +181,9 @@ def main():
         print("  log of one item  %7.3f s CPU   git log -- F   %7.3f s   ratio %5.2f" %
               (r["log_median"], r["gitlog_median"],
                r["log_median"] / max(r["gitlog_median"], 1e-9)))
+        print("  where-used       %7.3f s CPU   (%d uses)   every level %7.3f s (%d uses)" %
+              (r["whereused_median"], r["whereused_rows"], r["whereused_all_median"],
+               r["whereused_all_rows"]))
         print("  stored bytes     %9d   git packed %9d   ratio %5.2f" %
               (r["vault_stored_bytes"], r["git_packed_bytes"],
                r["vault_stored_bytes"] / max(r["git_packed_bytes"], 1)))
@@ -178,7 +195,8 @@ def main():
     if len(results) > 1:
         a, b = results[0], results[-1]
         print("growth %d -> %d files:" % (a["files"], b["files"]))
-        for key in ("checkin_median", "checkout_median", "log_median"):
+        for key in ("checkin_median", "checkout_median", "log_median", "whereused_median",
+                    "whereused_all_median"):
             print("  %-16s %5.2fx" % (key.replace("_median", ""), b[key] / max(a[key], 1e-9)))
     if args.json:
         with open(args.json, "w") as f:

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -254,6 +255,7 @@ HRESULT DumpIndex(VORIVaultIndex& index, json& dump, VORVaultArchiveCount& count
   std::vector<VORVaultItem> items;
   if (FAILED(index.Items(items))) return fail();
   json itemRows = json::array(), revisionRows = json::array(), previewRows = json::array();
+  json linkRows = json::array(), operationRows = json::array();
   for (const VORVaultItem& item : items) {
     ++count.items;
     itemRows.push_back({{"id", item.id},
@@ -287,6 +289,19 @@ HRESULT DumpIndex(VORIVaultIndex& index, json& dump, VORVaultArchiveCount& count
                                {"fileName", p.fileName},
                                {"hash", p.hash}});
       }
+      std::vector<VORVaultLink> links;
+      if (FAILED(index.LinksOf(item.id, r.number, links))) return fail();
+      for (const VORVaultLink& l : links)
+        linkRows.push_back({{"item", l.parentItemId},
+                            {"revision", l.parentRevision},
+                            {"ordinal", l.ordinal},
+                            {"child", l.childItemId},
+                            {"childRevision", l.childRevision},
+                            {"childFile", l.childFile},
+                            {"kind", l.kind},
+                            {"instanceName", l.instanceName},
+                            {"quantity", l.quantity},
+                            {"position", l.position}});
     }
   }
   std::vector<VORVaultWorkspaceFile> files;
@@ -298,6 +313,20 @@ HRESULT DumpIndex(VORIVaultIndex& index, json& dump, VORVaultArchiveCount& count
   dump["revisions"] = std::move(revisionRows);
   dump["previews"] = std::move(previewRows);
   dump["workspaceFiles"] = std::move(fileRows);
+  dump["links"] = std::move(linkRows);
+  // The log, oldest first, as it was written.
+  if (FAILED(index.EachOperation(VORVaultOperationQuery(), [&](const VORVaultOperation& o) {
+        operationRows.push_back({{"time", o.time},
+                                 {"user", o.user},
+                                 {"operation", o.operation},
+                                 {"item", o.itemId},
+                                 {"revision", o.revision},
+                                 {"detail", o.detail}});
+        return S_OK;
+      })))
+    return fail();
+  std::reverse(operationRows.begin(), operationRows.end());
+  dump["operations"] = std::move(operationRows);
   return S_OK;
 }
 
@@ -373,6 +402,43 @@ HRESULT LoadIndex(VORIVaultIndex& index, const json& dump, VORVaultArchiveCount&
       f.revision = row.at("revision").get<int>();
       if (FAILED(index.SaveWorkspaceFile(f))) return fail();
     }
+    // The pointers of the revisions and the log; an archive written before
+    // they were kept has neither: the vault fills the pointers from the
+    // stored files when it is next opened.
+    if (!dump.contains("links")) {
+      if (FAILED(index.SetMeta("links", ""))) return fail();
+    } else {
+      for (const json& row : dump.at("links")) {
+        VORVaultLink l;
+        if (!itemOf(row, l.parentItemId)) return bad("a pointer of no listed item");
+        l.parentRevision = row.at("revision").get<int>();
+        l.ordinal = row.at("ordinal").get<int>();
+        long long child = row.at("child").get<long long>();
+        auto found = ids.find(child);
+        if (child != 0 && found == ids.end()) return bad("a pointer at no listed item");
+        l.childItemId = child == 0 ? 0 : found->second;
+        l.childRevision = row.at("childRevision").get<int>();
+        l.childFile = row.at("childFile").get<std::string>();
+        l.kind = row.at("kind").get<std::string>();
+        l.instanceName = row.at("instanceName").get<std::string>();
+        l.quantity = row.at("quantity").get<int>();
+        l.position = row.at("position").get<std::string>();
+        if (FAILED(index.AddLink(l))) return fail();
+      }
+    }
+    if (dump.contains("operations"))
+      for (const json& row : dump.at("operations")) {
+        VORVaultOperation o;
+        long long item = row.at("item").get<long long>();
+        auto found = ids.find(item);
+        o.itemId = item == 0 || found == ids.end() ? 0 : found->second;
+        o.time = row.at("time").get<long long>();
+        o.user = row.at("user").get<std::string>();
+        o.operation = row.at("operation").get<std::string>();
+        o.revision = row.at("revision").get<int>();
+        o.detail = row.at("detail").get<std::string>();
+        if (FAILED(index.AddOperation(o))) return fail();
+      }
   } catch (const json::exception& e) {
     return bad(e.what());
   }
