@@ -10,6 +10,7 @@
 #pragma once
 
 #include "VORExport.h"
+#include "VORUtf.h"
 
 #include "VORResult.h"
 #include "VORUnicodeString.h"
@@ -51,10 +52,8 @@ VOR_EXPORT long VORRegQueryValueExW(VORHKEY key, const char16_t* valueName, unsi
 // Closes a key opened by VORRegOpenKeyExW (roots are ignored).
 VOR_EXPORT long VORRegCloseKey(VORHKEY key);
 
-// UTF-8 and UTF-16 conversions of the system. Malformed input converts to
-// U+FFFD for each bad unit.
-VOR_EXPORT std::u16string VORToUtf16(std::string_view utf8);
-VOR_EXPORT std::string VORFromUtf16(std::u16string_view utf16);
+// The UTF-8 and UTF-16 conversions of the system (VORToUtf16, VORFromUtf16)
+// are those of VORUtf.h.
 
 // Managing the stand-in's content.
 class VOR_EXPORT VORRegistry {

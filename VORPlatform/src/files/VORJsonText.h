@@ -2,6 +2,8 @@
 // and written safely.
 #pragma once
 
+#include "VORUtf.h"
+
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -11,7 +13,7 @@
 // or "product.name: duplicate field".
 bool VORParseJsonText(const std::string& text, nlohmann::json& value, std::string& problem);
 
-bool VORIsValidUtf8(const std::string& text);
+// VORIsValidUtf8: VORUtf.h.
 
 // The field of the first string (key or value) that is not valid UTF-8
 // ("product.instances[2].name"), or empty when every string is.

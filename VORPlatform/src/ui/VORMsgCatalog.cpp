@@ -1,4 +1,5 @@
 #include "VORMsgCatalog.h"
+#include "VORUtf.h"
 
 #include "VORLoadHooks.h"
 #include "VORSystemServices.h"
@@ -42,37 +43,6 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-// Length of the UTF-8 sequence at text[pos], or 0 when it is not valid UTF-8.
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char c = byte(pos);
-  if (c < 0x80) return 1;
-  std::size_t length;
-  unsigned long codePoint;
-  if ((c & 0xE0) == 0xC0) {
-    length = 2;
-    codePoint = c & 0x1F;
-  } else if ((c & 0xF0) == 0xE0) {
-    length = 3;
-    codePoint = c & 0x0F;
-  } else if ((c & 0xF8) == 0xF0) {
-    length = 4;
-    codePoint = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (pos + length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(pos + i) & 0xC0) != 0x80) return 0;
-    codePoint = (codePoint << 6) | (byte(pos + i) & 0x3F);
-  }
-  // Overlong forms, surrogates and values past the last code point.
-  static const unsigned long kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (codePoint < kMinimum[length] || codePoint > 0x10FFFF ||
-      (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-    return 0;
-  return length;
-}
 
 class Parser {
 public:
@@ -110,7 +80,7 @@ private:
         _line = line;
         return Fail("NUL byte in the file");
       }
-      std::size_t length = Utf8SequenceLength(_text, pos);
+      std::size_t length = VORUtf8SequenceLength(_text, pos);
       if (length == 0) {
         _line = line;
         return Fail("the text is not UTF-8");
