@@ -111,6 +111,20 @@ private:
 
 namespace {
 
+// True when every string of a value, keys too, is UTF-8: the usual answer,
+// found without spelling out a field.
+template <class Json> bool AllValid(const Json& value) {
+  if (value.is_string()) return VORIsValidUtf8(value.template get_ref<const std::string&>());
+  if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end(); ++it)
+      if (!VORIsValidUtf8(it.key()) || !AllValid(it.value())) return false;
+  } else if (value.is_array()) {
+    for (const auto& element : value)
+      if (!AllValid(element)) return false;
+  }
+  return true;
+}
+
 template <class Json> std::string FindInvalid(const Json& value, const std::string& field) {
   if (value.is_string()) return VORIsValidUtf8(value.template get_ref<const std::string&>()) ? "" : field;
   if (value.is_object()) {
@@ -150,11 +164,11 @@ bool VORParseJsonText(const std::string& text, json& value, std::string& problem
 }
 
 std::string VORFindInvalidUtf8(const json& value) {
-  return FindInvalid(value, "");
+  return AllValid(value) ? "" : FindInvalid(value, "");
 }
 
 std::string VORFindInvalidUtf8(const nlohmann::ordered_json& value) {
-  return FindInvalid(value, "");
+  return AllValid(value) ? "" : FindInvalid(value, "");
 }
 
 bool VORJsonInteger(const json& value, long long low, long long high, long long& out) {

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <unordered_map>
 #include <nlohmann/json.hpp>
 
 using json = nlohmann::json;
@@ -63,6 +64,7 @@ public:
   bool Document(const VORDocument& document, const std::string& minimalVersion, ojson& root,
                 std::string& invalid) const {
     _controlPath.clear();
+    _relative.clear();
     root = DocumentJson(document, minimalVersion);
     if (!_controlPath.empty()) {
       invalid = "\"" + _controlPath + "\": holds a control character";
@@ -109,10 +111,16 @@ private:
     return root;
   }
 
-  std::string Relative(const VORUnicodeString& path) const {
-    if (_controlPath.empty() && VORHoldsControlCharacter(path.str())) _controlPath = path.str();
-    fs::path relative = fs::path(path.str()).lexically_relative(fs::path(_folder.str()));
-    return relative.empty() ? path.str() : relative.generic_string();
+  // Paths relative to the file's folder, each worked out once: the instances
+  // of one file share it.
+  const std::string& Relative(const VORUnicodeString& path) const {
+    auto [found, added] = _relative.try_emplace(path.str());
+    if (added) {
+      if (_controlPath.empty() && VORHoldsControlCharacter(path.str())) _controlPath = path.str();
+      fs::path relative = fs::path(path.str()).lexically_relative(fs::path(_folder.str()));
+      found->second = relative.empty() ? path.str() : relative.generic_string();
+    }
+    return found->second;
   }
   ojson Paths(const VORListValVORUnicodeString& paths) const {
     ojson list = ojson::array();
@@ -178,6 +186,7 @@ private:
 
   VORUnicodeString _folder;
   VORUnicodeString _stem;
+  mutable std::unordered_map<std::string, std::string> _relative;
   mutable std::string _controlPath; // the first path written that holds a control character
 };
 
