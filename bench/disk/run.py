@@ -2,7 +2,7 @@
 """Saving, opening, exporting and inserting, side by side with their baselines.
 
     run.py VORPDI VORPDI_GEN [--runs N] [--only save,bom,open,insert]
-           [--save-sizes 10000,100000] [--bom-size 1000000]
+           [--save-sizes 10000,100000] [--bom-size 1000000] [--before OTHER_VORPDI]
 
 Every figure is a ratio of two commands run one after the other in the same
 round, on the same files; the summary gives the median of the rounds and their
@@ -11,7 +11,8 @@ spread (lowest to highest).
 save    vorpdi save --all --modified <every file> of a generated workspace
         against `cp -r` of the same files into a new folder followed by one
         `sync -f` of that file system; also the save's dry run (open and
-        analysis only) against the same baseline.
+        analysis only) against the same baseline; with --before, the save
+        of another vorpdi (the previous main) against this one, same round.
 bom     peak memory of `vorpdi bom --format cyclonedx` against
         `vorpdi tree --format json` of the same product.
 open    `vorpdi tree --depth 0` of a product of 200 000 components against one
@@ -64,6 +65,12 @@ def documents(folder):
     return sorted(n for n in os.listdir(folder) if n.endswith((".vorpart", ".vorproduct")))
 
 
+def reset(source, work):
+    """The generated files again, as they were written."""
+    shutil.rmtree(work, ignore_errors=True)
+    shutil.copytree(source, work)
+
+
 def bench_save(args, tmp):
     for size in args.save_sizes:
         source = os.path.join(tmp, "save-%d" % size)
@@ -71,14 +78,13 @@ def bench_save(args, tmp):
                        stdout=subprocess.DEVNULL)
         names = documents(source)
         work = os.path.join(tmp, "save-work")
-        shutil.rmtree(work, ignore_errors=True)
-        shutil.copytree(source, work)
+        reset(source, work)
         command = [args.vorpdi, "save", "--all"]
         for name in names:
             command += ["--modified", name]
         command += names
         dry = command[:2] + ["--dry-run"] + command[2:]
-        saves, drys = [], []
+        saves, drys, befores = [], [], []
         for _ in range(args.runs):
             copy = os.path.join(tmp, "cp-copy")
             shutil.rmtree(copy, ignore_errors=True)
@@ -87,15 +93,24 @@ def bench_save(args, tmp):
             subprocess.run(["sync", "-f", copy], check=True)
             baseline = time.monotonic() - started
             shutil.rmtree(copy)
+            reset(source, work)
             save = run(command, cwd=work)
             dryRun = run(dry, cwd=work)
             saves.append(save / baseline)
             drys.append(dryRun / baseline)
-            print("  save %d files: cp -r + sync %.3f s, save %.3f s, dry run %.3f s"
-                  % (len(names), baseline, save, dryRun), flush=True)
+            line = "  save %d files: cp -r + sync %.3f s, save %.3f s, dry run %.3f s" % (
+                len(names), baseline, save, dryRun)
+            if args.before:
+                reset(source, work)
+                before = run([args.before] + command[1:], cwd=work)
+                befores.append(before / save)
+                line += ", the previous binary's save %.3f s" % before
+            print(line, flush=True)
         summary("save --all, %d files / cp -r + sync" % len(names), saves,
                 3 if size >= 100000 else None)
         summary("save --dry-run, %d files / cp -r + sync" % len(names), drys)
+        if befores:
+            summary("the previous binary's save / this save, %d files" % len(names), befores)
         shutil.rmtree(work)
 
 
@@ -160,11 +175,14 @@ def main():
     parser.add_argument("vorpdi")
     parser.add_argument("gen")
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--before", help="another vorpdi (the previous main) to save with too")
     parser.add_argument("--only", default="save,bom,open,insert")
     parser.add_argument("--save-sizes", default="10000,100000")
     parser.add_argument("--bom-size", type=int, default=1000000)
     args = parser.parse_args()
     args.vorpdi, args.gen = os.path.abspath(args.vorpdi), os.path.abspath(args.gen)
+    if args.before:
+        args.before = os.path.abspath(args.before)
     args.save_sizes = [int(s) for s in args.save_sizes.split(",")]
     tmp = tempfile.mkdtemp(prefix="vor-bench-disk-", dir=os.environ.get("VOR_BENCH_TMP"))
     try:

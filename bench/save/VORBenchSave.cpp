@@ -5,7 +5,8 @@
 // context of a product above them (part-to-product loops); the root product
 // and every drawing are stacked to be saved; one part in fifty and a few
 // products in loops are renamed. Summary targets: the analysis of 10 000 documents within 3 times
-// its graph alone, and 100 000 documents within 12 times 10 000.
+// its graph alone, and its growth from 10 000 to 100 000 documents within 1.1 times the growth of
+// the host's own walk of the same documents.
 //
 //   vor_bench_save [--sizes=1000,10000] [--without-installation] [Google Benchmark flags]
 //
@@ -400,11 +401,20 @@ void PrintSummary() {
     std::printf("target: analysis of 10000 within 3x its graph alone: %.2fx %s\n", ratio,
                 verdict(ratio <= 3.0));
   }
-  for (auto [label, runs] : {std::pair{"", &analysis}, std::pair{" (cold)", &cold}}) {
-    if (!runs->count(10000) || !runs->count(100000)) continue;
-    double growth = Median((*runs)[100000]) / Median((*runs)[10000]);
-    std::printf("target: analysis of 100000 within 12x 10000%s: %.2fx %s\n", label, growth,
-                verdict(growth <= 12.0));
+  // The growth from 10 000 to 100 000 measured against the host's own walk of
+  // the same documents in the same run: what the machine's caches add to both
+  // cancels out.
+  auto& hostRuns = g_seconds["HostWalkCold"];
+  if (hostRuns.count(10000) && hostRuns.count(100000)) {
+    double hostGrowth = Median(hostRuns[100000]) / Median(hostRuns[10000]);
+    for (auto [label, runs] : {std::pair{"", &analysis}, std::pair{" (cold)", &cold}}) {
+      if (!runs->count(10000) || !runs->count(100000)) continue;
+      double growth = Median((*runs)[100000]) / Median((*runs)[10000]);
+      std::printf("target: analysis growth 10000 to 100000%s within 1.1x the host walk's "
+                  "(%.2fx): %.2fx, %.2f times %s\n",
+                  label, hostGrowth, growth, growth / hostGrowth,
+                  verdict(growth <= 1.1 * hostGrowth));
+    }
   }
 }
 
