@@ -23,6 +23,7 @@
 #include <iostream>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -356,27 +357,51 @@ void WriteLevelsText(const std::vector<BomComponent>& components, std::ostream& 
 
 // stored: the bill of materials of a stored revision.
 void Write(const Options& options, const std::vector<BomComponent>& components,
-           const std::string& given, bool stored) {
+           const std::string& given, bool stored, std::ostream& out = std::cout) {
   switch (options.format) {
   case OutputFormat::CycloneDx:
-    WriteCycloneDx(components, std::cout);
+    WriteCycloneDx(components, out);
     break;
   case OutputFormat::Csv:
     if (options.levels)
-      WriteLevelsCsv(components, options.spreadsheetSafe, std::cout, stored);
+      WriteLevelsCsv(components, options.spreadsheetSafe, out, stored);
     else
-      WriteCsv(components, options.spreadsheetSafe, std::cout, stored);
+      WriteCsv(components, options.spreadsheetSafe, out, stored);
     break;
   case OutputFormat::Json:
-    WriteJsonBom(components, given, std::cout);
+    WriteJsonBom(components, given, out);
     break;
   default:
     if (options.levels)
-      WriteLevelsText(components, std::cout);
+      WriteLevelsText(components, out);
     else
-      WriteText(components, std::cout);
+      WriteText(components, out);
     break;
   }
+}
+
+// The components of a stored revision's bill of materials, as the writers take them.
+std::vector<BomComponent> StoredComponents(const VORPdmBaseline& baseline) {
+  std::vector<BomComponent> components;
+  std::unordered_set<std::string> refs;
+  for (const VORPdmBaselineComponent& b : baseline.components) {
+    BomComponent c;
+    c.partNumber = b.partNumber.empty() ? b.item.partNumber : b.partNumber;
+    c.file = b.file;
+    c.type = b.item.fileType;
+    c.uuid = b.item.uuid;
+    if (b.item.id) {
+      c.pdmState = b.item.state;
+      c.pdmName = b.item.partNumber;
+    }
+    c.revision = b.revision;
+    std::string named =
+        b.item.id ? b.item.partNumber + "@" + std::to_string(b.revision) : "file:" + b.file;
+    c.ref = !c.uuid.empty() && refs.insert(c.uuid).second ? c.uuid : named;
+    c.children = b.children;
+    components.push_back(std::move(c));
+  }
+  return components;
 }
 
 // The bill of materials of a stored revision, from the vault's rows.
@@ -404,25 +429,7 @@ int RunStoredBom(const Options& options) {
     session.Fail(queries.LastError());
     return kExitFailed;
   }
-  std::vector<BomComponent> components;
-  std::unordered_set<std::string> refs;
-  for (const VORPdmBaselineComponent& b : baseline.components) {
-    BomComponent c;
-    c.partNumber = b.partNumber.empty() ? b.item.partNumber : b.partNumber;
-    c.file = b.file;
-    c.type = b.item.fileType;
-    c.uuid = b.item.uuid;
-    if (b.item.id) {
-      c.pdmState = b.item.state;
-      c.pdmName = b.item.partNumber;
-    }
-    c.revision = b.revision;
-    std::string named =
-        b.item.id ? b.item.partNumber + "@" + std::to_string(b.revision) : "file:" + b.file;
-    c.ref = !c.uuid.empty() && refs.insert(c.uuid).second ? c.uuid : named;
-    c.children = b.children;
-    components.push_back(std::move(c));
-  }
+  std::vector<BomComponent> components = StoredComponents(baseline);
   if (options.flatten && !BillOfMaterials::FlattenComponents(components, error)) {
     session.Fail(error);
     return kExitFailed;
@@ -433,6 +440,28 @@ int RunStoredBom(const Options& options) {
 }
 
 } // namespace
+
+bool WriteStoredBom(const VORPdmBaseline& baseline, const std::string& format,
+                    const std::string& name, std::string& bytes, std::string& error) {
+  Options options;
+  if (format == "csv")
+    options.format = OutputFormat::Csv;
+  else if (format == "cyclonedx")
+    options.format = OutputFormat::CycloneDx;
+  else if (format == "json")
+    options.format = OutputFormat::Json;
+  else {
+    error = "no bill of materials in the format '" + format + "'";
+    return false;
+  }
+  // A download from the browser is mostly opened in a spreadsheet: cells
+  // that would start a formula are kept as text.
+  options.spreadsheetSafe = true;
+  std::ostringstream out;
+  Write(options, StoredComponents(baseline), name, true, out);
+  bytes = out.str();
+  return true;
+}
 
 int RunBom(const Options& options) {
   if (NamesStoredRevision(options)) return RunStoredBom(options);
