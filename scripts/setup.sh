@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config python3-jsonschema libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
           libcairo2-dev libfontconfig-dev libjpeg62-turbo-dev libtiff-dev libstb-dev poppler-utils libsqlite3-dev
-          libpq-dev libzstd-dev postgresql libssl-dev)
+          libpq-dev libzstd-dev postgresql libssl-dev libcpp-httplib-dev)
 if [ "${VOR_WITH_CLANG:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi
 missing=()
 for p in "${packages[@]}"; do

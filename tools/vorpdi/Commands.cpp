@@ -13,6 +13,7 @@
 #include "ReplaceRev.h"
 #include "Revise.h"
 #include "Save.h"
+#include "Serve.h"
 #include "Status.h"
 #include "TreeCommand.h"
 #include "UndoCheckout.h"
@@ -179,6 +180,13 @@ std::vector<CommandSpec> MakeTable() {
        textJson,
        {},
        "A B"},
+      {"serve",
+       "the vault in a browser, and its JSON interface",
+       RunServe,
+       {"--vault", "--listen", "--token-file", "--threads"},
+       {},
+       {"--vault DIR"},
+       ""},
   };
 }
 

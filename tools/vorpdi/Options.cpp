@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "Output.h"
+#include "Serve.h"
 #include "Vault.h"
 
 #include <algorithm>
@@ -268,6 +269,18 @@ bool ApplyOption(const std::string& arg, const std::string& value, Options& opti
     options.progress = false;
   } else if (arg == "--quiet") {
     options.quiet = true;
+  } else if (arg == "--listen") {
+    options.listen = value;
+  } else if (arg == "--token-file") {
+    options.tokenFile = value;
+  } else if (arg == "--threads") {
+    long long threads = 0;
+    if (!ApplyNumber(arg, value, 1, "threads", threads, error)) return false;
+    if (threads > 256) {
+      error = "--threads: expected a number of threads from 1 to 256, got '" + value + "'";
+      return false;
+    }
+    options.threads = static_cast<int>(threads);
   } else if (arg == "--rename") {
     std::size_t eq = value.find('=');
     if (eq == std::string::npos || eq == 0 || eq + 1 == value.size()) {
@@ -334,6 +347,9 @@ const std::vector<OptionSpec>& OptionTable() {
       {"--revision", OptionValue::Word, "latest|all", "the revisions that count"},
       {"--levels", OptionValue::None, "", "the indented bill of materials"},
       {"--quiet", OptionValue::None, "", "no line per file, only the summary"},
+      {"--listen", OptionValue::Word, "ADDR:PORT", "where the server listens"},
+      {"--token-file", OptionValue::File, "FILE", "the secret that opens the server"},
+      {"--threads", OptionValue::Word, "N", "the server's worker threads"},
   };
   return table;
 }
@@ -534,6 +550,13 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     }
     return true;
   }
+  if (options.command == "serve") {
+    if (!options.files.empty()) {
+      error = "serve: unexpected argument '" + options.files.front() + "'";
+      return false;
+    }
+    return true;
+  }
   if (options.files.empty()) {
     error = options.command + ": no " +
             (std::string(command->operands).rfind("ITEM", 0) == 0 ? "item" : "document file") +
@@ -582,6 +605,7 @@ constexpr const char kSessionStateNote[] =
 
 std::string HelpText(const std::string& command, const std::string& subcommand) {
   if (command == "vault") return VaultHelpText(subcommand);
+  if (command == "serve") return ServeHelpText();
   if (command == "tree")
     return "usage: vorpdi tree [options] FILE...\n"
            "\n"

@@ -50,6 +50,10 @@ struct Options {
   std::vector<std::string> previewExtensions{"png", "cgr"};
   bool wait = false;
   bool progress = true; // a progress bar on a terminal (--no-progress: none)
+  // serve: where to listen (ADDR:PORT), the file of the token, worker threads.
+  std::string listen = "127.0.0.1:8080";
+  std::string tokenFile;
+  int threads = 8;
   bool quiet = false;   // vault commands: only the summary, no line per file
   // vault list: filters, order and page; vault log: time and user
   int state = -1; // -1: any

@@ -1,0 +1,18 @@
+# Writes OUT: a C++ source holding each of FILES (separated by |) as bytes,
+# found by vorserve::Asset("name").
+string(REPLACE "|" ";" FILES "${FILES}")
+set(text "// Generated from the web/ folder at build time.\n#include <cstddef>\n#include <string_view>\n\nnamespace vorserve {\nnamespace {\n")
+set(lookup "")
+set(i 0)
+foreach(file ${FILES})
+  get_filename_component(name ${file} NAME)
+  file(READ ${file} hex HEX)
+  string(LENGTH "${hex}" length)
+  math(EXPR size "${length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(APPEND text "const char kAsset${i}[] = {${bytes} 0};\n")
+  string(APPEND lookup "  if (name == \"${name}\") return {kAsset${i}, ${size}};\n")
+  math(EXPR i "${i} + 1")
+endforeach()
+string(APPEND text "} // namespace\n\nstd::string_view Asset(std::string_view name) {\n${lookup}  return {};\n}\n\n} // namespace vorserve\n")
+file(WRITE ${OUT} "${text}")
