@@ -4,6 +4,9 @@
 #include "VORPdiPerfoManager.h"
 #include "VORPdiTraces.h"
 
+#include <unordered_set>
+#include <vector>
+
 namespace {
 
 constexpr int kNotModified = 0;
@@ -121,20 +124,39 @@ HRESULT VORPdiIsModifiedDocUnloadable::VORPdiIsVORProductUnloadable(VORDocument*
   return AnalyzePointedDocForUnload(document, unloadable, document, visited);
 }
 
+// Both walks go depth first, each document's list in its order, and stop at
+// the first document that must stay: the order a walk that calls itself
+// gives, kept on a stack of their own so that a chain of any depth is walked.
+// visited keeps the documents met, in order; seen finds them at once.
+
 HRESULT VORPdiIsModifiedDocUnloadable::AnalyzePointingDocForUnload(VORDocument* document,
                                                                    unsigned char& unloadable,
                                                                    VORDocument* root,
                                                                    VORListPtrVORDocument& visited) {
   if (!document) return E_FAIL;
-  VORListPtrVORDocument users = document->IsPointedBy(1);
+  struct Level {
+    VORDocument* document;
+    VORListPtrVORDocument users;
+    int next;
+  };
+  std::vector<Level> stack;
+  stack.push_back({document, document->IsPointedBy(1), 1});
   unloadable = 0;
-  if (users.Size() == 0) {
+  if (stack.back().users.Size() == 0) {
     unloadable = 1;
     return S_OK;
   }
-  for (VORDocument* user : users) {
+  std::unordered_set<const VORDocument*> seen(visited.begin(), visited.end());
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next > level.users.Size()) {
+      stack.pop_back(); // none of its users holds modifications
+      continue;
+    }
+    VORDocument* from = level.document;
+    VORDocument* user = level.users[level.next++];
     if (!user) return E_FAIL;
-    if (user == root || user == document || visited.Locate(user)) continue;
+    if (user == root || user == from || !seen.insert(user).second) continue;
     visited.Append(user);
     int status = kModified;
     if (FAILED(DirtyStatusOf(user, status))) return E_FAIL;
@@ -143,9 +165,8 @@ HRESULT VORPdiIsModifiedDocUnloadable::AnalyzePointingDocForUnload(VORDocument* 
       unloadable = 0;
       return S_OK;
     }
-    unsigned char userUnloadable = 0;
-    if (FAILED(AnalyzePointingDocForUnload(user, userUnloadable, root, visited))) return E_FAIL;
-    if (!userUnloadable) return S_OK;
+    VORListPtrVORDocument users = user->IsPointedBy(1);
+    if (users.Size() > 0) stack.push_back({user, std::move(users), 1});
   }
   unloadable = 1;
   return S_OK;
@@ -156,25 +177,38 @@ HRESULT VORPdiIsModifiedDocUnloadable::AnalyzePointedDocForUnload(VORDocument* d
                                                                   VORDocument* root,
                                                                   VORListPtrVORDocument& visited) {
   if (!document) return E_FAIL;
-  VORListPtrVORDocument pointed = document->IsPointingAt();
+  struct Level {
+    VORDocument* document;
+    VORListPtrVORDocument pointed;
+    int next;
+  };
+  std::vector<Level> stack;
+  stack.push_back({document, document->IsPointingAt(), 1});
   unloadable = 0;
-  if (pointed.Size() == 0) {
+  if (stack.back().pointed.Size() == 0) {
     unloadable = 1;
     return S_OK;
   }
-  for (VORDocument* component : pointed) {
+  std::unordered_set<const VORDocument*> seen(visited.begin(), visited.end());
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next > level.pointed.Size()) {
+      stack.pop_back(); // none of its components must stay
+      continue;
+    }
+    VORDocument* from = level.document;
+    VORDocument* component = level.pointed[level.next++];
     if (!component) return E_FAIL;
-    if (component == root || component == document || visited.Locate(component)) continue;
+    if (component == root || component == from || !seen.insert(component).second) continue;
     visited.Append(component);
     int status = kModified;
     if (FAILED(DirtyStatusOf(component, status))) return E_FAIL;
     if (status == kNotModified) continue;
     const bool isPart = HasType(component, "VORPart");
     if (status == kModifiedBySynchro || (status == kModified && !isPart)) return S_OK;
-    unsigned char componentUnloadable = 0;
     if (status == kModified) {
       // A modified part matters only when a modified document uses it.
-      unsigned char componentModified = 1;
+      unsigned char componentModified = 1, componentUnloadable = 0;
       if (FAILED(VORPdiIsVORPartUnloadable(component, componentModified, componentUnloadable)))
         return E_FAIL;
       if (!componentUnloadable) {
@@ -183,9 +217,8 @@ HRESULT VORPdiIsModifiedDocUnloadable::AnalyzePointedDocForUnload(VORDocument* d
       }
       continue;
     }
-    if (FAILED(AnalyzePointedDocForUnload(component, componentUnloadable, root, visited)))
-      return E_FAIL;
-    if (!componentUnloadable) return S_OK;
+    VORListPtrVORDocument pointed = component->IsPointingAt();
+    if (pointed.Size() > 0) stack.push_back({component, std::move(pointed), 1});
   }
   unloadable = 1;
   return S_OK;

@@ -15,6 +15,9 @@
 #include "VORSystemServices.h"
 #include "session/VORPdiHostUnload.h"
 
+#include <unordered_set>
+#include <vector>
+
 VORListPtrVORDocument* VORPdiUnloadDocuments::_listDocsInitialBunchToUnload = nullptr;
 VORListPtrVORDocument* VORPdiUnloadDocuments::_listDocsBunchExtension = nullptr;
 VORListPtrVORDocument* VORPdiUnloadDocuments::_listDocsOutsideExtendedBunch = nullptr;
@@ -51,6 +54,71 @@ const char* const kCatalog = "VORTrellanIntegration";
 
 bool IsValidForPdm(VORDocument* document) {
   return SUCCEEDED(VORPdiIsDocValidForTrellan(document));
+}
+
+// The documents met so far in a bunch's lists, for a lookup in constant time
+// where the lists themselves would be searched from their start.
+using DocumentSet = std::unordered_set<const VORDocument*>;
+
+void Insert(DocumentSet& set, const VORListPtrVORDocument& list) {
+  for (VORDocument* document : list)
+    set.insert(document);
+}
+
+// The walks below visit documents depth first, each document's list in its
+// order, appending a document before what it leads to: the order a walk that
+// calls itself gives, kept on a stack of their own so that a chain of any
+// depth is walked. seen holds what is already in list or in the bunch.
+
+// What document points at, and what those point at (not through a part).
+void AppendPointed(VORDocument* document, VORListPtrVORDocument& list, DocumentSet& seen) {
+  struct Level {
+    VORDocument* document;
+    VORListPtrVORDocument pointed;
+    int next;
+  };
+  std::vector<Level> stack;
+  stack.push_back({document, document->IsPointingAt(), 1});
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next > level.pointed.Size()) {
+      stack.pop_back();
+      continue;
+    }
+    VORDocument* from = level.document;
+    VORDocument* pointed = level.pointed[level.next++];
+    if (!pointed || !IsValidForPdm(pointed) || !seen.insert(pointed).second) continue;
+    list.Append(pointed);
+    // What a part points at is not part of the extension.
+    if (pointed != from && pointed->GetType() != "VORPart")
+      stack.push_back({pointed, pointed->IsPointingAt(), 1});
+  }
+}
+
+// What points at document, and what points at those. E_FAIL at a null
+// document among the pointing ones (what was found until then stays).
+HRESULT AppendPointing(VORDocument* document, VORListPtrVORDocument& list, DocumentSet& seen) {
+  struct Level {
+    VORDocument* document;
+    VORListPtrVORDocument users;
+    int next;
+  };
+  std::vector<Level> stack;
+  stack.push_back({document, document->IsPointedBy(1), 1});
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next > level.users.Size()) {
+      stack.pop_back();
+      continue;
+    }
+    VORDocument* to = level.document;
+    VORDocument* user = level.users[level.next++];
+    if (!user) return E_FAIL;
+    if (user == to || !IsValidForPdm(user) || !seen.insert(user).second) continue;
+    list.Append(user);
+    stack.push_back({user, user->IsPointedBy(1), 1});
+  }
+  return S_OK;
 }
 
 // Each element followed by a line feed; a single line feed for an empty list.
@@ -132,10 +200,12 @@ HRESULT VORPdiUnloadDocuments::CreateBunch(VORListPtrVORDocument& bunch) {
     _listDocsInitialBunchToUnload->Append(document);
   }
   if (locked) return S_FALSE;
+  DocumentSet seen;
+  Insert(seen, *_listDocsInitialBunchToUnload);
+  Insert(seen, *_listDocsBunchExtension);
   for (VORDocument* member : *_listDocsInitialBunchToUnload) {
     if (member->GetType() == "VORPart") continue;
-    HRESULT hr = GetListOfPointedDocs(member, *_listDocsBunchExtension);
-    if (FAILED(hr)) return hr;
+    AppendPointed(member, *_listDocsBunchExtension, seen);
   }
   return GetDocsOutsideExtendedBunch(*_listDocsOutsideExtendedBunch);
 }
@@ -148,47 +218,37 @@ HRESULT VORPdiUnloadDocuments::CreateBunchExtension(VORDocument* document,
 HRESULT VORPdiUnloadDocuments::GetListOfPointedDocs(VORDocument* document,
                                                     VORListPtrVORDocument& list) {
   if (!document) return E_FAIL;
-  for (VORDocument* pointed : document->IsPointingAt()) {
-    if (!pointed || !IsValidForPdm(pointed)) continue;
-    if (list.Locate(pointed) || _listDocsInitialBunchToUnload->Locate(pointed) ||
-        _listDocsBunchExtension->Locate(pointed))
-      continue;
-    list.Append(pointed);
-    // What a part points at is not part of the extension.
-    if (pointed != document && pointed->GetType() != "VORPart") GetListOfPointedDocs(pointed, list);
-  }
+  DocumentSet seen;
+  Insert(seen, list);
+  Insert(seen, *_listDocsInitialBunchToUnload);
+  Insert(seen, *_listDocsBunchExtension);
+  AppendPointed(document, list, seen);
   return S_OK;
 }
 
 HRESULT VORPdiUnloadDocuments::GetListOfPointingDocs(VORDocument* document,
                                                      VORListPtrVORDocument& list) {
   if (!document) return E_FAIL;
-  for (VORDocument* user : document->IsPointedBy(1)) {
-    if (!user) return E_FAIL;
-    if (user == document || !IsValidForPdm(user)) continue;
-    if (list.Locate(user) || _listDocsInitialBunchToUnload->Locate(user) ||
-        _listDocsBunchExtension->Locate(user))
-      continue;
-    list.Append(user);
-    HRESULT hr = GetListOfPointingDocs(user, list);
-    if (FAILED(hr)) return hr;
-  }
-  return S_OK;
+  DocumentSet seen;
+  Insert(seen, list);
+  Insert(seen, *_listDocsInitialBunchToUnload);
+  Insert(seen, *_listDocsBunchExtension);
+  return AppendPointing(document, list, seen);
 }
 
 HRESULT VORPdiUnloadDocuments::GetDocsOutsideExtendedBunch(VORListPtrVORDocument& list) {
   list.RemoveAll();
   VORListPtrVORDocument working;
+  DocumentSet seen;
+  Insert(seen, *_listDocsInitialBunchToUnload);
+  Insert(seen, *_listDocsBunchExtension);
   for (VORDocument* member : *_listDocsInitialBunchToUnload) {
     if (!member) continue;
     for (VORDocument* user : member->IsPointedBy(1)) {
       if (!user) break;
-      if (user == member || !IsValidForPdm(user)) continue;
-      if (working.Locate(user) || _listDocsInitialBunchToUnload->Locate(user) ||
-          _listDocsBunchExtension->Locate(user))
-        continue;
+      if (user == member || !IsValidForPdm(user) || !seen.insert(user).second) continue;
       working.Append(user);
-      GetListOfPointingDocs(user, working);
+      AppendPointing(user, working, seen);
     }
   }
   for (VORDocument* document : working)

@@ -130,6 +130,23 @@ const BunchCase kBunchCases[] = {
      {"top.vorproduct"},
      1,
      {{"top.vorproduct", 32}, {"sub.vorproduct", 32}, {"p.vorpart", 8}}},
+    // Each document before what it places, what a document places in its
+    // order, a document met twice recorded once: a.vorproduct's branch whole
+    // before b.vorproduct's.
+    {"TheExtensionIsWalkedDepthFirstInTheOrderOfPlacing",
+     {{"e.vorpart", {}, 3},
+      {"d.vorpart", {}, 3},
+      {"c.vorproduct", {"e.vorpart"}, 3},
+      {"b.vorproduct", {"c.vorproduct", "d.vorpart"}, 3},
+      {"a.vorproduct", {"c.vorproduct"}, 3},
+      {"top.vorproduct", {"a.vorproduct", "b.vorproduct"}, 0}},
+     {"top.vorproduct"},
+     1,
+     {{"a.vorproduct", 8},
+      {"c.vorproduct", 8},
+      {"e.vorpart", 8},
+      {"b.vorproduct", 8},
+      {"d.vorpart", 8}}},
 };
 
 std::string BunchCaseName(const ::testing::TestParamInfo<BunchCase>& info) {
@@ -139,6 +156,37 @@ std::string BunchCaseName(const ::testing::TestParamInfo<BunchCase>& info) {
 INSTANTIATE_TEST_SUITE_P(Bunches, BunchTest, ::testing::ValuesIn(kBunchCases), BunchCaseName);
 
 class BunchEdgeTest : public BunchSessionTest {};
+
+// A chain of products, each placing the next, deeper than any stack of calls
+// would hold: the bunch's extension (what it places) and the documents
+// outside it (what places it) are found through the whole chain.
+TEST_F(BunchEdgeTest, AChainOfAnyDepthIsWalkedBothWays) {
+  constexpr int kDepth = 50000;
+  std::vector<Spec> chain;
+  for (int i = 0; i < kDepth; ++i) {
+    std::string next =
+        i + 1 < kDepth ? "c" + std::to_string(i + 1) + ".vorproduct" : "leaf.vorpart";
+    chain.push_back({("c" + std::to_string(i) + ".vorproduct").c_str(), {next}});
+  }
+  chain.push_back({"leaf.vorpart", {}, 3});
+  Build(chain);
+  unsigned char unloadable = 7;
+  VORRawCollint statuses;
+  VORListPtrVORDocument documents;
+  VORListPtrVORDocument top = List({"c0.vorproduct"});
+  ASSERT_EQ(VORPdiUnloadDocuments::IsBunchUnloadable(top, unloadable, statuses, documents), S_OK);
+  EXPECT_EQ(unloadable, 1);
+  EXPECT_EQ(Named(statuses, documents),
+            (std::vector<std::pair<std::string, int>>{{"leaf.vorpart", 8}}));
+
+  // The modified part alone: the modified top, far above it, holds it.
+  Loaded("c0.vorproduct")->SetDirtyStatus(VOROmbDocModified);
+  VORListPtrVORDocument leaf = List({"leaf.vorpart"});
+  ASSERT_EQ(VORPdiUnloadDocuments::IsBunchUnloadable(leaf, unloadable, statuses, documents), S_OK);
+  EXPECT_EQ(unloadable, 0);
+  EXPECT_EQ(Named(statuses, documents),
+            (std::vector<std::pair<std::string, int>>{{"leaf.vorpart", 10}, {"c0.vorproduct", 8}}));
+}
 
 TEST_F(BunchEdgeTest, AnEmptyBunchLeavesEveryOutputAlone) {
   VORListPtrVORDocument bunch;
