@@ -84,22 +84,41 @@ def bench_size(args, instances, results):
     shutil.rmtree(base, ignore_errors=True)
     os.makedirs(base)
     ws, repo, vault = (os.path.join(base, x) for x in ("ws", "repo", "vault"))
-    subprocess.run([args.gen, "--out", ws, "--instances", str(instances)], check=True,
+    pristine = os.path.join(base, "pristine")
+    subprocess.run([args.gen, "--out", pristine, "--instances", str(instances)], check=True,
                    stdout=subprocess.DEVNULL)
-    shutil.copytree(ws, repo)
-    files = sum(len(f) for _, _, f in os.walk(ws))
+    files = sum(len(f) for _, _, f in os.walk(pristine))
     env = dict(os.environ, VOR_USER="bench", GIT_AUTHOR_NAME="bench",
                GIT_AUTHOR_EMAIL="bench@localhost", GIT_COMMITTER_NAME="bench",
                GIT_COMMITTER_EMAIL="bench@localhost")
     os.environ.update(env)
-    run(["git", "init", "-q"], repo)
-    # One gc, at the end, measured: none started by git on its own meanwhile.
-    run(["git", "config", "gc.auto", "0"], repo)
     r = {"instances": instances, "files": files}
 
-    # The first check-in of the whole workspace against git add + commit.
-    r["first_checkin_cpu"], _ = run([args.vorpdi, "checkin", "--vault", vault, "root.vorproduct"], ws)
-    r["first_commit_cpu"], _ = run_shell("git add -A && git commit -q -m first", repo)
+    # The first check-in of the whole workspace against git add + commit, each
+    # on a fresh copy, in random order; the last copies are kept for the rest.
+    firsts = [("vault", k) for k in range(args.first_reps)] + \
+             [("git", k) for k in range(args.first_reps)]
+    random.shuffle(firsts)
+    first = {"vault": [], "git": []}
+    for side, _ in firsts:
+        target = ws if side == "vault" else repo
+        shutil.rmtree(target, ignore_errors=True)
+        subprocess.run(["chmod", "-R", "u+w", base], check=False)
+        shutil.copytree(pristine, target)
+        if side == "vault":
+            shutil.rmtree(vault, ignore_errors=True)
+            cpu, _ = run([args.vorpdi, "checkin", "--vault", vault, "root.vorproduct"], ws)
+        else:
+            shutil.rmtree(os.path.join(repo, ".git"), ignore_errors=True)
+            run(["git", "init", "-q"], repo)
+            # One gc, at the end, measured: none started by git on its own.
+            run(["git", "config", "gc.auto", "0"], repo)
+            cpu, _ = run_shell("git add -A && git commit -q -m first", repo)
+        first[side].append(cpu)
+    r["first_checkin_cpu"] = statistics.median(first["vault"])
+    r["first_commit_cpu"] = statistics.median(first["git"])
+    r["first_checkin_spread"] = [min(first["vault"]), max(first["vault"])]
+    r["first_commit_spread"] = [min(first["git"]), max(first["git"])]
 
     part = "part_00007.vorpart"
     vorpdi = lambda *a: [args.vorpdi] + list(a)
@@ -161,6 +180,7 @@ def main():
     p.add_argument("--gen", required=True)
     p.add_argument("--sizes", default="100000,1000000")
     p.add_argument("--reps", type=int, default=5)
+    p.add_argument("--first-reps", type=int, default=3, help="repetitions of the first check-in")
     p.add_argument("--tmp", default="/tmp/vor-bench-vault")
     p.add_argument("--json")
     p.add_argument("--keep", action="store_true")
@@ -171,12 +191,16 @@ def main():
     for size in [int(s) for s in args.sizes.split(",")]:
         r = bench_size(args, size, results)
         print("%d instances, %d files:" % (r["instances"], r["files"]))
-        print("  first check-in   %7.3f s CPU   git add+commit %7.3f s   ratio %5.2f" %
+        print("  first check-in   %7.3f s CPU   git add+commit %7.3f s   ratio %5.2f"
+              "   (vault %.3f-%.3f, git %.3f-%.3f)" %
               (r["first_checkin_cpu"], r["first_commit_cpu"],
-               r["first_checkin_cpu"] / max(r["first_commit_cpu"], 1e-9)))
-        print("  one part in      %7.3f s CPU   git commit     %7.3f s   ratio %5.2f" %
+               r["first_checkin_cpu"] / max(r["first_commit_cpu"], 1e-9),
+               *r["first_checkin_spread"], *r["first_commit_spread"]))
+        print("  one part in      %7.3f s CPU   git commit     %7.3f s   ratio %5.2f"
+              "   (vault %.3f-%.3f, git %.3f-%.3f)" %
               (r["checkin_median"], r["commit_median"],
-               r["checkin_median"] / max(r["commit_median"], 1e-9)))
+               r["checkin_median"] / max(r["commit_median"], 1e-9),
+               *r["checkin_spread"], *r["commit_spread"]))
         print("  check-out part   %7.3f s CPU" % r["checkout_median"])
         print("  log of one item  %7.3f s CPU   git log -- F   %7.3f s   ratio %5.2f" %
               (r["log_median"], r["gitlog_median"],

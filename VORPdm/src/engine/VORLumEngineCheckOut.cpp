@@ -61,9 +61,14 @@ HRESULT CheckOutItems(VORIDBItemInt_var& item, bool propagate) {
   StartReport("check-out");
   VORVault* vault = TheVault();
   if (!vault) return E_FAIL;
-  std::vector<Target> targets = Stack(item);
+  // The item alone is not walked down to what it points at.
+  std::vector<Target> targets;
+  if (propagate) {
+    targets = Stack(item);
+  } else if (std::string path = RealPathOf(item); !path.empty() && VORFileExists(path)) {
+    targets.push_back(TargetOf(path));
+  }
   if (targets.empty()) return Failure("the item has no file to check out");
-  if (!propagate) targets.resize(1);
   std::string user = User();
   std::vector<bool> taken(targets.size(), false);
   HRESULT hr = Change(*vault, [&]() -> HRESULT {
