@@ -210,6 +210,45 @@ TEST_F(VaultCopyTest, SchemasTheToolDoesNotReadAreRefused) {
   EXPECT_EQ(version, "7|\n");
 }
 
+// A content of several chunks, some packed and some not, comes back whole;
+// a chunk changed, lost or of a packing nobody knows is found on reading.
+TEST_F(VaultCopyTest, ServerStoredFilesComeBackWholeAndDamageIsFound) {
+  std::unique_ptr<VORVault> server = OpenAt(_server.Uri());
+  ASSERT_TRUE(server);
+  std::string bytes(5 * 1024 * 1024 / 2, 'a'); // 2.5 MiB: two full chunks and a half
+  std::uint32_t noise = 12345;
+  for (std::size_t i = 0; i < 1024 * 1024; ++i) { // the first chunk does not pack
+    noise = noise * 1103515245u + 12345u;
+    bytes[i] = static_cast<char>(noise >> 24);
+  }
+  std::string hash, error, back;
+  ASSERT_EQ(server->Store().Put(bytes, hash, &error), S_OK) << error;
+  EXPECT_EQ(server->Store().Put(bytes, hash, &error), S_FALSE) << error;
+  ASSERT_EQ(server->Store().Get(hash, back, &error), S_OK) << error;
+  EXPECT_TRUE(back == bytes);
+  std::string rows;
+  VORPgTest::Exec(_server.Uri(), "SELECT number, codec FROM stored_chunks ORDER BY number", &rows);
+  EXPECT_EQ(rows, "0|0|\n1|1|\n2|1|\n");
+  const struct {
+    const char* name;
+    const char* sql;
+  } damages[] = {
+      {"a byte changed", "UPDATE stored_chunks SET data = set_byte(data, 7, 0) WHERE number = 0"},
+      {"a packing nobody knows", "UPDATE stored_chunks SET codec = 9 WHERE number = 1"},
+      {"a chunk lost", "DELETE FROM stored_chunks WHERE number = 2"},
+  };
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    ASSERT_TRUE(VORPgTest::Exec(_server.Uri(), "DELETE FROM stored_files"));
+    ASSERT_EQ(server->Store().Put(bytes, hash, &error), S_OK) << error;
+    ASSERT_TRUE(VORPgTest::Exec(_server.Uri(), damage.sql, &error)) << error;
+    back.clear();
+    EXPECT_EQ(server->Store().Get(hash, back, &error), E_FAIL);
+    EXPECT_NE(error.find("is damaged"), std::string::npos) << error;
+    EXPECT_TRUE(back.empty());
+  }
+}
+
 // A server vault of an older schema: refused until vorpdi vault upgrade
 // brings its tables up to date, in one change; then the rows the new tables
 // hold for the revisions stored before are made when it is opened.

@@ -133,7 +133,24 @@ def bench_clients(args, admin, env):
         for part, user in zip(parts, users):
             run([args.vorpdi, "checkout", "--vault", server, part], ws, dict(env, VOR_USER=user))
 
-    one, many = [], []
+    # What the machine gives eight processes at once now: eight runs of a
+    # command of the same kind that changes nothing (a tree of the part,
+    # with its states from the vault), against the same runs one by one.
+    def tree(part, user):
+        return subprocess.Popen([args.vorpdi, "tree", "--vault", server, part], cwd=ws,
+                                env=dict(env, VOR_USER=user), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+
+    one, many, ceiling = [], [], []
+    for _ in range(args.rounds):
+        start = time.monotonic()
+        for part, user in zip(parts, users):
+            tree(part, user).wait()
+        alone = time.monotonic() - start
+        start = time.monotonic()
+        for proc in [tree(part, user) for part, user in zip(parts, users)]:
+            proc.wait()
+        ceiling.append(alone / (time.monotonic() - start))
     n = 0
     for _ in range(args.rounds):
         # One client: the same number of check-ins, one after the other.
@@ -162,7 +179,8 @@ def bench_clients(args, admin, env):
     return {"clients": args.clients, "one_per_s": statistics.median(one),
             "many_per_s": statistics.median(many), "one_spread": [min(one), max(one)],
             "many_spread": [min(many), max(many)],
-            "ratio": statistics.median(many) / statistics.median(one)}
+            "ratio": statistics.median(many) / statistics.median(one),
+            "machine_ratio": statistics.median(ceiling)}
 
 
 def main():
@@ -188,7 +206,7 @@ def main():
     env = dict(os.environ, VOR_USER="bench", PGPASSFILE=passfile)
     results = {"sizes": []}
     try:
-        for size in [int(s) for s in args.sizes.split(",")]:
+        for size in [int(s) for s in args.sizes.split(",") if s]:
             r = bench_size(args, admin, env, size)
             results["sizes"].append(r)
             print("%d instances, %d files: check-out + check-in of one part" %
@@ -213,6 +231,8 @@ def main():
             results["clients"] = c
             print("%d clients at once: %0.2f check-ins/s, one client %0.2f/s: %0.2fx "
                   "(target >= 4)" % (c["clients"], c["many_per_s"], c["one_per_s"], c["ratio"]))
+            print("  the machine's own ratio for %d runs at once that change nothing: %0.2fx" %
+                  (c["clients"], c["machine_ratio"]))
     finally:
         subprocess.run(["bash", START, "--stop", pgdir])
     if args.json:

@@ -37,10 +37,6 @@ int Result::Small(int row, int column) const {
   return value < INT_MIN || value > INT_MAX ? INT_MIN : static_cast<int>(value);
 }
 
-std::string Result::Bytes(int row, int column) const {
-  return Text(row, column);
-}
-
 std::string Result::SqlState() const {
   const char* state = _result ? PQresultErrorField(_result, PG_DIAG_SQLSTATE) : nullptr;
   return state ? state : "";

@@ -56,9 +56,9 @@ public:
   // A state, revision or sheet number: one past int reads as INT_MIN, which
   // names no state and no revision.
   int Small(int row, int column) const;
-  // A bytea column of a statement whose results are binary.
-  std::string Bytes(int row, int column) const;
   std::string SqlState() const;
+  // The result itself, for reading a value in place.
+  const PGresult* Raw() const { return _result; }
   std::string Message() const;
   long long Affected() const;
   // The command's tag ("COMMIT", "ROLLBACK", ...).

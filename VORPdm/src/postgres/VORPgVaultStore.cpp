@@ -87,34 +87,36 @@ public:
     const std::string name = _db->Name() + ": stored file " + hash;
     if (head.Rows() == 0) return fail(name + " is missing");
     const long long size = head.Int(0, 0), chunks = head.Int(0, 1);
-    // Binary results: the numbers are sent as text so that they read as such.
-    Result rows = _db->Exec("SELECT number::text, codec::text, size::text, data FROM "
-                            "stored_chunks WHERE hash = $1 ORDER BY number",
-                            {hash}, true);
-    if (!rows.Ok()) return fail(_db->Explain(rows));
-    if (rows.Rows() != chunks) return fail(name + " is damaged (chunks are missing)");
+    // A chunk at a time, so that only the content and one chunk are held;
+    // binary results, the numbers sent as text so that they read as such.
     std::string read;
     read.reserve(static_cast<std::size_t>(size > 0 ? size : 0));
-    for (int r = 0; r < rows.Rows(); ++r) {
-      const long long number = std::stoll(rows.Text(r, 0));
-      const int codec = std::stoi(rows.Text(r, 1));
-      const long long length = std::stoll(rows.Text(r, 2));
-      std::string data = rows.Bytes(r, 3);
-      if (number != r || length < 0 || length > static_cast<long long>(kChunk))
-        return fail(name + " is damaged (chunk " + std::to_string(r) + ")");
+    for (long long n = 0; n < chunks; ++n) {
+      const std::string which = name + " is damaged (chunk " + std::to_string(n);
+      Result row = _db->Exec("SELECT codec::text, size::text, data FROM stored_chunks "
+                             "WHERE hash = $1 AND number = $2",
+                             {hash, n}, true);
+      if (!row.Ok()) return fail(_db->Explain(row));
+      if (row.Rows() != 1) return fail(which + " is missing)");
+      const int codec = std::stoi(row.Text(0, 0));
+      const long long length = std::stoll(row.Text(0, 1));
+      if (length < 0 || length > static_cast<long long>(kChunk) ||
+          static_cast<long long>(read.size()) + length > size)
+        return fail(which + ")");
+      const char* data = PQgetvalue(row.Raw(), 0, 2);
+      const std::size_t stored = static_cast<std::size_t>(PQgetlength(row.Raw(), 0, 2));
       if (codec == kCodecRaw) {
-        if (static_cast<long long>(data.size()) != length)
-          return fail(name + " is damaged (chunk " + std::to_string(r) + ")");
-        read += data;
+        if (static_cast<long long>(stored) != length) return fail(which + ")");
+        read.append(data, stored);
       } else if (codec == kCodecZstd) {
         std::size_t at = read.size();
         read.resize(at + static_cast<std::size_t>(length));
         std::size_t got = ZSTD_decompress(read.data() + at, static_cast<std::size_t>(length),
-                                          data.data(), data.size());
+                                          data, stored);
         if (ZSTD_isError(got) || got != static_cast<std::size_t>(length))
-          return fail(name + " is damaged (chunk " + std::to_string(r) + " cannot be unpacked)");
+          return fail(which + " cannot be unpacked)");
       } else {
-        return fail(name + " is damaged (chunk " + std::to_string(r) + ": unknown packing)");
+        return fail(which + ": unknown packing)");
       }
     }
     if (static_cast<long long>(read.size()) != size || VORSha256Hex(read) != hash)
