@@ -91,7 +91,10 @@ mkdir -p ../twins && cp -r . ../twins/
   exit $((failures > 0))
 ) || failures=$((failures + 1))
 # A locked document cannot be unloaded: the undo check-out changes nothing.
-step 0 "checkout: 1 checked out" -- checkout --vault ../vault2 bolt.vorpart
+# --quiet: the summary line alone, no line per file.
+out=$("$vorpdi" checkout --quiet --vault ../vault2 bolt.vorpart 2>&1)
+[ "$out" = "checkout: 1 checked out" ] ||
+  { echo "FAILED: checkout --quiet printed:"; echo "$out" | sed 's/^/    /'; failures=$((failures + 1)); }
 echo " " >> bolt.vorpart
 step 1 "cannot be unloaded, nothing was changed: bolt.vorpart \(not unloadable, locked\)" -- undo-checkout --vault ../vault2 --locked bolt.vorpart bolt.vorpart
 tail -c 2 bolt.vorpart | grep -q " " || { echo "FAILED: bolt.vorpart was changed"; failures=$((failures + 1)); }
