@@ -186,7 +186,7 @@ bool ToolSession::ImportedInto(const std::string& vaultFile, const std::string& 
   if (FAILED(VORGetRealPath(vaultFile, real))) return false;
   std::unique_ptr<VORVault> vault;
   std::string error, done;
-  return SUCCEEDED(VORVault::Open(folder, vault, error, nullptr, 30000, false)) &&
+  return SUCCEEDED(VORVault::OpenForReading(folder, vault, error)) &&
          vault->Index().GetMeta("imported " + real.str(), done) == S_OK;
 }
 
