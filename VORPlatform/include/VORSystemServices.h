@@ -215,6 +215,7 @@ public:
   VORWriteGroup(const VORWriteGroup&) = delete;
   VORWriteGroup& operator=(const VORWriteGroup&) = delete;
 
+  // A write of the group that was not put in place, and why.
   struct Failure {
     VORUnicodeString path;
     std::string error; // "<path>: <problem>", as VORWriteFileAtomic gives it
