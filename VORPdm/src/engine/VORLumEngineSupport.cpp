@@ -32,6 +32,15 @@ std::vector<std::string>& NewlyStored() {
 }
 
 void Describe(Target& target) {
+  // A loaded document answers itself, as Stack reads its links from it: its
+  // file is not read and parsed once more.
+  if (target.document && !target.document->GetType().IsEmpty()) {
+    target.type = target.document->GetType().str();
+    VORUuid id;
+    if (SUCCEEDED(target.document->GetUuid(id)) && !id.IsNil())
+      target.uuid = id.UUID_to_chaine().str();
+    return;
+  }
   VORxPDMInternalDescriptor* descriptor = nullptr;
   if (SUCCEEDED(VORxPDMInternalDescriptor::CreateFileDescriptor(target.path, descriptor)) &&
       descriptor) {
