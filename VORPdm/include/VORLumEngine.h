@@ -32,6 +32,10 @@ struct VORLumEngineReport {
   std::string operation; // "check-in", ...
   std::vector<VORLumEngineLine> lines;
   std::string error; // why the operation failed, empty on success
+  // The operation failed once its change of the vault had begun: the index
+  // was rolled back, so its lines say what it did before it was undone, not
+  // what the vault holds.
+  bool rolledBack = false;
 };
 
 // Registers the engine (after VORPdiServicesLoad) and removes it.

@@ -69,9 +69,13 @@ int RunLog(const Options& options) {
       std::string shown;
       for (const VORVaultPreview& p : previews)
         shown += (shown.empty() ? "" : ", ") + p.fileName;
-      std::cout << "  revision " << r.number << "  " << UtcTime(r.createdAt) << " UTC  "
-                << EscapeControl(r.author) << "  " << EscapeControl(r.fileName) << "  " << r.size
-                << " bytes  " << EscapeControl(r.hash.substr(0, 12))
+      // A forged number past the range reads as none.
+      std::cout << "  revision "
+                << (r.number < 1 ? std::string("(a number past the range)")
+                                 : std::to_string(r.number))
+                << "  " << UtcTime(r.createdAt) << " UTC  " << EscapeControl(r.author) << "  "
+                << EscapeControl(r.fileName) << "  " << r.size << " bytes  "
+                << EscapeControl(r.hash.substr(0, 12))
                 << (shown.empty() ? "" : "  previews: " + EscapeControl(shown))
                 << (r.comment.empty() ? "" : "  (" + EscapeControl(r.comment) + ")") << "\n";
       return S_OK;

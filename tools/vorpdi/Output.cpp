@@ -100,7 +100,10 @@ void JsonObjectStream::End() {
 std::string UtcTime(long long seconds) {
   std::time_t t = static_cast<std::time_t>(seconds);
   std::tm utc{};
-  gmtime_r(&t, &utc);
+  // A time past the calendar the system can spell (a forged row) is said so,
+  // never printed as a date that does not exist.
+  if (static_cast<long long>(t) != seconds || !gmtime_r(&t, &utc) || utc.tm_year > 9999 - 1900)
+    return "(a time past the calendar: " + std::to_string(seconds) + " s)";
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
   return text;

@@ -54,6 +54,9 @@ int RunPdmOperation(ToolSession& session, const Options& options, const PdmCall&
     operation["path"] = path;
     operation["operation"] = report.operation;
     operation["ok"] = SUCCEEDED(hr);
+    // Lines of an operation whose change was undone say what it did before.
+    const bool undone = FAILED(hr) && report.rolledBack;
+    if (undone) operation["rolledBack"] = true;
     operation["lines"] = nlohmann::ordered_json::array();
     for (const VORLumEngineLine& line : report.lines) {
       ++counts[line.action];
@@ -71,13 +74,27 @@ int RunPdmOperation(ToolSession& session, const Options& options, const PdmCall&
         std::cout << "  " << line.action
                   << std::string(line.action.size() < 13 ? 13 - line.action.size() : 1, ' ')
                   << EscapeControl(ShownPath(line.path))
-                  << (line.detail.empty() ? "" : "  " + EscapeControl(line.detail)) << "\n";
+                  << (line.detail.empty() ? "" : "  " + EscapeControl(line.detail))
+                  << (undone ? "  (rolled back)" : "") << "\n";
     }
     if (FAILED(hr)) {
       std::string why = report.error.empty() ? "the engine failed" : report.error;
       operation["error"] = why;
       out["operations"].push_back(std::move(operation));
-      if (!json) session.Fail(why);
+      if (!json) {
+        session.Fail(why);
+        // File by file, what the vault holds now.
+        if (paths.size() > 1 && !options.quiet) {
+          std::size_t done = out["operations"].size() - 1;
+          for (std::size_t i = 0; i < paths.size(); ++i)
+            std::cout << EscapeControl(ShownPath(paths[i])) << ": " << report.operation
+                      << (i < done ? " done"
+                          : i == done
+                              ? (undone ? " failed, rolled back: nothing of it is kept" : " failed")
+                              : " not attempted")
+                      << "\n";
+        }
+      }
       ok = false;
       break;
     }

@@ -265,6 +265,12 @@ HRESULT Lookup(VORVault& vault, Target& target) {
   }
   if (FAILED(vault.Index().Revisions(target.item.id, target.revisions)))
     return Failure(vault.Index().LastError());
+  // A number past the range of a revision (a forged or damaged row) names no
+  // revision: nothing is done on it, as on a state that names none.
+  for (const VORVaultRevision& revision : target.revisions)
+    if (revision.number < 1)
+      return Failure(Name(target) + ": the vault index holds a revision of it whose number is " +
+                     "past the range of a revision (a forged or damaged row); refused");
   return S_OK;
 }
 
@@ -317,6 +323,7 @@ HRESULT Change(VORVault& vault, const std::function<HRESULT()>& body) {
   if (FAILED(hr)) {
     // The change held the index: nothing else can name what it stored.
     vault.Index().Rollback();
+    TheReport().rolledBack = true;
     for (const std::string& hash : NewlyStored())
       vault.Store().Remove(hash);
   }

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <functional>
@@ -394,7 +395,7 @@ public:
     int rc = sqlite3_exec(_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
       return Fail(_file + ": the vault is busy (another run is changing it); try again");
-    if (rc != SQLITE_OK) return Fail(_file + ": " + sqlite3_errmsg(_db));
+    if (rc != SQLITE_OK) return SqlFail();
     _inTransaction = true;
     return S_OK;
   }
@@ -405,9 +406,9 @@ public:
       return Fail(_file + ": the index could not be written (commit failed: injected fault)");
     }
     if (sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-      std::string why = sqlite3_errmsg(_db);
+      std::string why = Problem();
       Rollback();
-      return Fail(_file + ": " + why);
+      return Fail(why);
     }
     _inTransaction = false;
     return S_OK;
@@ -696,13 +697,25 @@ private:
                   "); it was left as it is");
     return _error.empty() ? SqlFail() : E_FAIL;
   }
-  HRESULT SqlFail() { return Fail(_file + ": " + sqlite3_errmsg(_db)); }
+  // What the last call of SQLite said, naming the index; a device that is full
+  // (SQLite's "database or disk is full", or an I/O error of a write that
+  // found no room) is said plainly, with the vault folder.
+  std::string Problem(const char* message = nullptr) const {
+    int code = sqlite3_errcode(_db);
+    if (code == SQLITE_FULL || (code == SQLITE_IOERR && sqlite3_system_errno(_db) == ENOSPC)) {
+      std::size_t slash = _file.find_last_of('/');
+      return "no space left on the device (" +
+             (slash == std::string::npos ? _file : _file.substr(0, slash)) + ")";
+    }
+    return _file + ": " + (message ? message : sqlite3_errmsg(_db));
+  }
+  HRESULT SqlFail() { return Fail(Problem()); }
   HRESULT Exec(const char* sql) {
     char* message = nullptr;
     if (sqlite3_exec(_db, sql, nullptr, nullptr, &message) == SQLITE_OK) return S_OK;
-    std::string why = message ? message : sqlite3_errmsg(_db);
+    std::string why = Problem(message);
     sqlite3_free(message);
-    return Fail(_file + ": " + why);
+    return Fail(why);
   }
   HRESULT Checkpoint(const char* step) {
     if (!_inTransaction) return Fail(std::string("cannot ") + step + " outside a change");

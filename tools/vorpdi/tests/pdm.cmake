@@ -10,3 +10,9 @@ add_test(NAME vorpdi.pdm_walkthrough
 add_test(NAME vorpdi.workspace_safety
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/workspace-safety.sh $<TARGET_FILE:vorpdi>
                  ${example} ${CMAKE_CURRENT_BINARY_DIR}/workspace-safety)
+
+# Check-ins that fail midway: rolled-back lines marked, each file's outcome
+# said, a full device named (when a small file system can be mounted).
+add_test(NAME vorpdi.vault_failures
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/vault-failures.sh $<TARGET_FILE:vorpdi>
+                 ${example} ${CMAKE_CURRENT_BINARY_DIR}/vault-failures)
