@@ -16,7 +16,8 @@ save    vorpdi save --all --modified <every file> of a generated workspace
 bom     peak memory of `vorpdi bom --format cyclonedx` against
         `vorpdi tree --format json` of the same product.
 open    `vorpdi tree --depth 0` of a product of 200 000 components against one
-        of 20 000 (linear: 10).
+        of 20 000, and `vorpdi replace --dry-run` of a plan of 160 000 entries
+        against one of 16 000 (linear: 10).
 insert  `vorpdi insert` of 4 000 parts against 400 parts (linear: 10).
 """
 import argparse
@@ -149,6 +150,26 @@ def bench_open(args, tmp):
         ratios.append(large / small)
         print("  open: 20 000 components %.3f s, 200 000 %.3f s" % (small, large), flush=True)
     summary("open 200 000 components / 20 000", ratios, 11)
+
+    # A replace plan read and checked, for a product that holds none of its files.
+    plans = {}
+    for count in (16000, 160000):
+        path = os.path.join(tmp, "plan-%d.json" % count)
+        files = [{"path": "f%06d.txt" % i, "uuid": "", "move": 0, "access": 0}
+                 for i in range(count)]
+        with open(path, "w") as f:
+            json.dump({"format": 1, "files": files}, f, indent=2)
+        plans[count] = path
+    top = os.path.join(tmp, "plan-top.vorproduct")
+    with open(top, "w") as f:
+        json.dump({"format": 1, "type": "VORProduct"}, f)
+    ratios = []
+    for _ in range(args.runs):
+        small = run([args.vorpdi, "replace", plans[16000], "--dry-run", top])
+        large = run([args.vorpdi, "replace", plans[160000], "--dry-run", top])
+        ratios.append(large / small)
+        print("  plan: 16 000 entries %.3f s, 160 000 %.3f s" % (small, large), flush=True)
+    summary("replace plan of 160 000 entries / 16 000", ratios, 11)
 
 
 def bench_insert(args, tmp):

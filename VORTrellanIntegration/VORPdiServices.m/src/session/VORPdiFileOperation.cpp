@@ -126,15 +126,44 @@ fs::path Resolve(const fs::path& folder, const std::string& text, const std::str
 // Plans are flat: an object of entries, each an object of plain values.
 constexpr int kMaxPlanDepth = 64;
 
-// Parses the plan's JSON, refusing nesting that no plan needs.
-json ParseStrictly(const std::string& content) {
-  json::parser_callback_t callback = [](int depth, json::parse_event_t event, json&) {
-    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
-        depth >= kMaxPlanDepth)
+// Follows a JSON text's nesting, refusing what no plan needs; reads nothing
+// else.
+struct NestingCheck {
+  int open = 0; // objects and arrays around the value being read
+  bool Open() {
+    if (open >= kMaxPlanDepth)
       Refuse("(file)", "nested deeper than " + std::to_string(kMaxPlanDepth) + " levels");
+    ++open;
     return true;
-  };
-  return json::parse(content, callback);
+  }
+  bool Close() {
+    --open;
+    return true;
+  }
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number_integer(json::number_integer_t) { return true; }
+  bool number_unsigned(json::number_unsigned_t) { return true; }
+  bool number_float(json::number_float_t, const std::string&) { return true; }
+  bool string(std::string&) { return true; }
+  bool binary(json::binary_t&) { return true; }
+  bool start_object(std::size_t) { return Open(); }
+  bool key(std::string&) { return true; }
+  bool end_object() { return Close(); }
+  bool start_array(std::size_t) { return Open(); }
+  bool end_array() { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    return false; // the parse below reports it
+  }
+};
+
+// Parses the plan's JSON, refusing nesting that no plan needs. Two passes,
+// each linear in the text: the nesting first, so that the parse does not go
+// deep, then the values.
+json ParseStrictly(const std::string& content) {
+  NestingCheck nesting;
+  json::sax_parse(content, &nesting);
+  return json::parse(content);
 }
 
 // What a plan file is on disk: the same file under two names (symbolic or
