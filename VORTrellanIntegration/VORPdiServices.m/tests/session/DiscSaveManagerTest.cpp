@@ -8,6 +8,7 @@
 #include "VOREDBItemIntAdapter.h"
 #include "VORIModifiedBySynchro.h"
 #include "VORLoadHooks.h"
+#include "VOROmbWDocServices.h"
 #include "VORPdiServicesLoad.h"
 #include "VORProgressTaskUI.h"
 #include "VORSession.h"
@@ -722,6 +723,10 @@ TEST_F(DiscSaveTest, ASaveInAWriteGroupThatFailsAtTheCommitLeavesTheFileAndTheDo
       bool placed = !c.notPlaced || std::string(c.notPlaced) != name;
       VORDocument* document = D(name[0] == 'b' ? "b.vorpart" : "top.vorproduct");
       ASSERT_TRUE(document) << c.name;
+      // Placed or not, the session's copy is in step with the file that is there.
+      int state = -1;
+      EXPECT_EQ(VOROmbWDocServices(document).CheckSynchronizationWithPersistency(state), S_OK);
+      EXPECT_EQ(state, VOROmbWDocServices::InStep) << c.name << " " << name;
       if (placed) {
         EXPECT_EQ(document->GetDirtyStatus(), VOROmbDocNotModified) << c.name << " " << name;
         continue;
