@@ -5,15 +5,24 @@
 # its output and exit code; times, hashes and the work folder replaced by
 # TIME, HASH and WORK) and compares it with expected/queries-SECTION.txt;
 # VORPDI_UPDATE_GOLDEN=1 rewrites that file instead.
-#   queries.sh VORPDI EXAMPLE_DIR WORK_DIR EXPECTED_DIR SECTION
+#   queries.sh VORPDI EXAMPLE_DIR WORK_DIR EXPECTED_DIR SECTION [VORPDI_GEN]
+# (section "generated": a workspace of vorpdi-gen instead of the example)
 set -uo pipefail
-vorpdi=$1 example=$2 work=$3 expected=$4 section=$5
+vorpdi=$1 example=$2 work=$3 expected=$4 section=$5 gen=${6:-}
 rm -rf "$work"
 mkdir -p "$work"
 cp -r "$example" "$work/ws"
 cd "$work/ws"
 export VOR_USER=alice
 quiet() { "$vorpdi" "$@" >/dev/null 2>&1 || { echo "setup failed: vorpdi $*"; exit 1; }; }
+
+if [ "$section" = generated ]; then
+  # A generated workspace in a vault of its own: its root, sub-products and shared parts.
+  "$gen" --out "$work/gen" --instances 300 >/dev/null || { echo "setup failed: vorpdi-gen"; exit 1; }
+  cd "$work/gen"
+  quiet checkin --vault ../genvault root.vorproduct
+  cd "$work/ws"
+fi
 
 # The walkthrough: two revisions of the assembly, the piston's revision 1 put
 # back into the crankshaft, whose revision 3 places it; a washer more in the
@@ -144,6 +153,16 @@ upgrade)
   runsorted vault log --vault ../vault
   run vault log --vault ../vault --format json --since 1970-01-02 --user bob
   sqlite3 ../vault/index.sqlite "SELECT key FROM meta WHERE key IN ('links', 'operations since') ORDER BY key" >>"$transcript"
+  ;;
+generated)
+  cd "$work/gen"
+  run vault list --vault ../genvault --limit 4 --sort id
+  run vault list --vault ../genvault --match sub_ --format json --limit 1
+  run where-used --vault ../genvault --all part_00007
+  run tree --vault ../genvault --depth 1 root@1
+  run bom --vault ../genvault --levels --format csv root
+  run diff --vault ../genvault root@1 root.vorproduct
+  run vault log --vault ../genvault --limit 2
   ;;
 *)
   echo "unknown section $section"
