@@ -161,6 +161,9 @@ public:
   HRESULT LinksStatus(VORPdmWalkStatus& status);
 
 private:
+  // The item of an id and its revision (0: the latest); S_FALSE named.
+  HRESULT ItemRevision(long long itemId, int number, VORVaultItem& item,
+                       VORVaultRevision& revision);
   HRESULT Fail(const std::string& error);
   HRESULT NotFound(const std::string& error);
   VORVault& _vault;

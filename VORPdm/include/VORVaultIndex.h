@@ -207,6 +207,10 @@ public:
   virtual HRESULT CheckHealth();
 };
 
+// The LIKE pattern (with \ as escape) of items whose text holds text: its
+// %, _ and \ stand for themselves. Empty for an empty text (no filter).
+VOR_EXPORT std::string VORVaultLikePattern(const std::string& text);
+
 // Opens (creating when missing) the SQLite index in a file. busyTimeoutMs:
 // how long Begin waits for another run before it gives up.
 VOR_EXPORT HRESULT VOROpenSqliteVaultIndex(const std::string& file, int busyTimeoutMs,

@@ -406,30 +406,20 @@ std::vector<BomComponent> StoredComponents(const VORPdmBaseline& baseline) {
 
 // The bill of materials of a stored revision, from the vault's rows.
 int RunStoredBom(const Options& options) {
+  // The session reads its options until it ends.
+  Options opening;
   ToolSession session;
-  Options opening = options;
-  opening.files.clear();
-  if (!session.Start(opening)) return kExitFailed;
-  if (!session.HasVault()) {
-    session.Fail("a stored revision needs a vault folder: give it with --vault DIR");
-    return kExitFailed;
-  }
-  VORPdmQueries queries(*VORVault::Current());
-  std::string key, error;
-  int number = 0;
-  if (!VORPdmParseItemRevision(options.files.front(), key, number, error)) {
-    session.Fail(error);
-    return kExitUsage;
-  }
   VORVaultItem item;
+  VORVaultRevision revision;
+  if (int code = OpenStoredRevision(options, opening, session, item, revision)) return code;
+  VORPdmQueries queries(*VORVault::Current());
   VORPdmBaseline baseline;
-  HRESULT hr = queries.FindItem(key, item);
-  if (hr == S_OK) hr = queries.Baseline(item.id, number, baseline);
-  if (hr != S_OK) {
+  if (queries.Baseline(item.id, revision.number, baseline) != S_OK) {
     session.Fail(queries.LastError());
     return kExitFailed;
   }
   std::vector<BomComponent> components = StoredComponents(baseline);
+  std::string error;
   if (options.flatten && !BillOfMaterials::FlattenComponents(components, error)) {
     session.Fail(error);
     return kExitFailed;

@@ -344,9 +344,10 @@ int RunWhereUsed(const Options& options) {
   }
   // The documents given are opened: they must be readable, and --modified
   // and --locked apply to them as to every command.
-  ToolSession session;
+  // The session reads its options until it ends.
   Options opening = options;
   opening.files = files;
+  ToolSession session;
   if (!session.Start(opening)) return kExitFailed;
   ojson out = JsonEnvelope();
   VORPdmWalkStatus status;
@@ -443,9 +444,9 @@ int RunDiff(const Options& options) {
     PrintUsageError(options, "--depth: expected 1 or more levels");
     return kTrouble;
   }
-  ToolSession session;
   Options opening = options;
   opening.files.clear();
+  ToolSession session;
   if (!session.Start(opening)) return kTrouble;
   DiffSide sides[2];
   bool revisions = false;
@@ -522,6 +523,19 @@ int RunDiff(const Options& options) {
   return equal ? kExitOk : kExitFailed;
 }
 
+int OpenStoredRevision(const Options& options, Options& opening, ToolSession& session,
+                       VORVaultItem& item, VORVaultRevision& revision) {
+  opening = options;
+  opening.files.clear();
+  if (!session.Start(opening)) return kExitFailed;
+  if (!session.HasVault()) {
+    session.Fail("a stored revision needs a vault folder: give it with --vault DIR");
+    return kExitFailed;
+  }
+  VORPdmQueries queries(*VORVault::Current());
+  return ResolveRevision(queries, session, options.files.front(), item, revision);
+}
+
 bool NamesStoredRevision(const Options& options) {
   if (options.vault.empty() || options.files.size() != 1) return false;
   const std::string& text = options.files.front();
@@ -538,19 +552,13 @@ int RunStoredTree(const Options& options) {
                              "json");
     return kExitUsage;
   }
+  // The session reads its options until it ends.
+  Options opening;
   ToolSession session;
-  Options opening = options;
-  opening.files.clear();
-  if (!session.Start(opening)) return kExitFailed;
-  if (!session.HasVault()) {
-    session.Fail("a stored revision needs a vault folder: give it with --vault DIR");
-    return kExitFailed;
-  }
-  VORPdmQueries queries(*VORVault::Current());
   VORVaultItem item;
   VORVaultRevision revision;
-  if (int code = ResolveRevision(queries, session, options.files.front(), item, revision))
-    return code;
+  if (int code = OpenStoredRevision(options, opening, session, item, revision)) return code;
+  VORPdmQueries queries(*VORVault::Current());
   const bool json = options.format == OutputFormat::Json;
   // The JSON nodes on the branch being walked; a node is attached to its
   // parent's edge once it is whole.

@@ -408,15 +408,7 @@ public:
         "AND ($3::text = '' OR i.file_type = $3::text) "
         "AND ($4::text = '' OR i.part_number ILIKE $4::text ESCAPE '\\' "
         "OR r.file_name ILIKE $4::text ESCAPE '\\') ";
-    std::string pattern;
-    if (!query.match.empty()) {
-      pattern = "%";
-      for (char c : query.match) {
-        if (c == '%' || c == '_' || c == '\\') pattern += '\\';
-        pattern += c;
-      }
-      pattern += "%";
-    }
+    const std::string pattern = VORVaultLikePattern(query.match);
     std::vector<Param> params{query.state, query.holder, query.fileType, pattern};
     if (total) {
       Result count = _db->Exec((std::string("SELECT count(*) ") + kFrom).c_str(), params);

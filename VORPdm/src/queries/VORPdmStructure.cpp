@@ -24,6 +24,14 @@ std::string StemOf(const std::string& file) {
 
 } // namespace
 
+HRESULT VORPdmQueries::ItemRevision(long long itemId, int number, VORVaultItem& item,
+                                    VORVaultRevision& revision) {
+  HRESULT hr = _vault.Index().FindItemById(itemId, item);
+  if (FAILED(hr)) return Fail("");
+  if (hr == S_FALSE) return NotFound("no item " + std::to_string(itemId) + " in the vault");
+  return Revision(item, number, revision);
+}
+
 HRESULT VORPdmQueries::WhereUsed(const VORPdmWhereUsedQuery& query,
                                  const std::function<HRESULT(const VORPdmUse&)>& visit,
                                  VORPdmWalkStatus& status) {
@@ -95,12 +103,8 @@ HRESULT VORPdmQueries::Tree(long long itemId, int revision, int depth,
                             VORPdmWalkStatus& status) {
   if (FAILED(LinksStatus(status))) return E_FAIL;
   VORPdmTreeEntry root;
-  HRESULT hr = _vault.Index().FindItemById(itemId, root.item);
-  if (FAILED(hr)) return Fail("");
-  if (hr == S_FALSE) return NotFound("no item " + std::to_string(itemId) + " in the vault");
   VORVaultRevision stored;
-  hr = Revision(root.item, revision, stored);
-  if (hr != S_OK) return hr;
+  if (HRESULT hr = ItemRevision(itemId, revision, root.item, stored); hr != S_OK) return hr;
   root.revision = stored.number;
   std::vector<std::pair<long long, int>> branch;
   std::function<HRESULT(VORPdmTreeEntry&)> walk = [&](VORPdmTreeEntry& entry) -> HRESULT {
@@ -146,12 +150,8 @@ HRESULT VORPdmQueries::Baseline(long long itemId, int revision, VORPdmBaseline& 
   bom = VORPdmBaseline();
   if (FAILED(LinksStatus(bom.status))) return E_FAIL;
   VORPdmBaselineComponent root;
-  HRESULT hr = _vault.Index().FindItemById(itemId, root.item);
-  if (FAILED(hr)) return Fail("");
-  if (hr == S_FALSE) return NotFound("no item " + std::to_string(itemId) + " in the vault");
   VORVaultRevision stored;
-  hr = Revision(root.item, revision, stored);
-  if (hr != S_OK) return hr;
+  if (HRESULT hr = ItemRevision(itemId, revision, root.item, stored); hr != S_OK) return hr;
   root.revision = stored.number;
   root.file = stored.fileName;
   // Each item revision once (a file that is no item: once per file name).

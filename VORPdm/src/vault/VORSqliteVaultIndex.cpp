@@ -588,15 +588,7 @@ public:
 
   HRESULT ListItems(const VORVaultItemQuery& query, std::vector<VORVaultItemSummary>& items,
                     long long* total) override {
-    std::string pattern;
-    if (!query.match.empty()) {
-      pattern = "%";
-      for (char c : query.match) {
-        if (c == '%' || c == '_' || c == '\\') pattern += '\\';
-        pattern += c;
-      }
-      pattern += "%";
-    }
+    const std::string pattern = VORVaultLikePattern(query.match);
     auto bind = [&](Statement& s) {
       s.Bind(1, static_cast<long long>(query.state)).Bind(2, query.holder);
       s.Bind(3, query.fileType).Bind(4, pattern);

@@ -35,3 +35,13 @@ HRESULT VORIVaultIndex::MetaKeys(std::vector<std::string>& keys) {
 HRESULT VORIVaultIndex::CheckHealth() {
   return S_OK;
 }
+
+std::string VORVaultLikePattern(const std::string& text) {
+  if (text.empty()) return {};
+  std::string pattern = "%";
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  return pattern + "%";
+}
