@@ -5,6 +5,7 @@
 #include "VaultTestSupport.h"
 
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -121,6 +122,12 @@ TEST_F(VaultIndexHealthTest, ReadingNeverMakesOrChangesAVault) {
   EXPECT_EQ(VORVault::OpenForReading(other.string(), vault, error), E_INVALIDARG);
   EXPECT_NE(error.find("not a vault (no index.sqlite in it"), std::string::npos) << error;
   EXPECT_TRUE(fs::is_empty(other));
+  // A FIFO is neither a folder nor a vault file: said so, never read.
+  const fs::path fifo = Root() / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(VORVault::OpenForReading(fifo.string(), vault, error), E_INVALIDARG);
+  EXPECT_EQ(error,
+            fifo.string() + ": neither a vault folder nor a vault file (not a regular file)");
 
   const std::string index = Bytes(IndexFile());
   const std::vector<std::string> before = Entries();

@@ -118,6 +118,15 @@ TEST_F(DocumentFileTest, MalformedFilesGiveANamedErrorAndLeaveTheSessionAsItWas)
        "{\"format\":1,\"type\":\"VORPart\"}"},
       {"syntax error after a long array", "[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, }",
        "top.vorproduct: (file): not a JSON document (syntax error at byte 33)", nullptr},
+      {"cut short", "{\"format\": 1, \"type\": \"VORProduct\"" + std::string(300, ' '),
+       "top.vorproduct: (file): not a JSON document (it ends after 334 bytes, before the "
+       "document does: cut short?)",
+       nullptr},
+      {"empty", "", "top.vorproduct: (file): empty, not a JSON document", nullptr},
+      {"number past a double's range", R"({"format": 1e999, "type": "VORProduct"})",
+       "top.vorproduct: (file): not a JSON document (the number 1e999 is past the range of a "
+       "number a document can hold)",
+       nullptr},
       {"type of another extension",
        {{"format", 1}, {"type", "VORPart"}},
        "top.vorproduct: type: \"VORPart\" does not match",

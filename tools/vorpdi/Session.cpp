@@ -98,7 +98,14 @@ bool ToolSession::Open(const Options& options, std::string& error) {
   for (const std::string& file : options.files) {
     VORFileStatus status;
     if (FAILED(VORFileStat(file, &status))) {
-      error = file + ": no such file";
+      // A name that is there but leads nowhere says why.
+      std::error_code ec;
+      bool link = std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec));
+      (void)std::filesystem::status(file, ec);
+      error = file + (link && ec == std::errc::too_many_symbolic_link_levels
+                          ? ": a loop of symbolic links, no file"
+                      : link ? ": a symbolic link to no file"
+                             : ": no such file");
       return false;
     }
     if (status.isDirectory) {

@@ -101,7 +101,10 @@ HRESULT VORVault::OpenForReading(const std::string& folder, std::unique_ptr<VORV
     return E_INVALIDARG;
   }
   if (!std::filesystem::is_directory(real.str(), ec)) {
-    error = folder + ": not a folder (a vault is a folder; a vault.json inside it is imported)";
+    error =
+        folder + (std::filesystem::is_regular_file(real.str(), ec)
+                      ? ": not a folder (a vault is a folder; a vault.json inside it is imported)"
+                      : ": neither a vault folder nor a vault file (not a regular file)");
     return E_INVALIDARG;
   }
   if (!IndexMatchesStore(real.str(), folder, error)) return E_FAIL;

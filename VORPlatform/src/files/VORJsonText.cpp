@@ -8,12 +8,36 @@ using json = nlohmann::json;
 
 namespace {
 
+// Why the parser refused a text of size bytes, in words: a text that ends
+// before its document is said to be cut short, a number past what a double
+// holds is named, shown in part; the parser's own tag says nothing to a user.
+std::string Refusal(const nlohmann::detail::exception& error, const std::string& token,
+                    std::size_t size) {
+  if (const auto* syntax = dynamic_cast<const json::parse_error*>(&error)) {
+    if (size == 0) return "(file): empty, not a JSON document";
+    if (syntax->byte > size)
+      return "(file): not a JSON document (it ends after " + std::to_string(size) +
+             " bytes, before the document does: cut short?)";
+    return "(file): not a JSON document (syntax error at byte " + std::to_string(syntax->byte) +
+           ")";
+  }
+  if (error.id == 406) {
+    std::string shown = token.size() > 40 ? token.substr(0, 40) + "..." : token;
+    return "(file): not a JSON document (the number " + shown +
+           " is past the range of a number a document can hold)";
+  }
+  std::string what = error.what();
+  std::size_t tag = what.find("] ");
+  return "(file): not a JSON document (" +
+         (tag == std::string::npos ? what : what.substr(tag + 2)) + ")";
+}
+
 // Builds the value of a JSON text event by event, refusing a key given twice
 // in one object. Each value is placed once where it belongs: the whole read
 // is linear in the text, however long its arrays are.
 class Builder {
 public:
-  explicit Builder(json& root) : _root(root) {}
+  Builder(json& root, std::size_t size) : _root(root), _size(size) {}
 
   bool null() { return Put(nullptr); }
   bool boolean(bool value) { return Put(value); }
@@ -50,12 +74,9 @@ public:
     _open.pop_back();
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
-    if (const auto* syntax = dynamic_cast<const json::parse_error*>(&error))
-      _problem = "(file): not a JSON document (syntax error at byte " +
-                 std::to_string(syntax->byte) + ")";
-    else
-      _problem = std::string("(file): not a JSON document (") + error.what() + ")";
+  bool parse_error(std::size_t, const std::string& token,
+                   const nlohmann::detail::exception& error) {
+    _problem = Refusal(error, token, _size);
     return false;
   }
 
@@ -100,6 +121,7 @@ private:
   }
 
   json& _root;
+  std::size_t _size; // of the text, to tell a text cut short
   std::vector<Open> _open;
   json* _slot = nullptr; // where the value of the member being read goes
   std::string _duplicate;
@@ -147,12 +169,12 @@ template <class Json> std::string FindInvalid(const Json& value, const std::stri
 
 bool VORParseJsonText(const std::string& text, json& value, std::string& problem) {
   json parsed;
-  Builder builder(parsed);
+  Builder builder(parsed, text.size());
   bool read = false;
   try {
     read = json::sax_parse(text, &builder);
   } catch (const json::exception& e) {
-    problem = std::string("(file): not a JSON document (") + e.what() + ")";
+    problem = Refusal(e, "", text.size());
     return false;
   }
   if (!read) {

@@ -14,3 +14,13 @@ add_test(NAME vorpdi.progress_on_terminals
 add_test(NAME vorpdi.json_path_names
          COMMAND ${VOR_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/json-names.py $<TARGET_FILE:vorpdi>
                  ${example})
+
+# A name that is there but leads to no file says why.
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/odd-names)
+file(CREATE_LINK loop-b.vorpart ${CMAKE_CURRENT_BINARY_DIR}/odd-names/loop-a.vorpart SYMBOLIC)
+file(CREATE_LINK loop-a.vorpart ${CMAKE_CURRENT_BINARY_DIR}/odd-names/loop-b.vorpart SYMBOLIC)
+file(CREATE_LINK nothing.vorpart ${CMAKE_CURRENT_BINARY_DIR}/odd-names/dangling.vorpart SYMBOLIC)
+vorpdi_expect(symlink_loop 1 "loop-a.vorpart: a loop of symbolic links, no file"
+              tree ${CMAKE_CURRENT_BINARY_DIR}/odd-names/loop-a.vorpart)
+vorpdi_expect(symlink_dangling 1 "dangling.vorpart: a symbolic link to no file"
+              tree ${CMAKE_CURRENT_BINARY_DIR}/odd-names/dangling.vorpart)

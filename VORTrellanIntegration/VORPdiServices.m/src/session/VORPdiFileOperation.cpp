@@ -118,6 +118,13 @@ fs::path Resolve(const fs::path& folder, const std::string& text, const std::str
   std::error_code ec;
   fs::path real = fs::weakly_canonical(joined, ec);
   if (ec) Refuse(field, Quoted(text) + " cannot be resolved: " + ec.message());
+  auto bare = [](const fs::path& path) {
+    std::string text = path.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/')
+      text.pop_back();
+    return text;
+  };
+  if (bare(real) == bare(folder)) Refuse(field, Quoted(text) + " is the plan's folder, not a file");
   if (!IsInside(real, folder))
     Refuse(field, Quoted(text) + " leads out of the plan's folder " + Quoted(folder.string()));
   return real;

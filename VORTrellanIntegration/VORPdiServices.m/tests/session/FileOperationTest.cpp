@@ -196,10 +196,9 @@ TEST_F(VORTest, PlanPathsStayInsideThePlansFolder) {
   fs::create_symlink(Workspace() / "outside.vorpart", Workspace() / "ws" / "link.vorpart");
   fs::create_symlink(Workspace(), Workspace() / "ws" / "up");
   const std::string outside = (Workspace() / "outside.vorpart").string();
-  for (const std::string& path :
-       {std::string("../outside.vorpart"), outside, std::string("link.vorpart"),
-        std::string("up/outside.vorpart"), std::string("sub/../../outside.vorpart"),
-        std::string("."), std::string("/")}) {
+  for (const std::string& path : {std::string("../outside.vorpart"), outside,
+                                  std::string("link.vorpart"), std::string("up/outside.vorpart"),
+                                  std::string("sub/../../outside.vorpart"), std::string("/")}) {
     SCOPED_TRACE(path);
     nlohmann::json plan = {{"format", 1},
                            {"files", {{{"path", path}, {"uuid", ""}, {"move", 2}, {"access", 0}}}}};
@@ -209,6 +208,19 @@ TEST_F(VORTest, PlanPathsStayInsideThePlansFolder) {
     EXPECT_EQ(VORPdiReadFileOperationPlan(planPath, read, error), E_FAIL);
     EXPECT_NE(error.find("files[0].path: \"" + path + "\""), std::string::npos) << error;
     EXPECT_NE(error.find("leads out of the plan's folder"), std::string::npos) << error;
+  }
+  // The folder itself is no way out, and no file either.
+  for (const std::string& path : {std::string("."), std::string("sub/..")}) {
+    SCOPED_TRACE(path);
+    nlohmann::json plan = {{"format", 1},
+                           {"files", {{{"path", path}, {"uuid", ""}, {"move", 2}, {"access", 0}}}}};
+    std::string planPath = ws.WriteText("plan.json", plan.dump());
+    VORPdiFileOperationPlan read;
+    std::string error;
+    EXPECT_EQ(VORPdiReadFileOperationPlan(planPath, read, error), E_FAIL);
+    EXPECT_NE(error.find("files[0].path: \"" + path + "\" is the plan's folder, not a file"),
+              std::string::npos)
+        << error;
   }
   // The same file named from inside and by its absolute path is accepted.
   nlohmann::json plan = {
