@@ -67,6 +67,18 @@ out=$(VOR_USER=bob "$vorpdi" checkout --vault "$server" piston.vorpart 2>&1)
 check 'grep -q "checked out by alice" <<<"$out"' "bob was not told who holds piston: $out"
 step 0 "piston +VORPart +checked out by alice" -- log --vault "$server" piston
 step 0 "pdm:2" -- tree --vault "$server" crankshaft.vorproduct
+# The questions to a vault, on the server.
+step 0 "piston +VORPart +checked out +alice" -- vault list --vault "$server" --match pist
+step 0 "crankshaft@1 +VORProduct +TDM_VOR_PRODUCT_LNK Piston.1 x1 -> piston@1" -- where-used --vault "$server" piston
+step 0 "piston.vorpart +revision 1" -- vault show --vault "$server" piston
+step 0 "alice +check-out +piston@1" -- vault log --vault "$server"
+# An archive of the server vault read into another database.
+db2="vorpdi_cli2_$$"
+psql -X -q "$VOR_PG_URI" -c "CREATE DATABASE $db2" || exit 1
+trap 'psql -X -q "$VOR_PG_URI" -c "DROP DATABASE IF EXISTS $db WITH (FORCE)"; psql -X -q "$VOR_PG_URI" -c "DROP DATABASE IF EXISTS $db2 WITH (FORCE)"' EXIT
+step 0 "vault export: 9 items, 9 revisions, 19 stored files written" -- vault export --vault "$server" ../server.tar
+step 0 "vault import: 9 items, 9 revisions, 19 stored files read" -- vault import --vault "$base/$db2" ../server.tar
+step 0 "all sound" -- vault verify --vault "$base/$db2"
 step 1 "a password in the vault's address is refused" -- log --vault "${server/:\/\//://alice:secret-7731@}" piston
 out=$("$vorpdi" log --vault "${server/:\/\//://alice:secret-7731@}" piston 2>&1)
 check '! grep -q secret-7731 <<<"$out"' "a password was shown: $out"
