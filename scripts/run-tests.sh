@@ -20,6 +20,10 @@ server="$PWD/$build/pg-tests"
 # A server left by a run that was killed goes first.
 bash scripts/start-postgres.sh --stop "$server"
 trap 'bash scripts/start-postgres.sh --stop "$server"' EXIT
-{ read -r uri; read -r passfile; } < <(VOR_PG_FSYNC=off bash scripts/start-postgres.sh "$server")
+started=$(VOR_PG_FSYNC=off bash scripts/start-postgres.sh "$server") || {
+  echo "run-tests.sh: the PostgreSQL server for the server tests could not be started" >&2
+  exit 1
+}
+{ read -r uri; read -r passfile; } <<<"$started"
 export VOR_PG_URI="$uri" "${passfile?}" VOR_REQUIRE_PG=1 VOR_PG_DIR="$server"
 ctest --test-dir "$build" -j "$jobs" --output-on-failure
