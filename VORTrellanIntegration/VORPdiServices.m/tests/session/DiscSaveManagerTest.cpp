@@ -607,19 +607,8 @@ class DiscSaveFaultTest : public DiscSaveTest, public ::testing::WithParamInterf
 
 TEST_P(DiscSaveFaultTest, AFailedSaveLeavesItsFileAsItWasAndTheOthersAreSaved) {
   const FaultCase& c = GetParam();
-  Doc("top.vorproduct", {"a.vorpart", "b.vorpart"});
-  Doc("a.vorpart");
-  Doc("b.vorpart");
-  for (const char* name : {"top.vorproduct", "a.vorpart", "b.vorpart"})
-    Open(name);
-  std::map<std::string, std::string> before;
-  for (const char* name : {"top.vorproduct", "a.vorpart", "b.vorpart"})
-    before[name] = Read(Ws().Path(name));
-  // The part is renamed, so that the product's new content differs; the saves
-  // come in the order a (as a2), b, top.
-  ASSERT_EQ(VORPdjDiscSaveManager::AddDoc(D("top.vorproduct"), 1), S_OK);
-  ASSERT_EQ(VORPdjDiscSaveManager::AddDoc(D("a.vorpart"), 1, Ws().Path("a2.vorpart")), S_OK);
-  ASSERT_EQ(VORPdjDiscSaveManager::AddDoc(D("b.vorpart"), 1), S_OK);
+  std::map<std::string, std::string> before = StackAProductAndTwoParts();
+  ASSERT_FALSE(HasFailure());
   VORSetFileFaults(c.faults);
   VORListPtrVORDocument saved, renamed, failed;
   EXPECT_EQ(Save(saved, renamed, failed), S_OK);
@@ -693,17 +682,8 @@ TEST_F(DiscSaveTest, ASaveInAWriteGroupThatFailsAtTheCommitLeavesTheFileAndTheDo
   for (const Case& c : cases) {
     std::filesystem::remove_all(Workspace());
     std::filesystem::create_directories(Workspace());
-    Doc("top.vorproduct", {"a.vorpart", "b.vorpart"});
-    Doc("a.vorpart");
-    Doc("b.vorpart");
-    for (const char* name : {"top.vorproduct", "a.vorpart", "b.vorpart"})
-      Open(name);
-    std::map<std::string, std::string> before;
-    for (const char* name : {"top.vorproduct", "a.vorpart", "b.vorpart"})
-      before[name] = Read(Ws().Path(name));
-    ASSERT_EQ(VORPdjDiscSaveManager::AddDoc(D("top.vorproduct"), 1), S_OK);
-    ASSERT_EQ(VORPdjDiscSaveManager::AddDoc(D("a.vorpart"), 1, Ws().Path("a2.vorpart")), S_OK);
-    ASSERT_EQ(VORPdjDiscSaveManager::AddDoc(D("b.vorpart"), 1), S_OK);
+    std::map<std::string, std::string> before = StackAProductAndTwoParts();
+    ASSERT_FALSE(HasFailure()) << c.name;
     std::vector<VORWriteGroup::Failure> failures;
     VORListPtrVORDocument saved, renamed, failed;
     {

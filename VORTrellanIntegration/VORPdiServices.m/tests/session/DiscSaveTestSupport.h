@@ -84,6 +84,24 @@ protected:
       targets.push_back(VORGetFileName(link.value("target", std::string())).str());
     return targets;
   }
+  // top.vorproduct pointing at a.vorpart and b.vorpart, the three opened and
+  // stacked, a to be saved as a2.vorpart so that the product's new content
+  // differs: the saves come in the order a (as a2), b, top. The files'
+  // contents before the save.
+  std::map<std::string, std::string> StackAProductAndTwoParts() {
+    Doc("top.vorproduct", {"a.vorpart", "b.vorpart"});
+    Doc("a.vorpart");
+    Doc("b.vorpart");
+    std::map<std::string, std::string> before;
+    for (const char* name : {"top.vorproduct", "a.vorpart", "b.vorpart"}) {
+      Open(name);
+      before[name] = Read(Ws().Path(name));
+    }
+    EXPECT_EQ(VORPdjDiscSaveManager::AddDoc(D("top.vorproduct"), 1), S_OK);
+    EXPECT_EQ(VORPdjDiscSaveManager::AddDoc(D("a.vorpart"), 1, Ws().Path("a2.vorpart")), S_OK);
+    EXPECT_EQ(VORPdjDiscSaveManager::AddDoc(D("b.vorpart"), 1), S_OK);
+    return before;
+  }
   // Every entry of the workspace folder, names only, sorted.
   std::vector<std::string> FolderEntries() {
     std::vector<std::string> names;
