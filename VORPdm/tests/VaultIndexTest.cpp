@@ -7,6 +7,8 @@
 #include "VORWorkspace.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -197,6 +199,22 @@ TEST_F(VaultMaintenanceTest, ArchiveRoundTripAndARefusedImport) {
   EXPECT_NE(error.find("named by a row but missing"), std::string::npos) << error;
   EXPECT_EQ(DumpIndex(), empty);
   EXPECT_TRUE(StoredFiles().empty());
+
+  // A header claiming a member of 8 GiB (its check sum right): refused by its
+  // size, before anything is allocated for it.
+  std::string forged = bytes;
+  std::memcpy(&forged[124], "77777777777", 11);
+  std::memset(&forged[148], ' ', 8);
+  unsigned sum = 0;
+  for (std::size_t i = 0; i < 512; ++i)
+    sum += static_cast<unsigned char>(forged[i]);
+  std::snprintf(&forged[148], 8, "%06o", sum);
+  forged[155] = ' ';
+  ASSERT_EQ(VORWriteFileAtomic((Workspace() / "forged.tar").string(), forged), S_OK);
+  EXPECT_EQ(VORVaultImportArchive(Vault(), (Workspace() / "forged.tar").string(), read, error),
+            E_FAIL);
+  EXPECT_NE(error.find("larger than a vault holds"), std::string::npos) << error;
+  EXPECT_EQ(DumpIndex(), empty);
 }
 
 } // namespace

@@ -218,8 +218,15 @@ bool ReadMember(std::ifstream& in, std::string& name, std::string& bytes, std::s
   std::string sizeText(header + 124, 12);
   char* end = nullptr;
   unsigned long long size = std::strtoull(sizeText.c_str(), &end, 8);
-  if (size > (1ull << 40)) {
-    error = name + ": a member too large for a vault";
+  // No stored file is larger than the platform reads; a forged size is
+  // refused before anything is allocated for it.
+  if (*end != '\0' && *end != ' ') {
+    error = name + ": the member's size is not a number";
+    return false;
+  }
+  if (size > static_cast<unsigned long long>(VORMaxFileSize())) {
+    error = name + ": " + std::to_string(size) + " bytes, larger than a vault holds (" +
+            std::to_string(VORMaxFileSize()) + ")";
     return false;
   }
   bytes.resize(size);
@@ -536,8 +543,14 @@ HRESULT VORVaultExport(VORVault& vault, const std::string& archive, VORVaultArch
     return E_FAIL;
   };
   if (!out) return fail(archive + ": cannot be written");
-  if (!WriteMember(out, "index.json", dump.dump(1) + "\n"))
-    return fail(archive + ": cannot be written");
+  std::string index;
+  try {
+    index = dump.dump(1) + "\n";
+  } catch (const json::exception&) {
+    // A name the index holds that is not UTF-8 has no JSON form.
+    return fail(archive + ": the index holds a name that is not UTF-8; it cannot be exported");
+  }
+  if (!WriteMember(out, "index.json", index)) return fail(archive + ": cannot be written");
   for (const std::string& hash : hashes) {
     std::string bytes, why;
     // Checked as it is read: a damaged vault is not exported as sound.
