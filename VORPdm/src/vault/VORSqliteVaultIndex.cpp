@@ -75,7 +75,7 @@ CREATE TABLE IF NOT EXISTS links (
   position        TEXT NOT NULL DEFAULT '',
   PRIMARY KEY (parent_item_id, parent_revision, ordinal),
   FOREIGN KEY (parent_item_id, parent_revision) REFERENCES revisions(item_id, number)
-);
+) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS links_by_child
   ON links (child_item_id, parent_item_id, parent_revision, ordinal);
 CREATE TABLE IF NOT EXISTS operations (
