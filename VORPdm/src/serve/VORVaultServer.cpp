@@ -5,8 +5,11 @@
 #include "VORVaultStore.h"
 
 #include <arpa/inet.h>
+#include <sqlite3.h>
 #include <sys/random.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <filesystem>
@@ -77,6 +80,17 @@ private:
   bool _shutdown = false;
 };
 
+// The library listens with a backlog of 5: a burst of clients beyond it waits
+// a second for the kernel's retry. Listening again on the bound socket sets
+// a backlog that fits the queue.
+class Server : public httplib::Server {
+public:
+  void SetBacklog(int backlog) {
+    socket_t sock = svr_sock_;
+    if (sock != INVALID_SOCKET) ::listen(sock, backlog);
+  }
+};
+
 // Equal texts, in a time that does not depend on where they differ: both are
 // hashed first, so neither their lengths nor their bytes show in the timing.
 bool SameSecret(const std::string& a, const std::string& b) {
@@ -144,7 +158,7 @@ bool VORIsLoopbackAddress(const std::string& host) {
 
 struct VORVaultServer::Impl {
   VORVaultServerOptions options;
-  httplib::Server server;
+  Server server;
   vorserve::VaultPool vaults;
   std::string session; // the cookie value of a signed-in browser
   int port = 0;
@@ -266,6 +280,10 @@ HRESULT VORVaultServer::Bind(std::string& error) {
     error = o.vault + ": not a vault (no index.sqlite in it)";
     return E_INVALIDARG;
   }
+  // SQLite counts every allocation under one process-wide lock unless told
+  // not to; with a worker per connection that lock would serialise them all.
+  // (Only possible before SQLite's first use; later it changes nothing.)
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   if (FAILED(impl.vaults.Open(o.vault, o.threads, error))) return E_FAIL;
   impl.session = RandomHex(32);
   impl.Setup();
@@ -283,6 +301,7 @@ HRESULT VORVaultServer::Bind(std::string& error) {
     }
     impl.port = o.port;
   }
+  impl.server.SetBacklog(std::max(128, o.queue + o.threads));
   impl.bound = true;
   return S_OK;
 }
