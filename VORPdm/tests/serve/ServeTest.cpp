@@ -1,5 +1,5 @@
-// The vault server over real HTTP: a vault made by checking in the bundled
-// example (and, written straight into the index, items with hostile names),
+// The vault server over real HTTP, on a vault folder and on a server vault:
+// a vault made by checking in the bundled example (and, written straight into the index, items with hostile names),
 // the server on a free port of 127.0.0.1, requests from a client and from raw
 // sockets for what a client library would not send.
 #include "../VaultTestSupport.h"
@@ -87,6 +87,7 @@ class ServeTest : public VaultTest {
 public:
   void SetUp() override {
     VaultTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return; // no server for a server vault
     CopyExample();
     OpenVault();
     Open("assembly.vorproduct");
@@ -158,7 +159,7 @@ public:
 
   VORVaultServerOptions Options() {
     VORVaultServerOptions options;
-    options.vault = (Root() / "vault").string();
+    options.vault = VaultLocation();
     options.port = 0;
     options.threads = 4;
     // The tool's writers are not part of the server: a stand-in that says
@@ -185,7 +186,7 @@ public:
   long long _piston = 0, _crankshaft = 0, _assembly = 0, _hostilePart = 0, _hostileProduct = 0;
 };
 
-TEST_F(ServeTest, EveryPageAndApiAnswerWithItsTypeAndSafetyHeaders) {
+TEST_P(ServeTest, EveryPageAndApiAnswerWithItsTypeAndSafetyHeaders) {
   auto server = Start(Options());
   httplib::Client client("127.0.0.1", server->Port());
   struct Case {
@@ -245,7 +246,7 @@ TEST_F(ServeTest, EveryPageAndApiAnswerWithItsTypeAndSafetyHeaders) {
   EXPECT_EQ(piston["revisions"][0]["number"], 2); // newest first
 }
 
-TEST_F(ServeTest, StoredFilesComeWithTheirTypeAndOnlyWhenTheIndexNamesThem) {
+TEST_P(ServeTest, StoredFilesComeWithTheirTypeAndOnlyWhenTheIndexNamesThem) {
   auto server = Start(Options());
   httplib::Client client("127.0.0.1", server->Port());
   Json piston = Json::parse(client.Get(("/api/items/" + std::to_string(_piston)).c_str())->body);
@@ -281,6 +282,7 @@ TEST_F(ServeTest, StoredFilesComeWithTheirTypeAndOnlyWhenTheIndexNamesThem) {
   }
 
   // A stored file damaged on disk: an error page, never its bytes.
+  if (Kind() != VaultKind::Folder) return;
   std::string hash = png.substr(png.rfind('/') + 1);
   fs::path stored = Root() / "vault" / "store" / hash.substr(0, 2) / hash;
   fs::permissions(stored, fs::perms::owner_write, fs::perm_options::add);
@@ -293,7 +295,7 @@ TEST_F(ServeTest, StoredFilesComeWithTheirTypeAndOnlyWhenTheIndexNamesThem) {
   EXPECT_NE(damaged->body.find("piston.vorpart.png"), std::string::npos) << damaged->body;
 }
 
-TEST_F(ServeTest, StatusCodesOfUnknownItemsBadRevisionsAndBadParameters) {
+TEST_P(ServeTest, StatusCodesOfUnknownItemsBadRevisionsAndBadParameters) {
   auto server = Start(Options());
   httplib::Client client("127.0.0.1", server->Port());
   const std::string p = std::to_string(_piston);
@@ -334,7 +336,7 @@ TEST_F(ServeTest, StatusCodesOfUnknownItemsBadRevisionsAndBadParameters) {
   }
 }
 
-TEST_F(ServeTest, HostileNamesAreShownAsText) {
+TEST_P(ServeTest, HostileNamesAreShownAsText) {
   auto server = Start(Options());
   httplib::Client client("127.0.0.1", server->Port());
   const std::vector<std::string> pages = {"/items", "/items?q=%3Cscript", Item(_hostilePart),
@@ -490,5 +492,9 @@ TEST_F(ServeTest, PathTricksOverlongRequestsAndSlowClientsAreRefused) {
   // And the server still answers.
   EXPECT_EQ(httplib::Client("127.0.0.1", port).Get("/items")->status, 200);
 }
+
+// The pages, files and errors on both kinds of vault; the server's own
+// defences (token, limits, addresses) on a folder.
+INSTANTIATE_TEST_SUITE_P(Indexes, ServeTest, VaultKinds(), VaultKindName);
 
 } // namespace
