@@ -4,11 +4,13 @@
 #include "Session.h"
 
 #include "VORDocument.h"
+#include "VORDrawing.h"
 #include "VORGeometry.h"
 #include "VORPdiPreviewServices.h"
 #include "VORxPDMInternalDescriptor.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -57,6 +59,21 @@ std::string Reason(const Options& options, const std::string& path, VORDocument*
     return type + " is neither a preview type nor a format the host saves " +
            (document ? document->GetType().str() : std::string("this document")) +
            " documents to (types: " + known + ")";
+  }
+  // The page sizes the export formats take, against each sheet's size.
+  if (VORDrwDrawing* drawing = document ? document->GetDrawing() : nullptr;
+      drawing && (type == "pdf" || type == "cgm")) {
+    const bool pdf = type == "pdf";
+    const double low = pdf ? 3 * 25.4 / 72 : 1, high = pdf ? 14400 * 25.4 / 72 : 3000;
+    for (VORDrwSheet* sheet : drawing->Sheets())
+      for (double side : {sheet->Width(), sheet->Height()})
+        if (!(side >= low && side <= high)) {
+          char size[96];
+          std::snprintf(size, sizeof size, "%g x %g mm", sheet->Width(), sheet->Height());
+          return "sheet " + sheet->Name().str() + " is " + size +
+                 (pdf ? ": a PDF page is 3 to 14400 points (1.06 to 5080 mm) a side"
+                      : ": a CGM picture is 1 to 3000 mm a side");
+        }
   }
   if (type == "VORPSLayout") return "";
   std::string problem =
