@@ -4,44 +4,13 @@
 #   pdm-walkthrough.sh VORPDI EXAMPLE_DIR WORK_DIR
 set -uo pipefail
 vorpdi=$1 example=$2 work=$3
-rm -rf "$work"
-mkdir -p "$work"
-cp -r "$example" "$work/ws"
-cd "$work/ws"
-export VOR_USER=alice
-failures=0
-
-# step EXPECTED_EXIT PATTERN -- vorpdi args...: the output (stdout and stderr)
-# must match the extended regular expression PATTERN.
-step() {
-  local code=$1 pattern=$2
-  shift 3
-  local out
-  out=$("$vorpdi" "$@" 2>&1)
-  local got=$?
-  if [ "$got" != "$code" ] || ! grep -Eq -- "$pattern" <<<"$out"; then
-    echo "FAILED: vorpdi $* (exit $got, expected $code; expected /$pattern/)"
-    echo "$out" | sed 's/^/    /'
-    failures=$((failures + 1))
-  fi
-}
-# no PATTERN: the output must not match it.
-nostep() {
-  local pattern=$1
-  shift 2
-  local out
-  out=$("$vorpdi" "$@" 2>&1)
-  if grep -Eq -- "$pattern" <<<"$out"; then
-    echo "FAILED: vorpdi $*: /$pattern/ should not be printed"
-    echo "$out" | sed 's/^/    /'
-    failures=$((failures + 1))
-  fi
-}
+source "${BASH_SOURCE%/*}/steps.sh"
+example_workspace
 
 step 2 "^vorpdi: checkin: --vault DIR is required; see .vorpdi checkin --help.$" -- checkin assembly.vorproduct
 step 1 "no such vault folder \(vorpdi checkin makes one\)" -- checkout --vault ../nothing piston.vorpart
 step 1 "no such vault file" -- tree --vault ../nothing.json piston.vorpart
-[ -e ../nothing ] || [ -e ../nothing.json ] && { echo "FAILED: a mistyped vault was made"; failures=$((failures + 1)); }
+[ -e ../nothing ] || [ -e ../nothing.json ] && fail "a mistyped vault was made"
 step 0 "stored +piston.vorpart +piston revision 1" -- checkin --vault ../vault assembly.vorproduct
 step 0 "checkin: .*stored" -- checkin --vault ../vault assembly.vordrawing
 step 0 "revision 1 .* alice +piston.vorpart" -- log --vault ../vault piston
@@ -67,7 +36,7 @@ step 0 '"stateName": "checked in"' -- log --format json --vault ../vault cranksh
 # The README's walkthrough: the assembly and its drawing into the vault...
 rm -rf ../vault2
 step 0 "checkin: .*16 preview.*17 stored|checkin: .*stored" -- checkin --vault ../vault2 assembly.vordrawing
-ls assembly.vordrawing_Sheet_1.pdf assembly.vordrawing_Sheet_2.pdf >/dev/null || { echo "FAILED: no PDF per sheet"; failures=$((failures + 1)); }
+ls assembly.vordrawing_Sheet_1.pdf assembly.vordrawing_Sheet_2.pdf >/dev/null || fail "no PDF per sheet"
 # ...a change of the piston needs what points at it checked out...
 step 1 "it must be saved because a file it points at changed: check it out first" -- checkin --vault ../vault2 --modified piston.vorpart assembly.vorproduct
 step 0 "checkout: 4 checked out" -- checkout --vault ../vault2 piston.vorpart crankshaft.vorproduct assembly.vorproduct assembly.vordrawing
@@ -78,7 +47,7 @@ step 0 "^bolt .*\n  revision 1 |bolt  VORPart  checked in" -- log --vault ../vau
 step 1 "replace revision refused: the item is checked in" -- replace-rev --vault ../vault2 piston 1 assembly.vorproduct
 step 0 "checkout: 1 checked out" -- checkout --vault ../vault2 crankshaft.vorproduct
 step 0 "re-routed +crankshaft.vorproduct +piston.vorpart -> piston-rev1.vorpart" -- replace-rev --vault ../vault2 piston 1 assembly.vorproduct
-grep -q '"reference": "piston-rev1.vorpart"' crankshaft.vorproduct || { echo "FAILED: the crankshaft does not place revision 1"; failures=$((failures + 1)); }
+grep -q '"reference": "piston-rev1.vorpart"' crankshaft.vorproduct || fail "the crankshaft does not place revision 1"
 step 0 "stored +crankshaft.vorproduct +crankshaft revision 3" -- checkin --vault ../vault2 assembly.vorproduct
 # A copy of this workspace into a new vault: the drawing reaches piston.vorpart,
 # the crankshaft piston-rev1.vorpart, both with the piston's UUID. Refused
@@ -87,7 +56,7 @@ mkdir -p ../twins && cp -r . ../twins/
 (
   cd ../twins || exit 1
   step 1 "piston.vorpart and piston-rev1.vorpart carry the same UUID [0-9a-f-]+; one item cannot have two files in one check-in" -- checkin --vault ../vault-twins assembly.vordrawing
-  [ -z "$(find ../vault-twins/store -type f 2>/dev/null)" ] || { echo "FAILED: the refused check-in stored files"; failures=$((failures + 1)); }
+  [ -z "$(find ../vault-twins/store -type f 2>/dev/null)" ] || fail "the refused check-in stored files"
   exit $((failures > 0))
 ) || failures=$((failures + 1))
 # A locked document cannot be unloaded: the undo check-out changes nothing.
@@ -97,7 +66,7 @@ out=$("$vorpdi" checkout --quiet --vault ../vault2 bolt.vorpart 2>&1)
   { echo "FAILED: checkout --quiet printed:"; echo "$out" | sed 's/^/    /'; failures=$((failures + 1)); }
 echo " " >> bolt.vorpart
 step 1 "cannot be unloaded, nothing was changed: bolt.vorpart \(not unloadable, locked\)" -- undo-checkout --vault ../vault2 --locked bolt.vorpart bolt.vorpart
-tail -c 2 bolt.vorpart | grep -q " " || { echo "FAILED: bolt.vorpart was changed"; failures=$((failures + 1)); }
+tail -c 2 bolt.vorpart | grep -q " " || fail "bolt.vorpart was changed"
 step 0 "undo-checkout: 1 checked in" -- undo-checkout --vault ../vault2 bolt.vorpart
 
 # A fault at the third step that changes the vault: the check-in fails and the
@@ -110,14 +79,14 @@ if [ $? != 1 ] || ! grep -q "injected fault" <<<"$out"; then
 fi
 after=$("$vorpdi" log --format json --vault ../vault2 crankshaft 2>&1)
 [ "$before" = "$(sed 's/"checked out"/"checked in"/; s/"state": 2/"state": 1/; s/"checkedOutBy": "alice"/"checkedOutBy": ""/' <<<"$after")" ] ||
-  { echo "FAILED: the faulty check-in changed the index"; failures=$((failures + 1)); }
+  fail "the faulty check-in changed the index"
 
 # A check-out of the crankshaft and what it places keeps the file of revision 1
 # of the piston, which the crankshaft points at on purpose.
 step 0 "undo-checkout: 1 checked in" -- undo-checkout --vault ../vault2 crankshaft.vorproduct
 rev1=$(cat piston-rev1.vorpart)
 step 0 "kept +piston-rev1.vorpart +piston revision 1, chosen in place of the latest \(2\): not checked out" -- checkout --propagate --vault ../vault2 crankshaft.vorproduct
-[ "$rev1" = "$(cat piston-rev1.vorpart)" ] || { echo "FAILED: check-out overwrote piston-rev1.vorpart"; failures=$((failures + 1)); }
+[ "$rev1" = "$(cat piston-rev1.vorpart)" ] || fail "check-out overwrote piston-rev1.vorpart"
 step 1 "check-out refused: the file holds piston revision 1, not the latest \(2\)" -- checkout --vault ../vault2 piston-rev1.vorpart
 
 # The piston alone, into a new vault: its contextual link takes the assembly
@@ -143,7 +112,7 @@ fi
 
 # Read-only bits: the owner's write bit (root may write whatever the bits say).
 writable() { [ "$(stat -c %A "$1" | cut -c3)" = w ]; }
-writable piston.vorpart && { echo "FAILED: piston.vorpart is writable while checked in"; failures=$((failures + 1)); }
+writable piston.vorpart && fail "piston.vorpart is writable while checked in"
 
 # The example's vault file is imported once into the folder "vault" beside it.
 step 0 "vault.json: vault file imported into the vault index of .*/ws/vault \(5 items added\)" -- log --vault vault.json ASM-1000

@@ -8,11 +8,7 @@ vorpdi=$1 work=$2
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
-failures=0
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+source "${BASH_SOURCE%/*}/steps.sh"
 
 # A chain of LEVELS products, each placing the next COUNT times, the last
 # placing the part COUNT times: the part's total is COUNT^LEVELS.

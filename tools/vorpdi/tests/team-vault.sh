@@ -11,12 +11,8 @@ if [ -z "${VOR_PG_URI:-}" ]; then
   echo "no PostgreSQL server (VOR_PG_URI is not set): skipped"
   exit 77
 fi
-rm -rf "$work"
-mkdir -p "$work"
-cp -r "$example" "$work/ws"
-cd "$work/ws"
-export VOR_USER=alice
-failures=0
+source "${BASH_SOURCE%/*}/steps.sh"
+example_workspace
 db="vorpdi_cli_$$"
 base=${VOR_PG_URI%%\?*}
 base=${base%/*}
@@ -24,24 +20,6 @@ server="$base/$db"
 psql -X -q "$VOR_PG_URI" -c "CREATE DATABASE $db" || exit 1
 trap 'psql -X -q "$VOR_PG_URI" -c "DROP DATABASE IF EXISTS $db WITH (FORCE)"' EXIT
 
-step() {
-  local code=$1 pattern=$2
-  shift 3
-  local out
-  out=$("$vorpdi" "$@" 2>&1)
-  local got=$?
-  if [ "$got" != "$code" ] || ! grep -Eq -- "$pattern" <<<"$out"; then
-    echo "FAILED: vorpdi $* (exit $got, expected $code; expected /$pattern/)"
-    echo "$out" | sed 's/^/    /'
-    failures=$((failures + 1))
-  fi
-}
-check() {
-  if ! eval "$1"; then
-    echo "FAILED: $2"
-    failures=$((failures + 1))
-  fi
-}
 
 step 2 "vault copy: --from VAULT --to VAULT is required|--to VAULT is required" -- vault copy --from ../vault
 step 2 "--from is an option of vault copy" -- vault verify --from ../vault --vault ../vault

@@ -7,11 +7,7 @@ vorpdi=$1 example=$2 work=$3
 rm -rf "$work"
 mkdir -p "$work"
 export VOR_USER=alice
-failures=0
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+source "${BASH_SOURCE%/*}/steps.sh"
 fresh() {
   rm -rf "${work:?}/ws" "$work/vault"
   cp -r "$example" "$work/ws"

@@ -3,33 +3,8 @@
 #   vault-maintenance.sh VORPDI VORPDI_GEN EXAMPLE_DIR WORK_DIR
 set -uo pipefail
 vorpdi=$1 gen=$2 example=$3 work=$4
-rm -rf "$work"
-mkdir -p "$work"
-cp -r "$example" "$work/ws"
-cd "$work/ws"
-export VOR_USER=alice
-failures=0
-
-# step EXPECTED_EXIT PATTERN -- vorpdi args...: the output (stdout and stderr)
-# must match the extended regular expression PATTERN.
-step() {
-  local code=$1 pattern=$2
-  shift 3
-  local out
-  out=$("$vorpdi" "$@" 2>&1)
-  local got=$?
-  if [ "$got" != "$code" ] || ! grep -Eq -- "$pattern" <<<"$out"; then
-    echo "FAILED: vorpdi $* (exit $got, expected $code; expected /$pattern/)"
-    echo "$out" | sed 's/^/    /'
-    failures=$((failures + 1))
-  fi
-}
-check() {
-  if ! eval "$1"; then
-    echo "FAILED: $2"
-    failures=$((failures + 1))
-  fi
-}
+source "${BASH_SOURCE%/*}/steps.sh"
+example_workspace
 
 step 2 "vault: no subcommand given" -- vault --vault ../vault
 step 2 "unknown subcommand 'fsck'" -- vault fsck --vault ../vault

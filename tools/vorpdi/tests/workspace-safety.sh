@@ -8,12 +8,7 @@ vorpdi=$1 example=$2 work=$3
 rm -rf "$work"
 mkdir -p "$work"
 export VOR_USER=alice
-failures=0
-
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+source "${BASH_SOURCE%/*}/steps.sh"
 # A fresh copy of the example in $work/$1, made the working folder.
 fresh() {
   chmod -R u+w "$work/$1" 2>/dev/null
