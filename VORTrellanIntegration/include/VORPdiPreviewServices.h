@@ -10,6 +10,7 @@
 #include "VORxPDMInternalDescriptor.h"
 
 #include <cstdio>
+#include <string>
 
 class VORIProduct;
 
@@ -49,3 +50,8 @@ private:
                                             const VORUnicodeString& path);
   static void WriteLayoutComponent(VORIProduct* product, std::string& out);
 };
+
+// Why the last product layout file was refused for its size ("more than
+// 100000 components", "components nested deeper than 256 levels"); empty
+// when it was not.
+VOR_EXPORT std::string VORPdiLastLayoutRefusal();

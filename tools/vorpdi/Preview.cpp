@@ -75,7 +75,7 @@ std::string Reason(const Options& options, const std::string& path, VORDocument*
                       : ": a CGM picture is 1 to 3000 mm a side");
         }
   }
-  if (type == "VORPSLayout") return "";
+  if (type == "VORPSLayout") return VORPdiLastLayoutRefusal();
   std::string problem =
       options.descriptor ? VORScene::OfFile(path).Problem() : VORScene::Of(document).Problem();
   if (!problem.empty()) return problem;

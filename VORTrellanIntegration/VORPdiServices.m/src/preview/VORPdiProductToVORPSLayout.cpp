@@ -5,6 +5,7 @@
 #include "VORPdiPreviewServices.h"
 
 #include "VORMathTransformation.h"
+#include "VORPdiServicesLoad.h"
 #include "VORProduct.h"
 #include "VORSystemServices.h"
 #include "VORVisualisation.h"
@@ -24,6 +25,14 @@ constexpr int kMaxLayoutDepth = 256;
 std::size_t gComponents = 0;
 int gDepth = 0;
 bool gTooDeep = false;
+std::string& Refusal() {
+  static std::string refusal;
+  return refusal;
+}
+void ForgetRefusal() {
+  Refusal().clear();
+}
+VORPdiServicesHook hook(61, "layout refusal", &ForgetRefusal, &ForgetRefusal);
 
 struct Deeper {
   Deeper() { ++gDepth; }
@@ -70,6 +79,10 @@ VORUnicodeString RealPath(const VORUnicodeString& path) {
 }
 
 } // namespace
+
+std::string VORPdiLastLayoutRefusal() {
+  return Refusal();
+}
 
 void VORPdiPreviewServices::WriteLayoutComponent(VORIProduct* product, std::string& out) {
   if (++gComponents > kMaxLayoutComponents) return;
@@ -159,9 +172,14 @@ HRESULT VORPdiPreviewServices::VORPdiProductToVORPSLayout(const VORDocument* doc
   gComponents = 0;
   gDepth = 0;
   gTooDeep = false;
+  Refusal().clear();
   for (const VORIProduct_var& child : children)
     WriteLayoutComponent(child.get(), out);
-  if (gComponents > kMaxLayoutComponents || gTooDeep) return E_FAIL;
+  if (gComponents > kMaxLayoutComponents)
+    Refusal() = "more than " + std::to_string(kMaxLayoutComponents) + " components";
+  else if (gTooDeep)
+    Refusal() = "components nested deeper than " + std::to_string(kMaxLayoutDepth) + " levels";
+  if (!Refusal().empty()) return E_FAIL;
   Line(out, "**ENDASM");
   Line(out, name);
   Line(out, "EndOfProductStructure");
