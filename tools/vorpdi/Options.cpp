@@ -583,6 +583,16 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     error = "bom: --levels is for the text and csv formats (CycloneDX nests by itself)";
     return false;
   }
+  if (options.command == "bom" && options.levels && options.format == OutputFormat::Json) {
+    error = "bom: --levels is for the text and csv formats (the JSON output gives the structure "
+            "in its dependencies)";
+    return false;
+  }
+  if (options.command == "bom" && options.levels && options.flatten) {
+    error = "bom: --levels and --flatten do not go together (--levels writes every placement, "
+            "--flatten the parts alone)";
+    return false;
+  }
   if (options.command == "log" && options.files.size() != 1) {
     error = "log: expected exactly one item (a part number, a UUID or a file)";
     return false;
@@ -608,9 +618,12 @@ std::string HelpText(const std::string& command, const std::string& subcommand) 
   if (command == "serve") return ServeHelpText();
   if (command == "tree")
     return "usage: vorpdi tree [options] FILE...\n"
+           "       vorpdi tree --vault DIR [options] ITEM@REV\n"
            "\n"
            "Opens the document files in a stand-in session and prints the PDM structure that the\n"
-           "PDM side sees, walked inside one children-load scope.\n"
+           "PDM side sees, walked inside one children-load scope. ITEM@REV with --vault is a\n"
+           "stored revision: its structure from the vault's stored files, as text or JSON\n"
+           "(docs/pdm-queries.md).\n"
            "\n"
            "Each line shows the item's name (file, component or sheet), item type, class\n"
            "behaviour, short UUID and PDM state when the vault knows it; each child line starts\n"
@@ -700,11 +713,14 @@ std::string HelpText(const std::string& command, const std::string& subcommand) 
            "  --locked FILE, --vault FILE, --reffiles DIR, --perf [FILE]  as for tree\n" +
            std::string(kSessionStateNote);
   if (command == "bom")
-    return "usage: vorpdi bom [--format text|json|cyclonedx|csv] [--flatten] [options] FILE\n"
+    return "usage: vorpdi bom [--format text|json|cyclonedx|csv] [--flatten|--levels] [options]\n"
+           "                  FILE|ITEM[@REV]\n"
            "\n"
            "Writes the product structure of one document as a bill of materials: one component\n"
            "per distinct document (part number, file, type, UUID, PDM state where the vault\n"
            "knows it) and, for each parent, the documents it places with their quantities.\n"
+           "With --vault DIR, ITEM@REV (or ITEM: its latest revision) is a stored revision,\n"
+           "read from the vault's stored files alone (docs/pdm-queries.md).\n"
            "\n"
            "options:\n"
            "  --format FORMAT     text (default); json (the components, quantities and\n"
@@ -713,6 +729,8 @@ std::string HelpText(const std::string& command, const std::string& subcommand) 
            "                      parent-child pair)\n"
            "  --flatten           the parts under the root with their quantities multiplied\n"
            "                      through the sub-assemblies\n"
+           "  --levels            with text or csv: the indented bill of materials, one row\n"
+           "                      per placement with its level and its quantity in its parent\n"
            "  --spreadsheet-safe  with --format csv: a cell starting with =, +, - or @ is\n"
            "                      written with a ' before it, so that a spreadsheet does not\n"
            "                      run it as a formula (docs/bom.md)\n"

@@ -22,6 +22,8 @@ set(usage_cases
     "items_format|items,--format,dot,x.vorpart|--format: expected text or json, got 'dot'|items"
     "status_format|status,--format,csv,x.vorpart|--format: expected text or json, got 'csv'|status"
     "checkin_format|checkin,--vault,v,--format,cyclonedx,x.vorpart|--format: expected text or json, got 'cyclonedx'|checkin"
+    "bom_levels_json|bom,--levels,--format,json,x.vorproduct|bom: --levels is for the text and csv formats \\(the JSON output gives the structure in its dependencies\\)|bom"
+    "bom_levels_flatten|bom,--levels,--flatten,x.vorproduct|bom: --levels and --flatten do not go together .*|bom"
     "help_of_two|help,tree,items|help: expected one command, got 'items'|tree"
     "help_of_unknown|help,nosuch|unknown command 'nosuch' .*"
     "help_format|help,--format,csv|--format: expected text or json, got 'csv'")
