@@ -342,6 +342,12 @@ int RunWhereUsed(const Options& options) {
                              "search (where-used FILE DOCUMENT...)");
     return kExitUsage;
   }
+  if (options.vault.empty() && options.allRevisions) {
+    // The documents given are one state of the workspace: only the vault has revisions.
+    PrintUsageError(options, "where-used: --revision all asks the vault's revisions: give "
+                             "--vault DIR");
+    return kExitUsage;
+  }
   // The documents given are opened: they must be readable, and --modified
   // and --locked apply to them as to every command.
   // The session reads its options until it ends.

@@ -24,6 +24,7 @@ set(usage_cases
     "checkin_format|checkin,--vault,v,--format,cyclonedx,x.vorpart|--format: expected text or json, got 'cyclonedx'|checkin"
     "bom_levels_json|bom,--levels,--format,json,x.vorproduct|bom: --levels is for the text and csv formats \\(the JSON output gives the structure in its dependencies\\)|bom"
     "bom_levels_flatten|bom,--levels,--flatten,x.vorproduct|bom: --levels and --flatten do not go together .*|bom"
+    "where_used_all_revisions_without_vault|where-used,--revision,all,piston.vorpart,assembly.vorproduct|where-used: --revision all asks the vault's revisions: give --vault DIR|where-used"
     "help_of_two|help,tree,items|help: expected one command, got 'items'|tree"
     "help_of_unknown|help,nosuch|unknown command 'nosuch' .*"
     "help_format|help,--format,csv|--format: expected text or json, got 'csv'")
