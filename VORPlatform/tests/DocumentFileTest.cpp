@@ -188,6 +188,13 @@ TEST_F(DocumentFileTest, MalformedFilesGiveANamedErrorAndLeaveTheSessionAsItWas)
         {"product", {{"instances", {{{"name", "G.1"}, {"reference", "gone.vorpart"}}}}}}},
        "top.vorproduct: product.instances[0].reference: file not found",
        nullptr},
+      // A file that is there but cannot be read is named with what points at it.
+      {"empty reference",
+       {{"format", 1},
+        {"type", "VORProduct"},
+        {"product", {{"instances", {{{"name", "B.1"}, {"reference", "bracket.vorpart"}}}}}}},
+       "top.vorproduct: product.instances[0].reference: ",
+       ""},
       {"missing reference of a component, after an instance kept unloaded",
        {{"format", 1},
         {"type", "VORProduct"},

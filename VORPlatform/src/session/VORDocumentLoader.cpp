@@ -722,7 +722,15 @@ VORDocument* VORDocumentLoader::StageOne(const VORUnicodeString& realPath, const
                                          const std::string* from) {
   if (!VORFileExists(realPath))
     throw VORReadError{(needed ? From(*needed) : *from) + ": file not found: " + realPath.str()};
-  VORDocument* document = Read(realPath, &_pathCache);
+  VORDocument* document = nullptr;
+  try {
+    document = Read(realPath, &_pathCache);
+  } catch (VORReadError& error) {
+    // A file that is there but cannot be read (a folder, an empty file) is
+    // named with the document that points at it.
+    if (needed || from) error.message = (needed ? From(*needed) : *from) + ": " + error.message;
+    throw;
+  }
   _order.push_back(document);
   File& file = _files.emplace_back(File{document, document->GetRootProduct(), 0});
   _staged.emplace(realPath, &file);
