@@ -558,6 +558,16 @@ int RunStoredTree(const Options& options) {
                              "json");
     return kExitUsage;
   }
+  // The expose modes and --shared shape a walk of documents; a stored
+  // revision is walked as the vault's rows give it.
+  for (const auto& [given, name] : {std::pair{options.shared, "--shared"},
+                                    std::pair{!options.components, "--components off"},
+                                    std::pair{!options.sheets, "--sheets off"}})
+    if (given) {
+      PrintUsageError(options, std::string(name) + " is for files; a stored revision is walked "
+                                                   "as the vault's rows give it");
+      return kExitUsage;
+    }
   // The session reads its options until it ends.
   Options opening;
   ToolSession session;

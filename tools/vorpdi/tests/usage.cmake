@@ -25,6 +25,9 @@ set(usage_cases
     "bom_levels_json|bom,--levels,--format,json,x.vorproduct|bom: --levels is for the text and csv formats \\(the JSON output gives the structure in its dependencies\\)|bom"
     "bom_levels_flatten|bom,--levels,--flatten,x.vorproduct|bom: --levels and --flatten do not go together .*|bom"
     "where_used_all_revisions_without_vault|where-used,--revision,all,piston.vorpart,assembly.vorproduct|where-used: --revision all asks the vault's revisions: give --vault DIR|where-used"
+    "stored_tree_shared|tree,--vault,v,--shared,assembly@1|--shared is for files. a stored revision is walked as the vault.s rows give it|tree"
+    "stored_tree_components_off|tree,--vault,v,--components,off,assembly@1|--components off is for files. .*|tree"
+    "stored_tree_sheets_off|tree,--vault,v,--sheets,off,assembly@1|--sheets off is for files. .*|tree"
     "help_of_two|help,tree,items|help: expected one command, got 'items'|tree"
     "help_of_unknown|help,nosuch|unknown command 'nosuch' .*"
     "help_format|help,--format,csv|--format: expected text or json, got 'csv'")
