@@ -1,5 +1,4 @@
 #include "Log.h"
-#include "Output.h"
 
 #include "Output.h"
 #include "Pdm.h"
@@ -39,12 +38,9 @@ int RunLog(const Options& options) {
   }
   const bool text = options.format == OutputFormat::Text;
   nlohmann::ordered_json out = JsonEnvelope();
-  out["partNumber"] = item.partNumber;
-  out["uuid"] = item.uuid;
-  out["fileType"] = item.fileType;
-  out["state"] = item.state;
-  out["stateName"] = VORVaultStateName(item.state);
-  out["checkedOutBy"] = item.checkedOutBy;
+  const nlohmann::ordered_json fields = VaultItemJson(item);
+  for (auto it = fields.begin(); it != fields.end(); ++it)
+    out[it.key()] = it.value();
   out["revisions"] = nlohmann::ordered_json::array();
   if (text) {
     std::cout << EscapeControl(item.partNumber) << "  " << EscapeControl(item.fileType) << "  "

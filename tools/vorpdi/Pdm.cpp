@@ -3,6 +3,7 @@
 #include "Progress.h"
 
 #include "VORLumEngine.h"
+#include "VORVault.h"
 #include "VORProgressTaskUI.h"
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,17 @@ std::string ShownPath(const std::string& path) {
       std::filesystem::proximate(path, std::filesystem::current_path(ec), ec);
   if (ec || relative.empty() || relative.begin()->string() == "..") return path;
   return relative.string();
+}
+
+nlohmann::ordered_json VaultItemJson(const VORVaultItem& item) {
+  nlohmann::ordered_json json;
+  json["partNumber"] = item.partNumber;
+  json["uuid"] = item.uuid;
+  json["fileType"] = item.fileType;
+  json["state"] = item.state;
+  json["stateName"] = VORVaultStateName(item.state);
+  json["checkedOutBy"] = item.checkedOutBy;
+  return json;
 }
 
 bool StartPdmSession(ToolSession& session, const Options& options) {

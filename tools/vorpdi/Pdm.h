@@ -9,11 +9,14 @@
 #include "VORIDBItemInt.h"
 #include "VORResult.h"
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <string>
 #include <vector>
 
 class VORIProgressTaskUI;
+struct VORVaultItem;
 
 // An engine operation on an item; progress shows it on a terminal.
 using PdmCall = std::function<HRESULT(VORIDBItemInt_var& item, VORIProgressTaskUI* progress)>;
@@ -31,3 +34,7 @@ int RunPdmOperation(ToolSession& session, const Options& options, const PdmCall&
 
 // A path as the user reads it: relative to the current folder when it lies below it.
 std::string ShownPath(const std::string& path);
+
+// A vault item's fields as every command's JSON names them: partNumber, uuid,
+// fileType, state, stateName, checkedOutBy.
+nlohmann::ordered_json VaultItemJson(const VORVaultItem& item);

@@ -27,17 +27,6 @@ std::string RevisionName(const std::string& partNumber, int revision) {
   return revision > 0 ? partNumber + "@" + std::to_string(revision) : partNumber;
 }
 
-ojson ItemJson(const VORVaultItem& item) {
-  ojson json;
-  json["partNumber"] = item.partNumber;
-  json["uuid"] = item.uuid;
-  json["fileType"] = item.fileType;
-  json["state"] = item.state;
-  json["stateName"] = VORVaultStateName(item.state);
-  json["checkedOutBy"] = item.checkedOutBy;
-  return json;
-}
-
 void Complete(ojson& out, const VORPdmWalkStatus& status) {
   out["complete"] = status.complete;
   if (!status.complete) out["incomplete"] = status.why;
@@ -145,7 +134,7 @@ int VaultList(const Options& options, ToolSession& session) {
     out["offset"] = options.offset;
     out["items"] = ojson::array();
     for (const VORVaultItemSummary& s : page.items) {
-      ojson item = ItemJson(s.item);
+      ojson item = VaultItemJson(s.item);
       item["latestRevision"] = s.latestRevision;
       item["latestTime"] = s.latestRevision ? UtcTime(s.latestTime) : std::string();
       item["latestAuthor"] = s.latestAuthor;
@@ -182,7 +171,7 @@ int VaultShow(const Options& options, ToolSession& session) {
   const VORVaultItem& item = detail.item;
   if (options.format == OutputFormat::Json) {
     ojson out = JsonEnvelope();
-    const ojson fields = ItemJson(item);
+    const ojson fields = VaultItemJson(item);
     for (auto it = fields.begin(); it != fields.end(); ++it)
       out[it.key()] = it.value();
     out["checkedOutAt"] = item.checkedOutAt ? UtcTime(item.checkedOutAt) : std::string();
@@ -369,7 +358,7 @@ int RunWhereUsed(const Options& options) {
       session.Fail(queries.LastError());
       return kExitFailed;
     }
-    out["item"] = ItemJson(item);
+    out["item"] = VaultItemJson(item);
     out["revisions"] = options.allRevisions ? "all" : "latest";
     out["depth"] = depth;
     out["uses"] = ojson::array();
