@@ -225,6 +225,11 @@ VOR_EXPORT HRESULT VOROpenSqliteVaultIndexForReading(const std::string& file, bo
                                                      std::unique_ptr<VORIVaultIndex>& index,
                                                      std::string& error);
 
+// How many whole checks of an index (CheckHealth reading every page) this
+// process has made; a check skipped for an index unchanged since it was
+// found sound is not counted.
+VOR_EXPORT int VORSqliteVaultIndexChecksMade();
+
 // The statements of the SQLite index that operations run on one item, one
 // file or one setting: each finds its rows through an index of the tables,
 // never by reading a whole table (a test reads their query plans).

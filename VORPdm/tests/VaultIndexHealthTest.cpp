@@ -4,6 +4,7 @@
 // or changes anything.
 #include "VaultTestSupport.h"
 
+#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +47,31 @@ public:
   }
   static void WriteBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  fs::path RecordFile() { return Folder() / "index.sqlite.checked"; }
+  // The whole checks a change of the vault in folder makes: it is opened,
+  // piston checked out and in again, and closed.
+  int ChecksOfAChange(const fs::path& folder) {
+    const int before = VORSqliteVaultIndexChecksMade();
+    std::unique_ptr<VORVault> vault;
+    std::string error;
+    EXPECT_EQ(VORVault::Open(folder.string(), vault, error), S_OK) << error;
+    VORVault::SetCurrent(std::move(vault));
+    EXPECT_EQ(CheckOut("piston.vorpart"), S_OK) << VORLumEngineLastReport().error;
+    EXPECT_EQ(CheckIn("piston.vorpart"), S_OK) << VORLumEngineLastReport().error;
+    VORVault::SetCurrent(nullptr);
+    return VORSqliteVaultIndexChecksMade() - before;
+  }
+  // Sets the modification time of path to the one given (its change time
+  // moves on all the same).
+  static void SetModified(const fs::path& path, const timespec& modified) {
+    timespec times[2] = {modified, modified};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+  static struct stat Stat(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st;
   }
 };
 
@@ -173,6 +199,123 @@ TEST_F(VaultIndexHealthTest, ReadingNeverMakesOrChangesAVault) {
     fs::permissions(Folder(), fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(Entries(), before);
   }
+}
+
+// An index found sound, and written since only by this tool's changes, is
+// not read through again; whatever else touches the index files or the
+// record of them has the whole check made once more, and reading never
+// writes the record.
+TEST_F(VaultIndexHealthTest, AnIndexUnchangedSinceItWasFoundSoundIsNotCheckedAgain) {
+  ASSERT_TRUE(fs::is_regular_file(RecordFile()));
+  EXPECT_EQ(ChecksOfAChange(Folder()), 0);
+  EXPECT_EQ(ChecksOfAChange(Folder()), 0);
+
+  const std::string record = Bytes(RecordFile());
+  const struct stat recordBefore = Stat(RecordFile());
+  {
+    std::unique_ptr<VORVault> reading;
+    std::string error;
+    ASSERT_EQ(VORVault::OpenForReading(Folder().string(), reading, error), S_OK) << error;
+    VORVaultItem piston;
+    EXPECT_EQ(reading->FindItem(Ws("piston.vorpart"), piston), S_OK);
+  }
+  EXPECT_EQ(Bytes(RecordFile()), record);
+  EXPECT_EQ(Stat(RecordFile()).st_ino, recordBefore.st_ino);
+  EXPECT_EQ(ChecksOfAChange(Folder()), 0);
+
+  struct Case {
+    const char* name;
+    std::function<void()> touch;
+  };
+  const Case cases[] = {
+      {"index times set back to what they were",
+       [&] { SetModified(IndexFile(), Stat(IndexFile()).st_mtim); }},
+      {"index rewritten with its own bytes", [&] { WriteBytes(IndexFile(), Bytes(IndexFile())); }},
+      {"record removed", [&] { fs::remove(RecordFile()); }},
+      {"record emptied", [&] { WriteBytes(RecordFile(), ""); }},
+      {"record cut short",
+       [&] {
+         std::string cut = Bytes(RecordFile());
+         WriteBytes(RecordFile(), cut.substr(0, cut.size() / 2));
+       }},
+      {"record made a folder",
+       [&] {
+         fs::remove(RecordFile());
+         fs::create_directory(RecordFile());
+       }},
+      {"a log with content beside the index",
+       [&] { WriteBytes(Folder() / "index.sqlite-wal", std::string(32, '\0')); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.touch();
+    EXPECT_EQ(ChecksOfAChange(Folder()), 1);
+    if (fs::is_directory(RecordFile())) fs::remove(RecordFile());
+    fs::remove(Folder() / "index.sqlite-wal");
+    // Found sound and recorded again: the next change reads no page twice.
+    ChecksOfAChange(Folder());
+    EXPECT_EQ(ChecksOfAChange(Folder()), 0);
+  }
+}
+
+// A page overwritten right after a change was recorded (same size, same
+// file, within the clock's tick) is still found before the next change.
+TEST_F(VaultIndexHealthTest, APageOverwrittenAfterARecordedChangeIsStillFound) {
+  const std::string whole = Bytes(IndexFile());
+  const std::size_t pages = whole.size() / 4096;
+  int found = 0;
+  for (std::size_t page = 1; page < pages; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page + 1));
+    WriteBytes(IndexFile(), whole);
+    ChecksOfAChange(Folder());
+    // Written by this tool's change alone: recorded as sound.
+    ASSERT_EQ(ChecksOfAChange(Folder()), 0);
+    std::string damaged = Bytes(IndexFile());
+    ASSERT_EQ(damaged.size(), whole.size());
+    for (std::size_t i = 0; i < 4096; ++i)
+      damaged[page * 4096 + i] = static_cast<char>((i * 131 + page) & 0xff);
+    const struct stat before = Stat(IndexFile());
+    {
+      // In place, as a disc or a stray program would.
+      std::fstream out(IndexFile(), std::ios::binary | std::ios::in | std::ios::out);
+      out.seekp(static_cast<std::streamoff>(page * 4096));
+      out.write(damaged.data() + page * 4096, 4096);
+    }
+    ASSERT_EQ(Stat(IndexFile()).st_ino, before.st_ino);
+    ASSERT_EQ(Stat(IndexFile()).st_size, before.st_size);
+    std::unique_ptr<VORVault> vault;
+    std::string error;
+    if (SUCCEEDED(VORVault::Open(Folder().string(), vault, error))) {
+      VORVault::SetCurrent(std::move(vault));
+      EXPECT_EQ(CheckOut("piston.vorpart"), E_FAIL);
+      error = VORLumEngineLastReport().error;
+      EXPECT_NE(error.find("nothing was changed"), std::string::npos) << error;
+      ++found;
+      VORVault::SetCurrent(nullptr);
+    }
+    EXPECT_NE(error.find("not a vault index, or a damaged one ("), std::string::npos) << error;
+    EXPECT_EQ(Bytes(IndexFile()), damaged);
+  }
+  EXPECT_GT(found, 0);
+}
+
+// The record names the files it was taken of: a copy of the vault folder,
+// or the index replaced by a copy of itself of the same size and times, is
+// checked in full.
+TEST_F(VaultIndexHealthTest, ARecordOfAnotherFileDoesNotSkipTheCheck) {
+  ASSERT_EQ(ChecksOfAChange(Folder()), 0);
+  const fs::path copy = Root() / "vault-copy";
+  fs::copy(Folder(), copy, fs::copy_options::recursive);
+  ASSERT_EQ(Bytes(copy / "index.sqlite.checked"), Bytes(RecordFile()));
+  EXPECT_EQ(ChecksOfAChange(copy), 1);
+
+  const struct stat original = Stat(IndexFile());
+  const fs::path replacement = Folder() / "index.sqlite.new";
+  fs::copy_file(IndexFile(), replacement);
+  SetModified(replacement, original.st_mtim);
+  fs::rename(replacement, IndexFile());
+  ASSERT_EQ(Stat(IndexFile()).st_size, original.st_size);
+  EXPECT_EQ(ChecksOfAChange(Folder()), 1);
 }
 
 } // namespace

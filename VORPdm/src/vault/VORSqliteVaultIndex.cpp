@@ -4,10 +4,12 @@
 // let it go. Every value reaches SQL through bound parameters.
 #include "VORVaultIndex.h"
 
+#include "VORSystemServices.h"
 #include "VORVaultFaults.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cctype>
 #include <cerrno>
@@ -18,6 +20,62 @@
 #include <unordered_map>
 
 namespace {
+
+int& ChecksMade() {
+  static int count = 0;
+  return count;
+}
+
+// What the files of an index are now: for the index and its write-ahead log,
+// device, inode, size, modification and change time to the nanosecond. Any
+// write by anyone moves the change time on (no user can set it back), so an
+// equal text means untouched files. A log that is missing or empty holds
+// nothing and reads the same either way (SQLite makes and removes an empty
+// one as runs open and close). latest: the newer change time. Empty when the
+// index cannot be looked at.
+std::string IndexFilesState(const std::string& file, timespec& latest) {
+  std::string state = "vault index files 1\n";
+  latest = {};
+  for (const char* suffix : {"", "-wal"}) {
+    struct stat st {};
+    const std::string name = file + suffix;
+    state += suffix[0] ? "log " : "index ";
+    if (::lstat(name.c_str(), &st) != 0) {
+      if (!suffix[0] || errno != ENOENT) return {};
+      state += "-\n";
+      continue;
+    }
+    if (!S_ISREG(st.st_mode)) return {};
+    if (suffix[0] && st.st_size == 0) {
+      state += "-\n";
+      continue;
+    }
+    state += std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) + ' ' +
+             std::to_string(st.st_size) + ' ' + std::to_string(st.st_mtim.tv_sec) + '.' +
+             std::to_string(st.st_mtim.tv_nsec) + ' ' + std::to_string(st.st_ctim.tv_sec) +
+             '.' + std::to_string(st.st_ctim.tv_nsec) + '\n';
+    if (st.st_ctim.tv_sec > latest.tv_sec ||
+        (st.st_ctim.tv_sec == latest.tv_sec && st.st_ctim.tv_nsec > latest.tv_nsec))
+      latest = st.st_ctim;
+  }
+  return state;
+}
+
+// The kernel stamps files with a clock that moves in ticks of a few
+// milliseconds: a write in the same tick as the state taken would leave the
+// times as they were. Waits (a tick at most) until the clock is past
+// latest; false when it will not get there soon (a time in the future).
+bool ClockPast(const timespec& latest) {
+  for (int waited = 0; waited < 100; ++waited) {
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (now.tv_sec > latest.tv_sec ||
+        (now.tv_sec == latest.tv_sec && now.tv_nsec > latest.tv_nsec))
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
 
 constexpr int kSchemaVersion = 1;
 
@@ -305,6 +363,7 @@ public:
   // or one of a later schema is refused as it is; the journal becomes WAL
   // only then. A run that finds another setting a new vault up waits for it.
   HRESULT Prepare(int busyTimeoutMs) {
+    _busyTimeoutMs = busyTimeoutMs;
     if (FAILED(Exec("PRAGMA foreign_keys=ON")) || FAILED(Exec("PRAGMA synchronous=FULL")))
       return Unreadable();
     if (FAILED(Begin())) return Unreadable();
@@ -368,7 +427,21 @@ public:
     return S_OK;
   }
 
+  // The whole check reads every page of the index: on a large vault that is
+  // most of what a small change costs. It is skipped when the index files are
+  // as they were recorded after the last sound check or change made here
+  // (index.sqlite.checked beside the index); a write by anything else, a
+  // copied or replaced file, or a missing or unreadable record has it run.
   HRESULT CheckHealth() override {
+    timespec latest {};
+    const std::string state = IndexFilesState(_file, latest);
+    std::string recorded;
+    if (!state.empty() && SUCCEEDED(VORReadFile(RecordFile(), recorded)) && recorded == state) {
+      _sound = state;
+      return S_OK;
+    }
+    _sound.clear();
+    ++ChecksMade();
     std::string result;
     int rc = sqlite3_exec(
         _db, "PRAGMA quick_check(1)",
@@ -377,7 +450,11 @@ public:
           return 0;
         },
         &result, nullptr);
-    if (rc == SQLITE_OK && result == "ok") return S_OK;
+    if (rc == SQLITE_OK && result == "ok") {
+      // The state taken before the check: a write during it shows later.
+      if (!state.empty()) Record(state, latest);
+      return S_OK;
+    }
     if (rc != SQLITE_OK) return Unreadable();
     // "*** in database main ***\nPage 6: ..." on one line.
     const std::string heading = "*** in database main ***";
@@ -397,6 +474,12 @@ public:
       return Fail(_file + ": the vault is busy (another run is changing it); try again");
     if (rc != SQLITE_OK) return SqlFail();
     _inTransaction = true;
+    // Another run (or anything else) wrote the index since it was found
+    // sound: this change is not recorded, so the next run checks it.
+    if (!_sound.empty()) {
+      timespec latest {};
+      if (IndexFilesState(_file, latest) != _sound) _sound.clear();
+    }
     return S_OK;
   }
   HRESULT Commit() override {
@@ -411,6 +494,7 @@ public:
       return Fail(why);
     }
     _inTransaction = false;
+    if (!_sound.empty()) RecordChange();
     return S_OK;
   }
   void Rollback() override {
@@ -677,6 +761,31 @@ public:
   }
 
 private:
+  std::string RecordFile() const { return _file + ".checked"; }
+  // Keeps state as the sound one, and writes it down when the clock is past
+  // its times; a record that cannot be written leaves the next run to check.
+  void Record(const std::string& state, const timespec& latest) {
+    _sound.clear();
+    if (VORWriteGroup::IsOpen() || !ClockPast(latest)) return;
+    std::string ignored;
+    if (SUCCEEDED(VORWriteFileAtomic(RecordFile(), state, ignored))) _sound = state;
+  }
+  // After a change of a sound index: the log is moved into the index and
+  // emptied (as the last run to close it would do), so that the state
+  // recorded is the one the next run finds. A reader that holds the log
+  // keeps it: then the state recorded is not found again and the check runs.
+  void RecordChange() {
+    sqlite3_busy_timeout(_db, 0);
+    sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(_db, _busyTimeoutMs);
+    timespec latest {};
+    const std::string state = IndexFilesState(_file, latest);
+    if (state.empty()) {
+      _sound.clear();
+      return;
+    }
+    Record(state, latest);
+  }
   HRESULT Fail(std::string error) {
     _error = std::move(error);
     return E_FAIL;
@@ -774,6 +883,10 @@ private:
   std::string _file;
   std::string _error;
   bool _inTransaction = false;
+  int _busyTimeoutMs = 0;
+  // The state of the index files last found sound (by the check, or after
+  // a change of a sound index); empty when it is not known to be sound.
+  std::string _sound;
 };
 
 } // namespace
@@ -793,6 +906,10 @@ std::string VORVaultStateName(int state) {
   default:
     return "state " + std::to_string(state);
   }
+}
+
+int VORSqliteVaultIndexChecksMade() {
+  return ChecksMade();
 }
 
 std::vector<std::string> VORSqliteVaultIndexLookups() {
