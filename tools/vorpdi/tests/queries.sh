@@ -9,11 +9,8 @@
 # (section "generated": a workspace of vorpdi-gen instead of the example)
 set -uo pipefail
 vorpdi=$1 example=$2 work=$3 expected=$4 section=$5 gen=${6:-}
-rm -rf "$work"
-mkdir -p "$work"
-cp -r "$example" "$work/ws"
-cd "$work/ws"
-export VOR_USER=alice
+source "${BASH_SOURCE%/*}/steps.sh"
+example_workspace
 quiet() { "$vorpdi" "$@" >/dev/null 2>&1 || { echo "setup failed: vorpdi $*"; exit 1; }; }
 
 if [ "$section" = generated ]; then
