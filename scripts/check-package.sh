@@ -39,11 +39,16 @@ if ! diff -u "$work/installed" "$work/packaged"; then
 fi
 for deb in "${debs[@]}"; do
   name=$(dpkg-deb -f "$deb" Package)
-  dpkg-deb -c "$deb" | grep -q "usr/share/doc/$name/copyright" ||
+  # The whole listing first: a reader that stops at the first match would
+  # leave dpkg-deb writing into a closed pipe, which pipefail takes for a failure.
+  listing=$(dpkg-deb -c "$deb")
+  grep -q "usr/share/doc/$name/copyright" <<<"$listing" ||
     { echo "check-package: $name has no copyright file" >&2; exit 1; }
 done
+mkdir -p "$work/packaged-bin"
+dpkg-deb --fsys-tarfile "$work"/debs/vorpdi_*.deb | tar -x -C "$work/packaged-bin" ./usr/bin/vorpdi
 if file -L "$work"/tree/bin/vorpdi >/dev/null 2>&1 &&
-   dpkg-deb --fsys-tarfile "$work"/debs/vorpdi_*.deb | tar -xO ./usr/bin/vorpdi | file - | grep -q "not stripped"; then
+   file "$work/packaged-bin/usr/bin/vorpdi" | grep -q "not stripped"; then
   echo "check-package: vorpdi is not stripped" >&2
   exit 1
 fi
