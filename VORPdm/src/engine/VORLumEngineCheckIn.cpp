@@ -16,6 +16,7 @@
 #include "VORVaultPointers.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <unordered_map>
 
@@ -129,6 +130,16 @@ std::string PastTheLimits(const Target& target) {
   return scene.Problem();
 }
 
+// Why a preview file beside the document cannot even be named: "<name>.<format>"
+// longer than the file system takes in one name (the document's own name may
+// be up to that limit). Empty when the name fits.
+std::string PreviewNamePastTheLimit(const Target& target, const std::string& format) {
+  const std::size_t length = FileName(target.path).size() + 1 + format.size();
+  if (length <= NAME_MAX) return {};
+  return "its file name would be " + std::to_string(length) + " bytes, past the " +
+         std::to_string(NAME_MAX) + " a file name may have";
+}
+
 // One item has one file in a check-in. Two files with one UUID are the same
 // item's only when the index knows both as its files (a file of an older
 // revision beside the latest); otherwise the check-in is refused, naming both.
@@ -240,12 +251,13 @@ HRESULT StoreRevisions(VORIDBItemInt_var& item, VORIProgressTaskUI* progress, bo
           for (const std::string& file : PreviewFiles(target, format))
             undo.KeepAsNew(file);
           if (FAILED(made)) {
-            const std::string why = PastTheLimits(target);
+            std::string why = PastTheLimits(target);
+            if (why.empty()) why = PreviewNamePastTheLimit(target, format);
             if (why.empty() || VORLumEngineRequirePreviews())
               return Failure(Name(target) + ": its " + format + " preview cannot be made" +
                              (why.empty() ? "" : " (" + why + ")") + ", nothing was checked in");
-            // Past the picture's limits: the documents go in without it, the
-            // revision says why. An older preview beside the file shows
+            // Past the picture's limits (or a name past the file system's):
+            // the documents go in without it, the revision says why. An older preview beside the file shows
             // something else: not kept.
             plan.noPreview +=
                 (plan.noPreview.empty() ? "" : "; ") + ("no " + format + " preview: " + why);

@@ -63,5 +63,23 @@ cmp -s big/l0.vorproduct big-before || fail "save under a file-size limit change
 leftover=$(find big -name '.*' -type f)
 [ -z "$leftover" ] || fail "save under a file-size limit left $leftover"
 
+# A part whose name is 253 bytes (a name may have 255): it checks in, but its
+# preview "<name>.png" cannot be named, so it goes in without one, saying why;
+# --require-previews refuses it as before.
+mkdir -p long
+long=$(printf 'p%.0s' $(seq 245)).vorpart
+echo '{ "format": 1, "type": "VORPart" }' >"long/$long"
+out=$(cd long && VOR_USER=alice "$vorpdi" checkin --vault ../long-vault-strict --require-previews "$long" 2>&1)
+got=$?
+[ "$got" = 1 ] || fail "check-in of a 253-byte name with --require-previews: exit $got, expected 1"
+grep -q "its file name would be 257 bytes" <<<"$out" ||
+  fail "the refusal of a 253-byte name's preview did not say why: $out"
+out=$(cd long && VOR_USER=alice "$vorpdi" checkin --vault ../long-vault "$long" 2>&1)
+got=$?
+[ "$got" = 0 ] || fail "check-in of a 253-byte name: exit $got, expected 0: $out"
+grep -q "no png preview: its file name would be 257 bytes, past the 255 a file name may have" <<<"$out" ||
+  fail "check-in of a 253-byte name did not warn of its preview: $out"
+grep -q "revision 1" <<<"$out" || fail "check-in of a 253-byte name stored nothing: $out"
+
 [ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
 echo "all steps passed"
