@@ -1,6 +1,7 @@
 // The questions to a vault (VORPdmQueries) and what they read: the pointers
 // a stored document records, the rows a check-in keeps of them, the log,
 // and the upgrade of an index written before either was kept.
+#include <algorithm>
 #include "VaultTestSupport.h"
 
 #include "VORPdmQueries.h"
@@ -181,6 +182,74 @@ TEST_P(VaultQueriesTest, ItemsAreFilteredSortedAndPagedWithTheTextAsAValue) {
   EXPECT_EQ(names(query), std::vector<std::string>{"bolt@1"});
   query.holder = "bob";
   EXPECT_TRUE(names(query).empty());
+}
+
+// Every order in both directions, with and without filters and a search: the
+// pages put together are the whole list, in the order asked for with ties by
+// id ascending, and each page's total is the whole list's size.
+TEST_P(VaultQueriesTest, PagesOfEveryOrderPutTogetherAreTheWholeListInOrder) {
+  ASSERT_EQ(CheckOut("bolt.vorpart"), S_OK) << VORLumEngineLastReport().error;
+  VORPdmQueries queries(Vault());
+  using Sort = VORVaultItemQuery::Sort;
+  struct Filter {
+    const char* label;
+    int state;
+    const char* fileType;
+    const char* match;
+  };
+  const Filter filters[] = {{"all", -1, "", ""},
+                            {"parts", -1, "VORPart", ""},
+                            {"checked in", VORVaultStateCheckedIn, "", ""},
+                            {"search", -1, "", "o"}};
+  for (const Filter& filter : filters)
+    for (Sort sort : {VORVaultItemQuery::ByPartNumber, VORVaultItemQuery::ById,
+                      VORVaultItemQuery::ByLatestTime, VORVaultItemQuery::ByState,
+                      VORVaultItemQuery::ByFileType})
+      for (bool descending : {false, true}) {
+        SCOPED_TRACE(std::string(filter.label) + " sort " + std::to_string(sort) +
+                     (descending ? " desc" : " asc"));
+        VORVaultItemQuery query;
+        query.state = filter.state;
+        query.fileType = filter.fileType;
+        query.match = filter.match;
+        query.sort = sort;
+        query.descending = descending;
+        VORPdmItemPage whole;
+        ASSERT_EQ(queries.ListItems(query, whole), S_OK) << queries.LastError();
+        ASSERT_EQ(whole.total, static_cast<long long>(whole.items.size()));
+        ASSERT_FALSE(whole.items.empty());
+        auto key = [&](const VORVaultItemSummary& s) -> std::string {
+          switch (sort) {
+          case VORVaultItemQuery::ById: return {};
+          case VORVaultItemQuery::ByLatestTime: return std::to_string(100000000000LL + s.latestTime);
+          case VORVaultItemQuery::ByState: return std::to_string(s.item.state);
+          case VORVaultItemQuery::ByFileType: return s.item.fileType;
+          default: return s.item.partNumber;
+          }
+        };
+        std::vector<VORVaultItemSummary> expected = whole.items;
+        std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+          std::string ka = key(a), kb = key(b);
+          if (ka != kb) return descending ? ka > kb : ka < kb;
+          if (sort == VORVaultItemQuery::ById && descending) return a.item.id > b.item.id;
+          return a.item.id < b.item.id;
+        });
+        std::vector<long long> paged;
+        for (long long offset = 0; offset < whole.total + 3; offset += 3) {
+          query.limit = 3;
+          query.offset = offset;
+          VORPdmItemPage page;
+          ASSERT_EQ(queries.ListItems(query, page), S_OK) << queries.LastError();
+          EXPECT_EQ(page.total, whole.total);
+          for (const VORVaultItemSummary& s : page.items) {
+            paged.push_back(s.item.id);
+            EXPECT_GT(s.latestRevision, 0) << s.item.partNumber;
+          }
+        }
+        std::vector<long long> want;
+        for (const VORVaultItemSummary& s : expected) want.push_back(s.item.id);
+        EXPECT_EQ(paged, want);
+      }
 }
 
 TEST_P(VaultQueriesTest, WhereUsedFollowsTheRowsOfTheLatestOrEveryRevision) {

@@ -120,6 +120,13 @@ CREATE TABLE IF NOT EXISTS workspace_files (
   revision INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS workspace_files_by_item ON workspace_files (item_id, path);
+-- The orders the item list is shown in: a page walks one of these (or the
+-- part number's own index) and stops, whatever the vault's size. Ties go by
+-- id ascending in both directions, hence one index per direction.
+CREATE INDEX IF NOT EXISTS items_by_state ON items (state, id);
+CREATE INDEX IF NOT EXISTS items_by_state_desc ON items (state DESC, id);
+CREATE INDEX IF NOT EXISTS items_by_file_type ON items (file_type, id);
+CREATE INDEX IF NOT EXISTS items_by_file_type_desc ON items (file_type DESC, id);
 CREATE TABLE IF NOT EXISTS links (
   parent_item_id  INTEGER NOT NULL,
   parent_revision INTEGER NOT NULL,
@@ -216,25 +223,44 @@ const char* const kOperations = "SELECT id, time, user_name, operation, item_id,
   "AND (?3 = '' OR i.file_type = ?3) AND (?4 = '' OR i.part_number LIKE ?4 ESCAPE '\\' "           \
   "OR r.file_name LIKE ?4 ESCAPE '\\') "
 const char* const kCountItems = "SELECT COUNT(*) " VOR_ITEMS_FROM;
-// One text per order, made once: the statement cache knows statements by
-// the address of their text.
-const char* ListItemsSql(VORVaultItemQuery::Sort sort, bool descending) {
+// Without a search the latest revisions decide nothing: the filters are on
+// the items alone (?4 is always empty here, named to keep the numbering).
+#define VOR_ITEMS_ONLY_WHERE                                                                        \
+  "WHERE (?1 < 0 OR i.state = ?1) AND (?2 = '' OR i.checked_out_by = ?2) "                         \
+  "AND (?3 = '' OR i.file_type = ?3) AND ?4 = '' "
+const char* const kCountItemsOnly = "SELECT COUNT(*) FROM items i " VOR_ITEMS_ONLY_WHERE;
+const char* const kCountAllItems = "SELECT COUNT(*) FROM items";
+// One text per order and form, made once: the statement cache knows
+// statements by the address of their text. When the order is the items' own
+// (not the latest revision's time) and there is no search, the page's ids are
+// taken from an index first and only those rows joined with their latest
+// revision: a page deep in the list then skips index entries, not joins.
+const char* ListItemsSql(VORVaultItemQuery::Sort sort, bool descending, bool searching) {
   static const char* const kOrders[] = {"i.part_number", "i.id", "COALESCE(r.created_at, 0)",
                                         "i.state", "i.file_type"};
   static const std::vector<std::string> texts = [] {
+    const std::string columns = "SELECT i.id, i.uuid, i.part_number, i.file_type, i.state, "
+                                "i.checked_out_by, i.checked_out_at, r.number, r.created_at, "
+                                "r.author, r.file_name ";
     std::vector<std::string> all;
     for (const char* order : kOrders)
-      for (const char* direction : {"", " DESC"})
-        all.push_back(std::string("SELECT i.id, i.uuid, i.part_number, i.file_type, i.state, "
-                                  "i.checked_out_by, i.checked_out_at, r.number, r.created_at, "
-                                  "r.author, r.file_name " VOR_ITEMS_FROM "ORDER BY ") +
-                      order + direction + ", i.id LIMIT ?5 OFFSET ?6");
+      for (const char* direction : {"", " DESC"}) {
+        const std::string by = std::string(" ORDER BY ") + order + direction + ", i.id";
+        all.push_back(columns + VOR_ITEMS_FROM + by + " LIMIT ?5 OFFSET ?6");
+        all.push_back(columns + "FROM (SELECT i.id FROM items i " VOR_ITEMS_ONLY_WHERE + by +
+                      " LIMIT ?5 OFFSET ?6) page JOIN items i ON i.id = page.id "
+                      "LEFT JOIN revisions r ON r.item_id = i.id AND r.number = "
+                      "(SELECT MAX(number) FROM revisions WHERE item_id = i.id)" + by);
+      }
     return all;
   }();
   int index = static_cast<int>(sort);
   if (index < 0 || index > 4) index = 0;
-  return texts[static_cast<std::size_t>(index * 2 + (descending ? 1 : 0))].c_str();
+  const bool idsFirst = !searching && sort != VORVaultItemQuery::ByLatestTime;
+  return texts[static_cast<std::size_t>(index * 4 + (descending ? 2 : 0) + (idsFirst ? 1 : 0))]
+      .c_str();
 }
+#undef VOR_ITEMS_ONLY_WHERE
 #undef VOR_ITEMS_FROM
 #undef VOR_LINK_COLUMNS
 #undef VOR_ITEM_COLUMNS
@@ -678,13 +704,16 @@ public:
       s.Bind(3, query.fileType).Bind(4, pattern);
     };
     if (total) {
-      Statement count(_statements, _db, kCountItems);
+      const bool all = pattern.empty() && query.state < 0 && query.holder.empty() &&
+                       query.fileType.empty();
+      Statement count(_statements, _db,
+                      all ? kCountAllItems : pattern.empty() ? kCountItemsOnly : kCountItems);
       if (!count.Ok()) return SqlFail();
-      bind(count);
+      if (!all) bind(count);
       if (count.Step() != SQLITE_ROW) return SqlFail();
       *total = count.Int(0);
     }
-    Statement s(_statements, _db, ListItemsSql(query.sort, query.descending));
+    Statement s(_statements, _db, ListItemsSql(query.sort, query.descending, !pattern.empty()));
     if (!s.Ok()) return SqlFail();
     bind(s);
     s.Bind(5, query.limit < 0 ? -1LL : query.limit).Bind(6, query.offset < 0 ? 0LL : query.offset);

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The items answers of `vorpdi serve` on a vault of about 1 900 items and on
+# one of 100 000, side by side in one run (docs/performance.md). The small
+# vault is a real check-in of a vorpdi-gen workspace; the large one is a copy
+# of it grown by bench/serve/grow-vault.py, which copies the checked-in rows
+# as renamed blocks (checking in 100 000 files takes too long for a bench).
+# VOR_BENCH_BUILD names the build folder (default build-bench), VOR_BENCH_TMP
+# the folder for the vaults (kept between runs: delete it to make them again),
+# VOR_BENCH_VORPDI another vorpdi to serve them (one built before a change).
+#   bash bench/run-serve-scale.sh [ITEMS [ROUNDS]]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${VOR_BENCH_BUILD:-$root/build-bench}"
+tmp="${VOR_BENCH_TMP:-$build/serve-scale}"
+items=${1:-100000} rounds=${2:-300}
+
+configure=(cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVOR_BUILD_BENCH=ON)
+if [[ ! -f "$build/CMakeCache.txt" ]] && command -v ninja >/dev/null; then
+  configure+=(-G Ninja)
+fi
+"${configure[@]}" >/dev/null
+cmake --build "$build" --target vorpdi vorpdi-gen -j"${JOBS:-4}"
+vorpdi=${VOR_BENCH_VORPDI:-$build/tools/vorpdi/vorpdi}
+
+if [[ ! -f "$tmp/large/index.sqlite" ]]; then
+  rm -rf "$tmp"
+  mkdir -p "$tmp"
+  "$build/tools/vorpdi-gen/vorpdi-gen" --out "$tmp/ws" --instances 100000 >/dev/null
+  (cd "$tmp/ws" && VOR_USER=bench "$vorpdi" checkin --vault ../small root.vorproduct >/dev/null)
+  # The large vault holds the small one's stored files: only the index grows.
+  cp -R "$tmp/small" "$tmp/large"
+  python3 "$root/bench/serve/grow-vault.py" "$tmp/large/index.sqlite" "$items" >/dev/null
+  "$vorpdi" vault verify --vault "$tmp/large" >/dev/null 2>&1 ||
+    echo "run-serve-scale: note: vault verify does not pass on the grown vault" >&2
+fi
+
+declare -A ports
+pids=()
+trap 'for p in "${pids[@]}"; do kill -INT "$p" 2>/dev/null || true; done; rm -f "$tmp"/*.out' EXIT
+for name in small large; do
+  "$vorpdi" serve --vault "$tmp/$name" --listen 127.0.0.1:0 >"$tmp/$name.out" &
+  pids+=($!)
+  for _ in $(seq 100); do
+    ports[$name]=$(sed -n 's#.*listening on http://127\.0\.0\.1:\([0-9]*\)/.*#\1#p' "$tmp/$name.out")
+    [[ -n "${ports[$name]}" ]] && break
+    sleep 0.1
+  done
+  [[ -n "${ports[$name]}" ]] || { echo "run-serve-scale: the $name server did not start" >&2; exit 1; }
+done
+python3 "$root/bench/serve/scale.py" "${ports[small]}" "${ports[large]}" "$rounds"
