@@ -11,6 +11,7 @@
 #include "VORResult.h"
 #include "VORUnicodeString.h"
 
+#include <string>
 #include <vector>
 
 // A paper form, in millimetres.
@@ -112,6 +113,12 @@ private:
   std::vector<VORBaseUnknown_var> _images;
   std::vector<VORPrintParameters> _parameters;
 };
+
+class VORDrwSheet;
+// Why a drawing sheet cannot be drawn, printed or exported ("more than 20000
+// shapes to show": its views together show at most as many shapes as a
+// scene); empty when it can.
+VOR_EXPORT std::string VORSheetPictureProblem(VORDrwSheet* sheet);
 
 // A device that prints images to the file of its stream.
 class VOR_EXPORT VORPrintFileDevice {

@@ -7,6 +7,7 @@
 #include "VORDrawing.h"
 #include "VORGeometry.h"
 #include "VORPdiPreviewServices.h"
+#include "VORPrinting.h"
 #include "VORxPDMInternalDescriptor.h"
 
 #include <algorithm>
@@ -75,6 +76,11 @@ std::string Reason(const Options& options, const std::string& path, VORDocument*
                       : ": a CGM picture is 1 to 3000 mm a side");
         }
   }
+  // A sheet whose views show more than a picture may hold.
+  if (VORDrwDrawing* drawing = document ? document->GetDrawing() : nullptr)
+    for (VORDrwSheet* sheet : drawing->Sheets())
+      if (std::string problem = VORSheetPictureProblem(sheet); !problem.empty())
+        return "sheet " + sheet->Name().str() + ": " + problem;
   if (type == "VORPSLayout") return VORPdiLastLayoutRefusal();
   std::string problem =
       options.descriptor ? VORScene::OfFile(path).Problem() : VORScene::Of(document).Problem();

@@ -1,6 +1,7 @@
 #include "VORSheetPicture.h"
 
 #include "VORDrawing.h"
+#include "VORPrinting.h"
 
 #include <algorithm>
 #include <cairo.h>
@@ -163,4 +164,8 @@ void VORDrawSheetPicture(cairo_t* cr, const VORSheetPicture& picture, double sca
     cairo_move_to(cr, x(text.at[0]), y(text.at[1]));
     cairo_show_text(cr, text.text.c_str());
   }
+}
+
+std::string VORSheetPictureProblem(VORDrwSheet* sheet) {
+  return sheet ? VORMakeSheetPicture(sheet).problem : std::string();
 }

@@ -173,6 +173,23 @@ elseif(CASE STREQUAL "reasons")
       endif()
     endforeach()
   endforeach()
+  # A sheet whose views together show more shapes than a picture holds names
+  # the sheet and the limit, for the picture and both exports.
+  set(shapes "")
+  foreach(i RANGE 10000)
+    string(APPEND shapes "{\"shape\": \"box\", \"size\": [1, 1, 1], \"at\": [${i}, 0, 0]},")
+  endforeach()
+  string(REGEX REPLACE ",$" "" shapes "${shapes}")
+  file(WRITE ${WORKDIR}/many.vorpart
+       "{\"format\": 1, \"type\": \"VORPart\", \"geometry\": {\"shapes\": [${shapes}]}}")
+  file(WRITE ${WORKDIR}/many.vordrawing
+       "{\"format\": 1, \"type\": \"VORDrawing\", \"drawing\": {\"sheets\": [{\"name\": \"S.1\", \"views\": [{\"name\": \"A\", \"documents\": [\"many.vorpart\"]}, {\"name\": \"B\", \"documents\": [\"many.vorpart\"]}]}]}}")
+  foreach(type png pdf cgm)
+    run(1 --type ${type} many.vordrawing)
+    if(NOT err MATCHES "many.vordrawing: no ${type} preview \\(0x80004005\\): sheet S.1: more than 20000 shapes to show\n$")
+      message(FATAL_ERROR "unexpected reason for a sheet of 20002 shapes: ${err}")
+    endif()
+  endforeach()
   # A layout of components nested past its depth names the limit.
   file(WRITE ${WORKDIR}/deep/c301.vorproduct "{\"format\": 1, \"type\": \"VORProduct\"}")
   foreach(level RANGE 300)
