@@ -4,6 +4,8 @@
 // or changes anything.
 #include "VaultTestSupport.h"
 
+#include "VORVaultMaintenance.h"
+
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -49,6 +51,12 @@ public:
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   }
   fs::path RecordFile() { return Folder() / "index.sqlite.checked"; }
+  std::size_t StoreFileCount() {
+    std::size_t count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(Folder() / "store"))
+      count += entry.is_regular_file();
+    return count;
+  }
   // The whole checks a change of the vault in folder makes: it is opened,
   // piston checked out and in again, and closed.
   int ChecksOfAChange(const fs::path& folder) {
@@ -93,6 +101,16 @@ TEST_F(VaultIndexHealthTest, ADamagedPageIsFoundBeforeAChangeIsWrittenIntoIt) {
     std::unique_ptr<VORVault> vault;
     std::string error;
     if (SUCCEEDED(VORVault::Open(Folder().string(), vault, error))) {
+      // The collection of stored files no row names goes by the rows: it
+      // refuses a damaged index and removes nothing.
+      const std::size_t stored = StoreFileCount();
+      VORVaultCollection collection;
+      std::string collected;
+      EXPECT_EQ(VORVaultCollect(*vault, false, collection, collected), E_FAIL);
+      EXPECT_NE(collected.find("nothing was changed"), std::string::npos) << collected;
+      EXPECT_EQ(StoreFileCount(), stored);
+      VORVault::SetCurrent(nullptr);
+      ASSERT_EQ(VORVault::Open(Folder().string(), vault, error), S_OK) << error;
       VORVault::SetCurrent(std::move(vault));
       EXPECT_EQ(CheckOut("piston.vorpart"), E_FAIL);
       error = VORLumEngineLastReport().error;
@@ -286,6 +304,16 @@ TEST_F(VaultIndexHealthTest, APageOverwrittenAfterARecordedChangeIsStillFound) {
     std::unique_ptr<VORVault> vault;
     std::string error;
     if (SUCCEEDED(VORVault::Open(Folder().string(), vault, error))) {
+      // The collection of stored files no row names goes by the rows: it
+      // refuses a damaged index and removes nothing.
+      const std::size_t stored = StoreFileCount();
+      VORVaultCollection collection;
+      std::string collected;
+      EXPECT_EQ(VORVaultCollect(*vault, false, collection, collected), E_FAIL);
+      EXPECT_NE(collected.find("nothing was changed"), std::string::npos) << collected;
+      EXPECT_EQ(StoreFileCount(), stored);
+      VORVault::SetCurrent(nullptr);
+      ASSERT_EQ(VORVault::Open(Folder().string(), vault, error), S_OK) << error;
       VORVault::SetCurrent(std::move(vault));
       EXPECT_EQ(CheckOut("piston.vorpart"), E_FAIL);
       error = VORLumEngineLastReport().error;

@@ -458,6 +458,8 @@ HRESULT VORVaultVerify(VORVault& vault, VORVaultCheck& check, std::string& error
   check = VORVaultCheck();
   Hold hold(vault);
   if (FAILED(hold.Take(error))) return E_FAIL;
+  // A damaged index would name fewer files than it should: never remove by it.
+  if (FAILED(vault.CheckIndexBeforeChange(error))) return E_FAIL;
   std::map<std::string, std::string> named;
   StoreContent content;
   if (FAILED(NamedFiles(vault.Index(), named, check.rows, error)) ||
@@ -496,6 +498,8 @@ HRESULT VORVaultCollect(VORVault& vault, bool dryRun, VORVaultCollection& collec
   // change, so what no row names now, no run is about to name.
   Hold hold(vault);
   if (FAILED(hold.Take(error))) return E_FAIL;
+  // A damaged index would name fewer files than it should: never remove by it.
+  if (FAILED(vault.CheckIndexBeforeChange(error))) return E_FAIL;
   std::map<std::string, std::string> named;
   long long rows = 0;
   StoreContent content;
@@ -578,6 +582,7 @@ HRESULT VORVaultImportArchive(VORVault& vault, const std::string& archive,
     return E_FAIL;
   }
   VORIVaultIndex& index = vault.Index();
+  if (FAILED(vault.CheckIndexBeforeChange(error))) return E_FAIL;
   if (FAILED(index.Begin())) {
     error = index.LastError();
     return E_FAIL;
