@@ -98,8 +98,6 @@ def main():
             db.executemany(f'INSERT INTO "{table}" ({names}) VALUES ({marks})', out)
         made += base
     db.execute("COMMIT")
-    db.execute("ANALYZE") if db.execute(
-        "SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1'").fetchone() else None
     print(db.execute("SELECT COUNT(*) FROM items").fetchone()[0])
 
 
