@@ -51,6 +51,31 @@ public:
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   }
   fs::path RecordFile() { return Folder() / "index.sqlite.checked"; }
+  // A vault whose index is damaged: when it opens at all, the collection of
+  // stored files no row names (which goes by the rows) refuses it and removes
+  // nothing, and so does a check-out, before either changes anything. False
+  // when the opening refused it already; error holds the last refusal.
+  bool RefusedBeforeAChange(std::string& error) {
+    std::unique_ptr<VORVault> vault;
+    if (FAILED(VORVault::Open(Folder().string(), vault, error))) return false;
+    const std::size_t stored = StoreFileCount();
+    VORVaultCollection collection;
+    std::string collected;
+    EXPECT_EQ(VORVaultCollect(*vault, false, collection, collected), E_FAIL);
+    EXPECT_NE(collected.find("nothing was changed"), std::string::npos) << collected;
+    EXPECT_EQ(StoreFileCount(), stored);
+    vault.reset();
+    if (FAILED(VORVault::Open(Folder().string(), vault, error))) {
+      ADD_FAILURE() << "opened once, refused the second time: " << error;
+      return false;
+    }
+    VORVault::SetCurrent(std::move(vault));
+    EXPECT_EQ(CheckOut("piston.vorpart"), E_FAIL);
+    error = VORLumEngineLastReport().error;
+    EXPECT_NE(error.find("nothing was changed"), std::string::npos) << error;
+    VORVault::SetCurrent(nullptr);
+    return true;
+  }
   std::size_t StoreFileCount() {
     std::size_t count = 0;
     for (const auto& entry : fs::recursive_directory_iterator(Folder() / "store"))
@@ -98,26 +123,8 @@ TEST_F(VaultIndexHealthTest, ADamagedPageIsFoundBeforeAChangeIsWrittenIntoIt) {
     for (std::size_t i = 0; i < 4096; ++i)
       damaged[page * 4096 + i] = static_cast<char>((i * 131 + page) & 0xff);
     WriteBytes(IndexFile(), damaged);
-    std::unique_ptr<VORVault> vault;
     std::string error;
-    if (SUCCEEDED(VORVault::Open(Folder().string(), vault, error))) {
-      // The collection of stored files no row names goes by the rows: it
-      // refuses a damaged index and removes nothing.
-      const std::size_t stored = StoreFileCount();
-      VORVaultCollection collection;
-      std::string collected;
-      EXPECT_EQ(VORVaultCollect(*vault, false, collection, collected), E_FAIL);
-      EXPECT_NE(collected.find("nothing was changed"), std::string::npos) << collected;
-      EXPECT_EQ(StoreFileCount(), stored);
-      VORVault::SetCurrent(nullptr);
-      ASSERT_EQ(VORVault::Open(Folder().string(), vault, error), S_OK) << error;
-      VORVault::SetCurrent(std::move(vault));
-      EXPECT_EQ(CheckOut("piston.vorpart"), E_FAIL);
-      error = VORLumEngineLastReport().error;
-      EXPECT_NE(error.find("nothing was changed"), std::string::npos) << error;
-      ++foundBeforeTheChange;
-      VORVault::SetCurrent(nullptr);
-    }
+    if (RefusedBeforeAChange(error)) ++foundBeforeTheChange;
     EXPECT_NE(error.find(IndexFile().string() + ": not a vault index, or a damaged one ("),
               std::string::npos)
         << error;
@@ -301,26 +308,8 @@ TEST_F(VaultIndexHealthTest, APageOverwrittenAfterARecordedChangeIsStillFound) {
     }
     ASSERT_EQ(Stat(IndexFile()).st_ino, before.st_ino);
     ASSERT_EQ(Stat(IndexFile()).st_size, before.st_size);
-    std::unique_ptr<VORVault> vault;
     std::string error;
-    if (SUCCEEDED(VORVault::Open(Folder().string(), vault, error))) {
-      // The collection of stored files no row names goes by the rows: it
-      // refuses a damaged index and removes nothing.
-      const std::size_t stored = StoreFileCount();
-      VORVaultCollection collection;
-      std::string collected;
-      EXPECT_EQ(VORVaultCollect(*vault, false, collection, collected), E_FAIL);
-      EXPECT_NE(collected.find("nothing was changed"), std::string::npos) << collected;
-      EXPECT_EQ(StoreFileCount(), stored);
-      VORVault::SetCurrent(nullptr);
-      ASSERT_EQ(VORVault::Open(Folder().string(), vault, error), S_OK) << error;
-      VORVault::SetCurrent(std::move(vault));
-      EXPECT_EQ(CheckOut("piston.vorpart"), E_FAIL);
-      error = VORLumEngineLastReport().error;
-      EXPECT_NE(error.find("nothing was changed"), std::string::npos) << error;
-      ++found;
-      VORVault::SetCurrent(nullptr);
-    }
+    if (RefusedBeforeAChange(error)) ++found;
     EXPECT_NE(error.find("not a vault index, or a damaged one ("), std::string::npos) << error;
     EXPECT_EQ(Bytes(IndexFile()), damaged);
   }

@@ -458,8 +458,6 @@ HRESULT VORVaultVerify(VORVault& vault, VORVaultCheck& check, std::string& error
   check = VORVaultCheck();
   Hold hold(vault);
   if (FAILED(hold.Take(error))) return E_FAIL;
-  // A damaged index would name fewer files than it should: never remove by it.
-  if (FAILED(vault.CheckIndexBeforeChange(error))) return E_FAIL;
   std::map<std::string, std::string> named;
   StoreContent content;
   if (FAILED(NamedFiles(vault.Index(), named, check.rows, error)) ||
