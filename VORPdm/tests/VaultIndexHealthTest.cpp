@@ -7,6 +7,7 @@
 #include "VORVaultMaintenance.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,6 +141,25 @@ TEST_F(VaultIndexHealthTest, ADamagedPageIsFoundBeforeAChangeIsWrittenIntoIt) {
 
 // An index emptied or removed beside a store that holds files is refused by
 // every opening, naming the count; nothing is made in its place.
+// An index that has lost the row naming its schema is not a new one to set
+// up: opening it for a change refuses it, and writes nothing into it.
+TEST_F(VaultIndexHealthTest, AnIndexThatNamesNoSchemaIsRefusedAsItIs) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(IndexFile().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "DELETE FROM meta WHERE key = 'schema'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  const std::string before = Bytes(IndexFile());
+  std::unique_ptr<VORVault> vault;
+  std::string error;
+  EXPECT_EQ(VORVault::Open(Folder().string(), vault, error), E_FAIL);
+  EXPECT_NE(error.find(IndexFile().string() + ": not a vault index, or a damaged one (it names "
+                                              "no schema)"),
+            std::string::npos)
+      << error;
+  EXPECT_EQ(Bytes(IndexFile()), before);
+}
+
 TEST_F(VaultIndexHealthTest, ALostIndexBesideAFullStoreIsNeverANewVault) {
   const std::size_t stored = StoredFiles().size();
   ASSERT_GT(stored, 0u);

@@ -393,11 +393,33 @@ public:
     if (FAILED(Exec("PRAGMA foreign_keys=ON")) || FAILED(Exec("PRAGMA synchronous=FULL")))
       return Unreadable();
     if (FAILED(Begin())) return Unreadable();
+    // What the file held before: a vault index names its schema from its
+    // first change on, and an existing one that would be written to here
+    // (its tables made anew) is checked whole first, so that a damaged index
+    // is refused as it is instead of half-mended.
+    long long tables = 0, before = 0, after = 0;
     std::string version;
-    if (FAILED(Exec(kSchema)) || FAILED(GetMeta("schema", version))) {
+    if (FAILED(Count("SELECT count(*) FROM sqlite_master", tables)) ||
+        FAILED(Count("PRAGMA schema_version", before)) || FAILED(Exec(kSchema)) ||
+        FAILED(Count("PRAGMA schema_version", after)) || FAILED(GetMeta("schema", version))) {
       HRESULT hr = Unreadable();
       Rollback();
       return hr;
+    }
+    if (tables > 0 && version.empty()) {
+      Rollback();
+      return Fail(_file + ": not a vault index, or a damaged one (it names no schema); it was "
+                          "left as it is");
+    }
+    if (tables > 0 && after != before) {
+      Rollback();
+      if (FAILED(CheckHealth())) return E_FAIL;
+      if (FAILED(Begin())) return Unreadable();
+      if (FAILED(Exec(kSchema))) {
+        HRESULT hr = Unreadable();
+        Rollback();
+        return hr;
+      }
     }
     if (!version.empty() && version != std::to_string(kSchemaVersion)) {
       Rollback();
@@ -840,6 +862,13 @@ private:
     return _file + ": " + (message ? message : sqlite3_errmsg(_db));
   }
   HRESULT SqlFail() { return Fail(Problem()); }
+  // The one number a statement answers.
+  HRESULT Count(const char* sql, long long& value) {
+    Statement s(_statements, _db, sql);
+    if (!s.Ok() || s.Step() != SQLITE_ROW) return SqlFail();
+    value = s.Int(0);
+    return S_OK;
+  }
   HRESULT Exec(const char* sql) {
     char* message = nullptr;
     if (sqlite3_exec(_db, sql, nullptr, nullptr, &message) == SQLITE_OK) return S_OK;

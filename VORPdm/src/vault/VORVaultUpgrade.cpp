@@ -47,6 +47,8 @@ HRESULT VORVault::UpgradeIndex(std::string& error) {
     return E_FAIL;
   }
   if (!links.empty()) return S_FALSE;
+  // The upgrade is a change: it is made on an index found whole.
+  if (FAILED(CheckIndexBeforeChange(error))) return E_FAIL;
   if (FAILED(_index->Begin())) {
     error = _index->LastError();
     return E_FAIL;
