@@ -3,12 +3,16 @@
 #   fuzz/run.sh [build-dir] [seconds-per-target]
 # Without clang it says so and succeeds. Fails when a target finds a crash;
 # the crashing input is left in the build dir (crash-*).
+# The inputs are drawn from a fixed seed (VOR_FUZZ_SEED, 1 unless set), so a
+# run on CI is the run made here before; VOR_FUZZ_SEED=0 draws a new seed
+# each time, for longer searches.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${1:-"$root/build-fuzz"}
 seconds=${2:-20}
+seed=${VOR_FUZZ_SEED:-1}
 # The targets run from inside the build folder: make its path absolute.
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
@@ -39,7 +43,7 @@ for target in "$build"/fuzz/*_fuzz; do
   echo "== $name for ${seconds}s"
   # shellcheck disable=SC2086
   if ! (cd "$build" && "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 $dict "$corpus" $seeds); then
+        -seed="$seed" -print_final_stats=1 $dict "$corpus" $seeds); then
     failed="$failed $name"
   fi
 done
