@@ -127,7 +127,7 @@ public:
     if (const json* embedded = Member(root, "embedded"))
       for (const json& file : Array(*embedded, "embedded"))
         if (file.is_string()) Add(file.get<std::string>(), "TDM_VOR_REF_LNK", "", "");
-    if (root.contains("geometry")) Field("geometry", root["geometry"]);
+    if (root.contains("geometry")) Geometry(root["geometry"]);
   }
 
 private:
@@ -143,6 +143,24 @@ private:
 
   void Field(const std::string& name, const json& value) {
     if (_fields) _fields->push_back({name, Text(value)});
+  }
+
+  // A part's shapes one field each ("geometry.shape 2"), beside its other
+  // members ("geometry.color"), so that a change of one shape shows as that
+  // shape's change.
+  void Geometry(const json& geometry) {
+    if (!geometry.is_object()) {
+      Field("geometry", geometry);
+      return;
+    }
+    for (const auto& [name, value] : geometry.items()) {
+      if (name != "shapes" || !value.is_array()) {
+        Field("geometry." + name, value);
+        continue;
+      }
+      for (std::size_t i = 0; i < value.size(); ++i)
+        Field("geometry.shape " + std::to_string(i + 1), value[i]);
+    }
   }
 
   void Add(const std::string& target, const std::string& kind, const std::string& instance,

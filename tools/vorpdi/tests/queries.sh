@@ -102,6 +102,9 @@ diff)
   run diff --vault ../vault --format json crankshaft@2 crankshaft@3
   run diff --vault ../vault assembly@3 assembly@3
   run diff housing.vorpart bolt.vorpart
+  # One shape changed: only that shape is named.
+  sed 's/"radius": 46/"radius": 44/' housing.vorpart >housing-bored.vorpart
+  run diff housing.vorpart housing-bored.vorpart
   run diff crankshaft.vorproduct crankshaft.vorproduct
   ;;
 errors)
