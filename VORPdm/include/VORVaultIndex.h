@@ -211,6 +211,11 @@ public:
 // %, _ and \ stand for themselves. Empty for an empty text (no filter).
 VOR_EXPORT std::string VORVaultLikePattern(const std::string& text);
 
+// Whether a search for text can be looked up in an index of trigrams: three
+// characters or more of UTF-8 without a NUL. A shorter text (or another) is
+// searched by reading every item.
+VOR_EXPORT bool VORVaultTextHasTrigrams(const std::string& text);
+
 // Opens (creating when missing) the SQLite index in a file. busyTimeoutMs:
 // how long Begin waits for another run before it gives up.
 VOR_EXPORT HRESULT VOROpenSqliteVaultIndex(const std::string& file, int busyTimeoutMs,
@@ -234,3 +239,14 @@ VOR_EXPORT int VORSqliteVaultIndexChecksMade();
 // file or one setting: each finds its rows through an index of the tables,
 // never by reading a whole table (a test reads their query plans).
 VOR_EXPORT std::vector<std::string> VORSqliteVaultIndexLookups();
+
+// The statements of the SQLite index that answer a page of the item list
+// from its own indexes: a search of three characters or more (in every
+// order, and its count), and the order by the latest revision's time in both
+// directions (a test reads their query plans).
+VOR_EXPORT std::vector<std::string> VORSqliteVaultIndexListLookups();
+
+// For comparing answers: on, the item list of every index kind is answered
+// by reading every item, as an index without the item list's tables is.
+VOR_EXPORT void VORVaultListItemsByScan(bool on);
+VOR_EXPORT bool VORVaultListItemsByScan();

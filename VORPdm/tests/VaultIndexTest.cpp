@@ -58,6 +58,46 @@ TEST_F(VaultIndexTest, LookupsNeverReadAWholeTable) {
   sqlite3_close(db);
 }
 
+// The item list's search (three characters or more) and its order by the
+// latest revision's time read their own indexes: the trigrams, or the times
+// walked in order; no statement reads the items or the revisions whole, in
+// an index made now or in one written before those indexes existed.
+TEST_F(VaultIndexTest, TheItemListsSearchAndTimeOrderReadTheirIndexes) {
+  const std::string file = (Root() / "vault" / "index.sqlite").string();
+  OpenVault();
+  VORVault::SetCurrent(nullptr);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "DROP TABLE latest_revisions; DROP TABLE items_text", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  OpenVault();
+
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  const std::vector<std::string> lookups = VORSqliteVaultIndexListLookups();
+  ASSERT_EQ(lookups.size(), 13u);
+  for (const std::string& sql : lookups) {
+    std::vector<std::string> steps = PlanOf(db, sql);
+    bool throughTheirIndex = false;
+    for (const std::string& step : steps) {
+      SCOPED_TRACE(sql + "\n  " + step);
+      EXPECT_EQ(step.find("cannot be planned"), std::string::npos);
+      // The trigram table looked up by its MATCH, or the times walked in
+      // order; the page of ids found is read whole, nothing else is.
+      const bool trigrams = step.rfind("SCAN t VIRTUAL TABLE INDEX", 0) == 0 &&
+                            step.find(":M") != std::string::npos;
+      const bool times = step.rfind("SCAN l USING ", 0) == 0 &&
+                         step.find("INDEX latest_revisions_by_time") != std::string::npos;
+      throughTheirIndex = throughTheirIndex || trigrams || times;
+      if (step.rfind("SCAN", 0) == 0 && !trigrams && !times)
+        EXPECT_EQ(step, "SCAN page");
+    }
+    EXPECT_TRUE(throughTheirIndex) << sql;
+  }
+  sqlite3_close(db);
+}
+
 // A kept statement in use is not handed out again: a history read inside
 // the reading of the same history gets a statement of its own, and both
 // read every revision.

@@ -5,6 +5,7 @@
 #include "VaultTestSupport.h"
 
 #include "VORPdmQueries.h"
+#include "VORVaultMaintenance.h"
 #include "VORVaultPointers.h"
 
 namespace {
@@ -250,6 +251,282 @@ TEST_P(VaultQueriesTest, PagesOfEveryOrderPutTogetherAreTheWholeListInOrder) {
         for (const VORVaultItemSummary& s : expected) want.push_back(s.item.id);
         EXPECT_EQ(paged, want);
       }
+}
+
+TEST(VaultSearchTest, OnlyTextOfThreeCharactersOrMoreOfUtf8IsLookedUpInTrigrams) {
+  const struct {
+    const char* label;
+    std::string text;
+    bool trigrams;
+  } cases[] = {
+      {"empty", "", false},
+      {"two letters", "ab", false},
+      {"three letters", "abc", true},
+      {"wildcards and escapes are characters", "%_\\", true},
+      {"two characters of four bytes", "\xC3\xA9\xC3\xA9", false},
+      {"three characters, two of them not ASCII", "\xC3\xA9x\xE2\x82\xAC", true},
+      {"a character past the BMP", "a\xF0\x9F\x94\xA9z", true},
+      {"a byte that starts nothing", "ab\xFF", false},
+      {"a sequence cut short", "abc\xE2\x82", false},
+      {"a lone continuation byte", "ab\x80\x63", false},
+      {"an overlong slash", "ab\xC0\xAF", false},
+      {"an overlong three-byte form", "ab\xE0\x80\xAF", false},
+      {"a surrogate", "ab\xED\xA0\x80", false},
+      {"past U+10FFFF", "ab\xF4\x90\x80\x80", false},
+      {"a NUL inside", std::string("a\0bc", 4), false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(VORVaultTextHasTrigrams(c.text), c.trigrams) << c.label;
+}
+
+// Items with texts that a LIKE, a trigram lookup or FTS5's query language
+// could take for something else, and times that tie: part number, type, and
+// the revisions' file names and times, oldest first.
+struct HostileItem {
+  const char* partNumber;
+  const char* fileType;
+  std::vector<std::pair<const char*, long long>> revisions;
+};
+const HostileItem kHostileItems[] = {
+    {"100%_done", "VORPart", {{"a.vorpart", 500}}},
+    {"a_b\\c", "VORPart", {{"Back\\slash_%.vorpart", 500}}},
+    {"MiXeD-CaSe", "VORProduct", {{"old-name.vorproduct", 100}, {"NEW-Name.VORPRODUCT", 700}}},
+    {"\xC3\x89" "CROU-\xC3\xA9" "crou", "VORPart", {{"\xC3\xA9" "crou.vorpart", 700}}},
+    {"\xC3\xA9" "CROU", "VORPart", {}},
+    {"norev-abc", "VORPart", {}},
+    {"quote\"d OR x", "VORPart", {{"x\"y NEAR z*.vorpart", 0}}},
+    {"zz", "VORProduct", {{"ab.vorproduct", 900}, {"abc.vorproduct", 900}}},
+    {"ab", "VORPart", {{"ABC.vorpart", 900}}},
+};
+
+// The searches asked of them: short and long, of every case, with the
+// characters of LIKE, of FTS5 and of SQL, texts of old revisions only.
+const char* const kSearches[] = {
+    "",        "%",          "_",          "\\",        "\\c",      "%_",      "100%",
+    "a",       "ab",         "abc",        "ABC",       "aBc.",     "old-name", "new-name",
+    "NEW",     "\xC3\x89",   "\xC3\x89" "CROU", "\xC3\xA9" "crou", "\xC3\xA9" "CROU", "crou",
+    "\"",      "x\"y",       "\"d OR",     "NEAR z*",   "z*",       "' OR '1'='1", "vorpart",
+    ".VORPRODUCT", "slash_%", "-",         "o",         "on",       "pist",    "shaft.vorPRODUCT"};
+
+
+// The index kind's answers to the item list for every search of kSearches
+// in every order and direction, whole and as a page, and for a few searches
+// with filters, as lines of text: equal texts, equal answers.
+std::string ItemListAnswers(VORIVaultIndex& index) {
+  std::string answers;
+  auto ask = [&](VORVaultItemQuery query, const std::string& label) {
+    for (int sort = 0; sort <= 4; ++sort)
+      for (bool descending : {false, true})
+        for (long long limit : {-1LL, 2LL}) {
+          query.sort = static_cast<VORVaultItemQuery::Sort>(sort);
+          query.descending = descending;
+          query.limit = limit;
+          query.offset = limit < 0 ? 0 : 1;
+          std::vector<VORVaultItemSummary> items;
+          long long total = -1;
+          answers += label + " sort " + std::to_string(sort) + (descending ? " desc" : "") +
+                     (limit < 0 ? "" : " page") + ":";
+          if (FAILED(index.ListItems(query, items, &total))) {
+            answers += " failed: " + index.LastError() + "\n";
+            continue;
+          }
+          answers += " " + std::to_string(total) + " |";
+          for (const VORVaultItemSummary& s : items)
+            answers += " " + s.item.partNumber + "@" + std::to_string(s.latestRevision) + "/" +
+                       std::to_string(s.latestTime) + "/" + s.latestFile;
+          answers += "\n";
+        }
+  };
+  for (const char* text : kSearches) {
+    VORVaultItemQuery query;
+    query.match = text;
+    ask(query, std::string("'") + text + "'");
+  }
+  for (const char* text : {"", "ab", "abc", "crou"}) {
+    VORVaultItemQuery query;
+    query.match = text;
+    query.fileType = "VORPart";
+    ask(query, std::string("parts '") + text + "'");
+    query = VORVaultItemQuery();
+    query.match = text;
+    query.state = VORVaultStateCheckedOut;
+    ask(query, std::string("checked out '") + text + "'");
+  }
+  return answers;
+}
+
+// The answers from the item list's indexes, and the ones of reading every
+// item, side by side.
+void ExpectListedAsScanned(VORIVaultIndex& index, const std::string& label) {
+  SCOPED_TRACE(label);
+  VORVaultListItemsByScan(true);
+  const std::string scanned = ItemListAnswers(index);
+  VORVaultListItemsByScan(false);
+  const std::string indexed = ItemListAnswers(index);
+  EXPECT_EQ(indexed, scanned);
+  EXPECT_EQ(indexed.find("failed"), std::string::npos) << indexed;
+}
+
+// A revision of an item written into the index (inside a change).
+void AddRevision(VORIVaultIndex& index, long long itemId, int number, const std::string& file,
+                 long long time) {
+  VORVaultRevision r;
+  r.itemId = itemId;
+  r.number = number;
+  r.fileName = file;
+  r.hash = std::string(64, '0');
+  r.size = 1;
+  r.author = "alice";
+  r.createdAt = time;
+  ASSERT_EQ(index.AddRevision(r), S_OK) << index.LastError();
+}
+
+// kHostileItems written into the vault's index, checked in.
+void AddHostileItems(VORIVaultIndex& index) {
+  ASSERT_EQ(index.Begin(), S_OK) << index.LastError();
+  for (const HostileItem& h : kHostileItems) {
+    VORVaultItem item;
+    item.partNumber = h.partNumber;
+    item.fileType = h.fileType;
+    item.state = VORVaultStateCheckedIn;
+    ASSERT_EQ(index.SaveItem(item), S_OK) << index.LastError();
+    int number = 0;
+    for (const auto& [file, time] : h.revisions)
+      AddRevision(index, item.id, ++number, file, time);
+  }
+  ASSERT_EQ(index.Commit(), S_OK) << index.LastError();
+}
+
+// A search of three characters or more and the order by the latest
+// revision's time come from the item list's own indexes: what they answer
+// is what reading every item answers, for texts that mean something to
+// LIKE, to trigrams and to FTS5, for items without revisions and for equal
+// times, before and after each kind of write.
+TEST_P(VaultQueriesTest, SearchesAndTheTimeOrderAnswerWhatReadingEveryItemAnswers) {
+  const std::string archive = (Workspace() / "vault.tar").string();
+  VORVaultArchiveCount written, read;
+  std::string error;
+  ASSERT_EQ(VORVaultExport(Vault(), archive, written, error), S_OK) << error;
+
+  VORIVaultIndex& index = Vault().Index();
+  AddHostileItems(index);
+  ASSERT_FALSE(HasFatalFailure());
+  ExpectListedAsScanned(index, "written");
+  // What the lookups must find (both kinds): the latest file name counts,
+  // an older one does not; wildcards and quotes are letters.
+  auto found = [&](const char* text) {
+    VORVaultItemQuery query;
+    query.match = text;
+    std::vector<VORVaultItemSummary> items;
+    EXPECT_EQ(index.ListItems(query, items, nullptr), S_OK) << index.LastError();
+    std::vector<std::string> parts;
+    for (const VORVaultItemSummary& s : items) parts.push_back(s.item.partNumber);
+    return parts;
+  };
+  EXPECT_EQ(found("100%"), std::vector<std::string>{"100%_done"});
+  EXPECT_EQ(found("slash_%"), std::vector<std::string>{"a_b\\c"});
+  EXPECT_EQ(found("new-name"), std::vector<std::string>{"MiXeD-CaSe"});
+  EXPECT_TRUE(found("old-name").empty());
+  EXPECT_EQ(found("x\"y NEAR"), std::vector<std::string>{"quote\"d OR x"});
+  EXPECT_EQ(found("abc"), (std::vector<std::string>{"ab", "norev-abc", "zz"}));
+
+  // A part number renamed, a revision that renames the file and ties the
+  // time of another, a revision's row changed and taken away, a new item.
+  VORVaultItem mixed;
+  ASSERT_EQ(index.FindItemByPartNumber("MiXeD-CaSe", mixed), S_OK);
+  ASSERT_EQ(index.Begin(), S_OK);
+  mixed.partNumber = "renamed 50%";
+  mixed.state = VORVaultStateCheckedOut;
+  mixed.checkedOutBy = "alice";
+  ASSERT_EQ(index.SaveItem(mixed), S_OK) << index.LastError();
+  AddRevision(index, mixed.id, 3, "third_crou.vorproduct", 500);
+  ASSERT_EQ(index.Commit(), S_OK) << index.LastError();
+  ExpectListedAsScanned(index, "renamed, revised");
+  EXPECT_TRUE(found("new-name").empty());
+  EXPECT_EQ(found("renamed 5"), std::vector<std::string>{"renamed 50%"});
+  ASSERT_TRUE(ExecOnIndex("UPDATE revisions SET file_name = 'moved.vorpart', created_at = 50 "
+                          "WHERE file_name = 'ABC.vorpart'; "
+                          "DELETE FROM revisions WHERE file_name = 'abc.vorproduct'", &error))
+      << error;
+  ExpectListedAsScanned(index, "changed and taken away by hand");
+  EXPECT_EQ(found("moved.vor"), std::vector<std::string>{"ab"});
+  EXPECT_EQ(found("abc"), std::vector<std::string>{"norev-abc"});
+  ASSERT_EQ(CheckOut("bolt.vorpart"), S_OK) << VORLumEngineLastReport().error;
+  ExpectListedAsScanned(Vault().Index(), "checked out");
+
+  // An imported vault: its rows come in through the import's own writes.
+  StartCase("imported");
+  OpenVault();
+  ASSERT_EQ(VORVaultImportArchive(Vault(), archive, read, error), S_OK) << error;
+  ASSERT_EQ(read.items, written.items);
+  ExpectListedAsScanned(Vault().Index(), "imported");
+}
+
+// An index written before the item list's tables existed: read only, it
+// answers by reading every item; opened for a change, it gets the tables,
+// filled for the items already there, and keeps them in step from then on.
+TEST_P(VaultQueriesTest, AnIndexWrittenBeforeTheListTablesGetsThemFilledWhenOpened) {
+  AddHostileItems(Vault().Index());
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string before = ItemListAnswers(Vault().Index());
+  VORVault::SetCurrent(nullptr);
+  std::string out;
+  const bool server = Kind() == VaultKind::Server;
+  ASSERT_TRUE(ExecOnIndex(server ? "DROP TRIGGER items_listed ON items; "
+                                   "DROP TRIGGER revisions_listed ON revisions; "
+                                   "DROP FUNCTION vault_item_relisted(); "
+                                   "DROP FUNCTION vault_revision_relisted(); "
+                                   "DROP FUNCTION vault_relist(bigint); "
+                                   "DROP TABLE latest_revisions; "
+                                   "DROP INDEX items_part_number_trgm"
+                                 : "DROP TRIGGER items_listed; DROP TRIGGER items_relisted; "
+                                   "DROP TRIGGER items_unlisted; DROP TRIGGER revisions_listed; "
+                                   "DROP TRIGGER revisions_relisted; "
+                                   "DROP TRIGGER revisions_unlisted; "
+                                   "DROP TABLE latest_revisions; DROP TABLE items_text",
+                          &out))
+      << out;
+  if (!server) {
+    std::unique_ptr<VORVault> reading;
+    std::string error;
+    ASSERT_EQ(VORVault::OpenForReading(VaultLocation(), reading, error), S_OK) << error;
+    EXPECT_EQ(ItemListAnswers(reading->Index()), before);
+    // Reading made nothing.
+    ASSERT_TRUE(ExecOnIndex("SELECT count(*) FROM sqlite_master WHERE name = 'latest_revisions'",
+                            &out));
+    EXPECT_EQ(out, "0|\n");
+  }
+  OpenVault();
+  EXPECT_EQ(ItemListAnswers(Vault().Index()), before);
+  ExpectListedAsScanned(Vault().Index(), "filled");
+  // One row per item, the triggers and (on the server) the trigram indexes.
+  ASSERT_TRUE(ExecOnIndex("SELECT (SELECT count(*) FROM items) - (SELECT count(*) FROM "
+                          "latest_revisions)",
+                          &out))
+      << out;
+  EXPECT_EQ(out, "0|\n");
+  ASSERT_TRUE(ExecOnIndex(server ? "SELECT count(*) FROM pg_trigger WHERE tgname IN "
+                                   "('items_listed', 'revisions_listed')"
+                                 : "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'",
+                          &out))
+      << out;
+  EXPECT_EQ(out, server ? "2|\n" : "6|\n");
+  if (server) {
+    ASSERT_TRUE(ExecOnIndex("SELECT count(*) FROM pg_indexes WHERE indexname IN "
+                            "('items_part_number_trgm', 'latest_revisions_file_name_trgm')",
+                            &out));
+    EXPECT_EQ(out, "2|\n");
+  }
+  // Kept in step from then on.
+  VORIVaultIndex& index = Vault().Index();
+  VORVaultItem zz;
+  ASSERT_EQ(index.FindItemByPartNumber("zz", zz), S_OK);
+  ASSERT_EQ(index.Begin(), S_OK);
+  zz.partNumber = "zz renamed";
+  ASSERT_EQ(index.SaveItem(zz), S_OK) << index.LastError();
+  AddRevision(index, zz.id, 3, "later.vorproduct", 1);
+  ASSERT_EQ(index.Commit(), S_OK) << index.LastError();
+  ExpectListedAsScanned(index, "written after");
 }
 
 TEST_P(VaultQueriesTest, WhereUsedFollowsTheRowsOfTheLatestOrEveryRevision) {

@@ -155,6 +155,32 @@ public:
     return dump;
   }
 
+  // Runs statements of the test's own on the vault's index (the SQLite file
+  // or the test's database); false and the words of the failure in out.
+  bool ExecOnIndex(const std::string& sql, std::string* out = nullptr) {
+    if (_kind == VaultKind::Server) return VORPgTest::Exec(_database.Uri(), sql, out);
+    sqlite3* db = nullptr;
+    const std::string file = (Root() / "vault" / "index.sqlite").string();
+    bool ok = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    char* message = nullptr;
+    if (out) out->clear();
+    ok = ok && sqlite3_exec(
+                   db, sql.c_str(),
+                   [](void* text, int columns, char** values, char**) {
+                     if (!text) return 0;
+                     auto* rows = static_cast<std::string*>(text);
+                     for (int c = 0; c < columns; ++c)
+                       *rows += (values[c] ? values[c] : "NULL") + std::string("|");
+                     *rows += "\n";
+                     return 0;
+                   },
+                   out, &message) == SQLITE_OK;
+    if (!ok && out) *out = message ? message : sqlite3_errmsg(db);
+    sqlite3_free(message);
+    sqlite3_close(db);
+    return ok;
+  }
+
   // The names of the stored files.
   std::set<std::string> StoredFiles() {
     if (_kind == VaultKind::Server) return _database.StoredFiles();

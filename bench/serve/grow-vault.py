@@ -9,9 +9,11 @@ point at the items of the same copy. The stored files are shared: a copy's
 revisions name the same hashes, which the store holds. So every row is one a
 check-in of a renamed copy of the workspace would have written.
 
-The columns are read from the index itself; a table this script does not know
-how to copy, or a known table with a column it does not expect to carry an
-item id, stops it rather than leaving rows pointing nowhere.
+The item list's own tables are left to the index's triggers, which fill
+them as the copied rows go in. The columns are read from the index itself;
+a table this script does not know how to copy, or a known table with a
+column it does not expect to carry an item id, stops it rather than leaving
+rows pointing nowhere.
 
     grow-vault.py INDEX N
 """
@@ -30,6 +32,11 @@ ITEM_COLUMNS = {
 }
 # Tables that describe the vault as a whole or its history: not copied.
 LEFT_AS_THEY_ARE = {"meta", "operations"}
+# The item list's tables (the latest revisions' times, the trigrams of part
+# numbers and file names): the index's own triggers write their rows as the
+# copied items and revisions go in.
+KEPT_BY_THE_INDEX = {"latest_revisions", "items_text", "items_text_data", "items_text_idx",
+                     "items_text_content", "items_text_docsize", "items_text_config"}
 
 
 def columns(db, table):
@@ -44,7 +51,7 @@ def main():
     tables = [r[0] for r in db.execute(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'")]
     for table in tables:
-        if table in LEFT_AS_THEY_ARE:
+        if table in LEFT_AS_THEY_ARE or table in KEPT_BY_THE_INDEX:
             continue
         if table not in ITEM_COLUMNS:
             sys.exit(f"grow-vault: the index has a table '{table}' this script cannot copy")

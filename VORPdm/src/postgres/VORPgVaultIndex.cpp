@@ -119,6 +119,144 @@ CREATE INDEX operations_by_time ON operations (time, id);
 };
 static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == kSchemaVersion);
 
+// What the item list sorts and searches by beyond the item row, kept per
+// item: the time (0 without a revision) and file name of its latest
+// revision. The triggers keep it in step with every write of items and
+// revisions, whichever client writes; the vault's tables of a schema gain
+// it, filled for the items already there, the first time a tool that knows
+// it opens the vault (under the schema lock, the triggers made before the
+// rows are read, so that no write slips between). Its rows are the same for
+// every schema that has items and revisions: no schema of its own.
+const char* const kListTables = R"sql(
+CREATE TABLE IF NOT EXISTS latest_revisions (
+  item_id    bigint PRIMARY KEY,
+  created_at bigint NOT NULL DEFAULT 0,
+  file_name  text NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS latest_revisions_by_time ON latest_revisions (created_at, item_id);
+CREATE INDEX IF NOT EXISTS latest_revisions_by_time_desc
+  ON latest_revisions (created_at DESC, item_id);
+CREATE OR REPLACE FUNCTION vault_relist(bigint) RETURNS void LANGUAGE sql AS $$
+  DELETE FROM latest_revisions WHERE item_id = $1 AND NOT EXISTS (SELECT 1 FROM items WHERE id = $1);
+  INSERT INTO latest_revisions (item_id, created_at, file_name)
+    SELECT i.id, COALESCE(r.created_at, 0), COALESCE(r.file_name, '') FROM items i
+    LEFT JOIN revisions r ON r.item_id = i.id
+      AND r.number = (SELECT max(number) FROM revisions WHERE item_id = i.id)
+    WHERE i.id = $1
+  ON CONFLICT (item_id) DO UPDATE SET created_at = excluded.created_at,
+    file_name = excluded.file_name;
+$$;
+CREATE OR REPLACE FUNCTION vault_item_relisted() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF TG_OP <> 'INSERT' THEN PERFORM vault_relist(OLD.id); END IF;
+  IF TG_OP <> 'DELETE' THEN PERFORM vault_relist(NEW.id); END IF;
+  RETURN NULL;
+END $$;
+CREATE OR REPLACE FUNCTION vault_revision_relisted() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF TG_OP <> 'INSERT' THEN PERFORM vault_relist(OLD.item_id); END IF;
+  IF TG_OP <> 'DELETE' THEN PERFORM vault_relist(NEW.item_id); END IF;
+  RETURN NULL;
+END $$;
+DROP TRIGGER IF EXISTS items_listed ON items;
+CREATE TRIGGER items_listed AFTER INSERT OR DELETE OR UPDATE OF id ON items
+  FOR EACH ROW EXECUTE FUNCTION vault_item_relisted();
+DROP TRIGGER IF EXISTS revisions_listed ON revisions;
+CREATE TRIGGER revisions_listed
+  AFTER INSERT OR DELETE OR UPDATE OF item_id, number, file_name, created_at ON revisions
+  FOR EACH ROW EXECUTE FUNCTION vault_revision_relisted();
+DELETE FROM latest_revisions WHERE item_id NOT IN (SELECT id FROM items);
+INSERT INTO latest_revisions (item_id, created_at, file_name)
+  SELECT i.id, COALESCE(r.created_at, 0), COALESCE(r.file_name, '') FROM items i
+  LEFT JOIN revisions r ON r.item_id = i.id
+    AND r.number = (SELECT max(number) FROM revisions WHERE item_id = i.id)
+ON CONFLICT (item_id) DO UPDATE SET created_at = excluded.created_at,
+  file_name = excluded.file_name;
+)sql";
+// The trigram indexes a search of three characters or more is looked up in
+// (pg_trgm, which the database's owner may add in PostgreSQL 15). Where it
+// cannot be had, the search reads every item, with the same answer.
+const char* const kTrigramIndexes = R"sql(
+CREATE EXTENSION IF NOT EXISTS pg_trgm;
+CREATE INDEX IF NOT EXISTS items_part_number_trgm ON items USING gin (part_number gin_trgm_ops);
+CREATE INDEX IF NOT EXISTS latest_revisions_file_name_trgm
+  ON latest_revisions USING gin (file_name gin_trgm_ops);
+)sql";
+
+// Whether the database has a table (or index) of that name.
+bool HasRelation(Connection& db, const char* name, bool& has, std::string& error) {
+  Result r = db.Exec("SELECT to_regclass($1::text) IS NOT NULL", {name});
+  if (!r.Ok()) {
+    error = db.Explain(r);
+    return false;
+  }
+  has = r.Text(0, 0) == "t";
+  return true;
+}
+
+// Makes the item list's tables when the vault has none (and, when asked,
+// the trigram indexes when they are missing); made: whether anything was.
+// ready: whether the item list can read them now. A database that does not
+// let them be made (a role without the right) leaves the vault as it was and
+// answers by reading every item: not an error.
+HRESULT PrepareListTables(Connection& db, bool trigrams, bool& ready, bool& made,
+                          std::string& error) {
+  ready = made = false;
+  bool hasTable = false, hasTrigrams = false;
+  if (!HasRelation(db, "latest_revisions", hasTable, error) ||
+      !HasRelation(db, "latest_revisions_file_name_trgm", hasTrigrams, error))
+    return E_FAIL;
+  if (hasTable && (hasTrigrams || !trigrams)) {
+    ready = true;
+    return S_OK;
+  }
+  auto rollback = [&] { Result r = db.Exec("ROLLBACK"); };
+  Result begin = db.Exec("BEGIN");
+  if (!begin.Ok()) {
+    error = db.Explain(begin);
+    return E_FAIL;
+  }
+  if (Result lock = db.Exec(kSchemaLock); !lock.Ok()) {
+    error = db.Explain(lock);
+    rollback();
+    return E_FAIL;
+  }
+  // Another client may have made them meanwhile.
+  if (!HasRelation(db, "latest_revisions", hasTable, error) ||
+      !HasRelation(db, "latest_revisions_file_name_trgm", hasTrigrams, error)) {
+    rollback();
+    return E_FAIL;
+  }
+  if (!hasTable) {
+    if (Result step = db.ExecScript(kListTables); !step.Ok()) {
+      // No right to make tables, or a server that only reads.
+      const std::string state = step.SqlState();
+      error = db.Explain(step) + "; nothing was changed";
+      rollback();
+      if (state == "42501" || state == "25006") {
+        error.clear();
+        return S_OK;
+      }
+      return E_FAIL;
+    }
+    made = true;
+  }
+  if (!hasTrigrams) {
+    Result mark = db.Exec("SAVEPOINT trigrams");
+    Result step = db.ExecScript(kTrigramIndexes);
+    Result end = db.Exec(step.Ok() ? "RELEASE SAVEPOINT trigrams" : "ROLLBACK TO SAVEPOINT trigrams");
+    made = made || step.Ok();
+  }
+  Result commit = db.Exec("COMMIT");
+  if (!commit.Ok() || commit.Command() != "COMMIT") {
+    error = db.Explain(commit);
+    rollback();
+    return E_FAIL;
+  }
+  ready = true;
+  return S_OK;
+}
+
 const char* const kItemColumns =
     "SELECT id, uuid, part_number, file_type, state, checked_out_by, checked_out_at FROM items ";
 
@@ -185,8 +323,8 @@ HRESULT Migrate(Connection& db, int& from, std::string& error) {
 
 class PgVaultIndex : public VORIVaultIndex {
 public:
-  PgVaultIndex(std::shared_ptr<Connection> db, int busyTimeoutMs)
-      : _db(std::move(db)), _busyTimeoutMs(busyTimeoutMs) {}
+  PgVaultIndex(std::shared_ptr<Connection> db, int busyTimeoutMs, bool listTables)
+      : _db(std::move(db)), _busyTimeoutMs(busyTimeoutMs), _listTables(listTables) {}
   ~PgVaultIndex() override { Rollback(); }
 
   HRESULT Begin() override {
@@ -400,18 +538,33 @@ public:
     // The filters are bound values ($4: an ILIKE pattern with \ escapes);
     // only the order comes from the fixed list below. Text sorts in byte
     // order, as the local index sorts.
+#define VOR_PG_LATEST_REVISION                                                                     \
+  "LEFT JOIN revisions r ON r.item_id = i.id AND r.number = "                                      \
+  "(SELECT max(number) FROM revisions WHERE item_id = i.id) "
+#define VOR_PG_ITEMS_ONLY_WHERE                                                                    \
+  "WHERE ($1::integer < 0 OR i.state = $1::integer) "                                              \
+  "AND ($2::text = '' OR i.checked_out_by = $2::text) "                                            \
+  "AND ($3::text = '' OR i.file_type = $3::text) "
     static const char* const kFrom =
-        "FROM items i LEFT JOIN revisions r ON r.item_id = i.id AND r.number = "
-        "(SELECT max(number) FROM revisions WHERE item_id = i.id) "
-        "WHERE ($1::integer < 0 OR i.state = $1::integer) "
-        "AND ($2::text = '' OR i.checked_out_by = $2::text) "
-        "AND ($3::text = '' OR i.file_type = $3::text) "
+        "FROM items i " VOR_PG_LATEST_REVISION VOR_PG_ITEMS_ONLY_WHERE
         "AND ($4::text = '' OR i.part_number ILIKE $4::text ESCAPE '\\' "
         "OR r.file_name ILIKE $4::text ESCAPE '\\') ";
+    // A search of three characters or more: the items whose part number or
+    // latest file name the trigram indexes find (read whole where pg_trgm is
+    // missing), then matched as above.
+    static const char* const kFound =
+        "AND i.id IN (SELECT id FROM items WHERE part_number ILIKE $4::text ESCAPE '\\' "
+        "UNION SELECT item_id FROM latest_revisions WHERE file_name ILIKE $4::text ESCAPE '\\') ";
+    static const char* const kColumns =
+        "SELECT i.id, i.uuid, i.part_number, i.file_type, i.state, i.checked_out_by, "
+        "i.checked_out_at, r.number, r.created_at, r.author, r.file_name ";
     const std::string pattern = VORVaultLikePattern(query.match);
+    const bool listTables = _listTables && !VORVaultListItemsByScan();
+    const bool found = !pattern.empty() && listTables && VORVaultTextHasTrigrams(query.match);
+    const std::string from = std::string(kFrom) + (found ? kFound : "");
     std::vector<Param> params{query.state, query.holder, query.fileType, pattern};
     if (total) {
-      Result count = _db->Exec((std::string("SELECT count(*) ") + kFrom).c_str(), params);
+      Result count = _db->Exec(("SELECT count(*) " + from).c_str(), params);
       if (!count.Ok()) return SqlFail(count);
       *total = count.Int(0, 0);
     }
@@ -420,11 +573,22 @@ public:
                                           "i.file_type COLLATE \"C\""};
     int sort = static_cast<int>(query.sort);
     if (sort < 0 || sort > 4) sort = 0;
-    std::string sql = std::string("SELECT i.id, i.uuid, i.part_number, i.file_type, i.state, "
-                                  "i.checked_out_by, i.checked_out_at, r.number, r.created_at, "
-                                  "r.author, r.file_name ") +
-                      kFrom + "ORDER BY " + kOrders[sort] + (query.descending ? " DESC" : "") +
-                      ", i.id LIMIT $5 OFFSET $6";
+    const std::string direction = query.descending ? " DESC" : "";
+    const std::string by = std::string("ORDER BY ") + kOrders[sort] + direction + ", i.id";
+    std::string sql;
+    if (pattern.empty() && listTables && query.sort == VORVaultItemQuery::ByLatestTime) {
+      // The page's ids walked from latest_revisions' index in time order,
+      // then only those joined with their latest revisions.
+      sql = std::string(kColumns) +
+            "FROM (SELECT l.item_id FROM latest_revisions l JOIN items i ON i.id = l.item_id " +
+            VOR_PG_ITEMS_ONLY_WHERE "AND $4::text = '' ORDER BY l.created_at" + direction +
+            ", l.item_id LIMIT $5 OFFSET $6) page JOIN items i ON i.id = page.item_id " +
+            VOR_PG_LATEST_REVISION + by;
+    } else {
+      sql = kColumns + from + by + " LIMIT $5 OFFSET $6";
+    }
+#undef VOR_PG_ITEMS_ONLY_WHERE
+#undef VOR_PG_LATEST_REVISION
     params.push_back(query.limit < 0 ? Param(std::nullopt) : Param(query.limit));
     params.push_back(query.offset < 0 ? 0LL : query.offset);
     Result r = _db->Exec(sql.c_str(), params);
@@ -598,6 +762,8 @@ private:
 
   std::shared_ptr<Connection> _db;
   int _busyTimeoutMs;
+  // Whether the vault has the item list's table (kListTables).
+  bool _listTables;
   std::string _error;
 };
 
@@ -643,8 +809,10 @@ HRESULT VOROpenPgVault(const std::string& address, int busyTimeoutMs, bool creat
             "): vorpdi vault upgrade brings it up to date; nothing was changed";
     return E_FAIL;
   }
+  bool listTables = false, made = false;
+  if (FAILED(PrepareListTables(*db, false, listTables, made, error))) return E_FAIL;
   store = VORPg::MakeStore(db);
-  index = std::make_unique<PgVaultIndex>(db, busyTimeoutMs);
+  index = std::make_unique<PgVaultIndex>(db, busyTimeoutMs, listTables);
   return S_OK;
 }
 
@@ -653,6 +821,14 @@ HRESULT VORUpgradePgVault(const std::string& address, std::string& message, std:
   if (FAILED(Connection::Open(address, db, error))) return E_FAIL;
   int from = 0;
   if (FAILED(Migrate(*db, from, error))) return E_FAIL;
+  // The item list's table, and the trigram indexes once pg_trgm can be had.
+  bool listTables = false, made = false;
+  if (FAILED(PrepareListTables(*db, true, listTables, made, error))) return E_FAIL;
+  if (from == kSchemaVersion && made) {
+    message = db->Name() + ": the vault is of schema " + std::to_string(kSchemaVersion) +
+              "; the indexes of the item list were made";
+    return S_OK;
+  }
   if (from == kSchemaVersion) {
     message = db->Name() + ": the vault is of schema " + std::to_string(kSchemaVersion) +
               " already; nothing was changed";

@@ -79,7 +79,7 @@ bool ClockPast(const timespec& latest) {
 
 constexpr int kSchemaVersion = 1;
 
-const char* const kSchema = R"sql(
+const char* const kSchemaText = R"sql(
 CREATE TABLE IF NOT EXISTS meta (
   key   TEXT PRIMARY KEY,
   value TEXT NOT NULL
@@ -153,6 +153,93 @@ CREATE TABLE IF NOT EXISTS operations (
   detail    TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS operations_by_time ON operations (time, id);
+-- What the item list searches and sorts by beyond the item row, kept per
+-- item: the time of its latest revision (0 without one), walked in either
+-- direction with ties by id ascending, and its part number with the latest
+-- revision's file name as trigrams, which a search of three characters or
+-- more looks up instead of reading every item. The triggers keep both in
+-- step with every write of items and revisions, whoever writes them; an
+-- index written before they existed gets its rows when it is opened for a
+-- change (kFillListTables).
+CREATE TABLE IF NOT EXISTS latest_revisions (
+  item_id    INTEGER PRIMARY KEY,
+  created_at INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS latest_revisions_by_time ON latest_revisions (created_at, item_id);
+CREATE INDEX IF NOT EXISTS latest_revisions_by_time_desc
+  ON latest_revisions (created_at DESC, item_id);
+CREATE VIRTUAL TABLE IF NOT EXISTS items_text
+  USING fts5(part_number, file_name, tokenize = 'trigram');
+CREATE TRIGGER IF NOT EXISTS items_listed AFTER INSERT ON items BEGIN
+  VOR_RELIST(new.id)
+END;
+CREATE TRIGGER IF NOT EXISTS items_relisted AFTER UPDATE OF id, part_number ON items
+  WHEN old.id IS NOT new.id OR old.part_number IS NOT new.part_number BEGIN
+  VOR_RELIST(old.id)
+  VOR_RELIST(new.id)
+END;
+CREATE TRIGGER IF NOT EXISTS items_unlisted AFTER DELETE ON items BEGIN
+  VOR_RELIST(old.id)
+END;
+CREATE TRIGGER IF NOT EXISTS revisions_listed AFTER INSERT ON revisions BEGIN
+  VOR_RELIST(new.item_id)
+END;
+CREATE TRIGGER IF NOT EXISTS revisions_relisted
+  AFTER UPDATE OF item_id, number, file_name, created_at ON revisions BEGIN
+  VOR_RELIST(old.item_id)
+  VOR_RELIST(new.item_id)
+END;
+CREATE TRIGGER IF NOT EXISTS revisions_unlisted AFTER DELETE ON revisions BEGIN
+  VOR_RELIST(old.item_id)
+END;
+)sql";
+
+// What a trigger does for an item whose row or latest revision may have
+// changed: its rows in the item list's tables made again from the item and
+// its latest revision (none when the item is gone).
+const char* const kRelist = R"sql(
+  DELETE FROM latest_revisions WHERE item_id = ITEM;
+  DELETE FROM items_text WHERE rowid = ITEM;
+  INSERT INTO latest_revisions (item_id, created_at)
+    SELECT i.id, COALESCE(r.created_at, 0) FROM items i LEFT JOIN revisions r
+      ON r.item_id = i.id AND r.number = (SELECT MAX(number) FROM revisions WHERE item_id = i.id)
+    WHERE i.id = ITEM;
+  INSERT INTO items_text (rowid, part_number, file_name)
+    SELECT i.id, i.part_number, COALESCE(r.file_name, '') FROM items i LEFT JOIN revisions r
+      ON r.item_id = i.id AND r.number = (SELECT MAX(number) FROM revisions WHERE item_id = i.id)
+    WHERE i.id = ITEM;
+)sql";
+
+// The schema's text with each VOR_RELIST(X) written out, made once.
+const char* Schema() {
+  static const std::string text = [] {
+    std::string out = kSchemaText;
+    const std::string mark = "VOR_RELIST(";
+    for (std::size_t at; (at = out.find(mark)) != std::string::npos;) {
+      const std::size_t close = out.find(')', at);
+      const std::string item = out.substr(at + mark.size(), close - at - mark.size());
+      std::string body = kRelist;
+      for (std::size_t i; (i = body.find("ITEM")) != std::string::npos;)
+        body.replace(i, 4, item);
+      out.replace(at, close + 1 - at, body);
+    }
+    return out;
+  }();
+  return text.c_str();
+}
+
+// The rows of the item list's tables for the items that have none yet: run
+// once the tables are made, it fills them for an index written before them
+// (a new index has no items yet).
+const char* const kFillListTables = R"sql(
+INSERT INTO latest_revisions (item_id, created_at)
+  SELECT i.id, COALESCE(r.created_at, 0) FROM items i LEFT JOIN revisions r
+    ON r.item_id = i.id AND r.number = (SELECT MAX(number) FROM revisions WHERE item_id = i.id)
+  WHERE i.id NOT IN (SELECT item_id FROM latest_revisions);
+INSERT INTO items_text (rowid, part_number, file_name)
+  SELECT i.id, i.part_number, COALESCE(r.file_name, '') FROM items i LEFT JOIN revisions r
+    ON r.item_id = i.id AND r.number = (SELECT MAX(number) FROM revisions WHERE item_id = i.id)
+  WHERE i.id NOT IN (SELECT rowid FROM items_text);
 )sql";
 
 // The statements of the index. The lookups among them are the ones every
@@ -216,13 +303,22 @@ const char* const kOperations = "SELECT id, time, user_name, operation, item_id,
 // The items with their latest revision; the filters are bound values (?1
 // state or -1, ?2 holder, ?3 type, ?4 a LIKE pattern with \ escapes, empty
 // for none), only the order comes from the fixed list below.
-#define VOR_ITEMS_FROM                                                                              \
-  "FROM items i LEFT JOIN revisions r ON r.item_id = i.id AND r.number = "                          \
-  "(SELECT MAX(number) FROM revisions WHERE item_id = i.id) "                                      \
+#define VOR_LATEST_REVISION                                                                        \
+  "LEFT JOIN revisions r ON r.item_id = i.id AND r.number = "                                      \
+  "(SELECT MAX(number) FROM revisions WHERE item_id = i.id) "
+#define VOR_ITEMS_WHERE                                                                            \
   "WHERE (?1 < 0 OR i.state = ?1) AND (?2 = '' OR i.checked_out_by = ?2) "                         \
   "AND (?3 = '' OR i.file_type = ?3) AND (?4 = '' OR i.part_number LIKE ?4 ESCAPE '\\' "           \
   "OR r.file_name LIKE ?4 ESCAPE '\\') "
+#define VOR_ITEMS_FROM "FROM items i " VOR_LATEST_REVISION VOR_ITEMS_WHERE
+// A search looked up in the trigrams first (?7: the text as one phrase): the
+// items found hold the text in one of the two columns, ignoring case, and
+// the LIKE then keeps the ones that match as the scan would have.
+#define VOR_ITEMS_FROM_TEXT                                                                        \
+  "FROM items_text t CROSS JOIN items i ON i.id = t.rowid " VOR_LATEST_REVISION VOR_ITEMS_WHERE    \
+  "AND t.items_text MATCH ?7 "
 const char* const kCountItems = "SELECT COUNT(*) " VOR_ITEMS_FROM;
+const char* const kCountItemsText = "SELECT COUNT(*) " VOR_ITEMS_FROM_TEXT;
 // Without a search the latest revisions decide nothing: the filters are on
 // the items alone (?4 is always empty here, named to keep the numbering).
 #define VOR_ITEMS_ONLY_WHERE                                                                        \
@@ -230,12 +326,24 @@ const char* const kCountItems = "SELECT COUNT(*) " VOR_ITEMS_FROM;
   "AND (?3 = '' OR i.file_type = ?3) AND ?4 = '' "
 const char* const kCountItemsOnly = "SELECT COUNT(*) FROM items i " VOR_ITEMS_ONLY_WHERE;
 const char* const kCountAllItems = "SELECT COUNT(*) FROM items";
-// One text per order and form, made once: the statement cache knows
-// statements by the address of their text. When the order is the items' own
-// (not the latest revision's time) and there is no search, the page's ids are
-// taken from an index first and only those rows joined with their latest
-// revision: a page deep in the list then skips index entries, not joins.
-const char* ListItemsSql(VORVaultItemQuery::Sort sort, bool descending, bool searching) {
+
+// How a page of the item list is found.
+enum class ListForm {
+  // Every item read, joined with its latest revision, filtered and sorted.
+  Scan,
+  // No search: the page's ids walked from an index in the order asked for
+  // (the items' own, or latest_revisions' for the time), then only those
+  // rows joined with their latest revisions; a page deep in the list skips
+  // index entries, not joins.
+  IdsFirst,
+  // A search of three characters or more: the items the trigrams name, then
+  // filtered and sorted as the scan does.
+  Text,
+};
+
+// One text per order, direction and form, made once: the statement cache
+// knows statements by the address of their text.
+const char* ListItemsSql(VORVaultItemQuery::Sort sort, bool descending, ListForm form) {
   static const char* const kOrders[] = {"i.part_number", "i.id", "COALESCE(r.created_at, 0)",
                                         "i.state", "i.file_type"};
   static const std::vector<std::string> texts = [] {
@@ -243,25 +351,47 @@ const char* ListItemsSql(VORVaultItemQuery::Sort sort, bool descending, bool sea
                                 "i.checked_out_by, i.checked_out_at, r.number, r.created_at, "
                                 "r.author, r.file_name ";
     std::vector<std::string> all;
-    for (const char* order : kOrders)
+    int sort = 0;
+    for (const char* order : kOrders) {
+      const bool byTime = sort++ == VORVaultItemQuery::ByLatestTime;
       for (const char* direction : {"", " DESC"}) {
         const std::string by = std::string(" ORDER BY ") + order + direction + ", i.id";
+        const std::string ids =
+            byTime ? std::string("SELECT l.item_id AS id FROM latest_revisions l CROSS JOIN "
+                                 "items i ON i.id = l.item_id " VOR_ITEMS_ONLY_WHERE
+                                 "ORDER BY l.created_at") +
+                         direction + ", l.item_id"
+                   : std::string("SELECT i.id FROM items i " VOR_ITEMS_ONLY_WHERE) + by;
         all.push_back(columns + VOR_ITEMS_FROM + by + " LIMIT ?5 OFFSET ?6");
-        all.push_back(columns + "FROM (SELECT i.id FROM items i " VOR_ITEMS_ONLY_WHERE + by +
-                      " LIMIT ?5 OFFSET ?6) page JOIN items i ON i.id = page.id "
-                      "LEFT JOIN revisions r ON r.item_id = i.id AND r.number = "
-                      "(SELECT MAX(number) FROM revisions WHERE item_id = i.id)" + by);
+        all.push_back(columns + "FROM (" + ids +
+                      " LIMIT ?5 OFFSET ?6) page JOIN items i ON i.id = page.id " +
+                      VOR_LATEST_REVISION + by);
+        all.push_back(columns + VOR_ITEMS_FROM_TEXT + by + " LIMIT ?5 OFFSET ?6");
       }
+    }
     return all;
   }();
   int index = static_cast<int>(sort);
   if (index < 0 || index > 4) index = 0;
-  const bool idsFirst = !searching && sort != VORVaultItemQuery::ByLatestTime;
-  return texts[static_cast<std::size_t>(index * 4 + (descending ? 2 : 0) + (idsFirst ? 1 : 0))]
+  return texts[static_cast<std::size_t>(index * 6 + (descending ? 3 : 0) + static_cast<int>(form))]
       .c_str();
 }
+
+// The phrase of FTS5's query language that finds text anywhere in a column:
+// the text in double quotes, a quote in it doubled.
+std::string TrigramPhrase(const std::string& text) {
+  std::string phrase = "\"";
+  for (char c : text) {
+    if (c == '"') phrase += '"';
+    phrase += c;
+  }
+  return phrase + '"';
+}
 #undef VOR_ITEMS_ONLY_WHERE
+#undef VOR_ITEMS_FROM_TEXT
 #undef VOR_ITEMS_FROM
+#undef VOR_ITEMS_WHERE
+#undef VOR_LATEST_REVISION
 #undef VOR_LINK_COLUMNS
 #undef VOR_ITEM_COLUMNS
 #undef VOR_REVISION_COLUMNS
@@ -400,7 +530,7 @@ public:
     long long tables = 0, before = 0, after = 0;
     std::string version;
     if (FAILED(Count("SELECT count(*) FROM sqlite_master", tables)) ||
-        FAILED(Count("PRAGMA schema_version", before)) || FAILED(Exec(kSchema)) ||
+        FAILED(Count("PRAGMA schema_version", before)) || FAILED(Exec(Schema())) ||
         FAILED(Count("PRAGMA schema_version", after)) || FAILED(GetMeta("schema", version))) {
       HRESULT hr = Unreadable();
       Rollback();
@@ -415,7 +545,7 @@ public:
       Rollback();
       if (FAILED(CheckHealth())) return E_FAIL;
       if (FAILED(Begin())) return Unreadable();
-      if (FAILED(Exec(kSchema))) {
+      if (FAILED(Exec(Schema()))) {
         HRESULT hr = Unreadable();
         Rollback();
         return hr;
@@ -425,6 +555,13 @@ public:
       Rollback();
       return Fail(_file + ": index of schema " + version + ", this tool reads schema " +
                   std::to_string(kSchemaVersion));
+    }
+    // Tables made anew in an index written before them: the item list's get
+    // the rows of the items already there.
+    if (tables > 0 && after != before && FAILED(Exec(kFillListTables))) {
+      HRESULT hr = Unreadable();
+      Rollback();
+      return hr;
     }
     // A new index keeps the pointers and the log from its first revision on;
     // one written before gets them from VORVault::UpgradeIndex.
@@ -472,6 +609,12 @@ public:
     if (version != std::to_string(kSchemaVersion))
       return Fail(_file + ": index of schema " + (version.empty() ? "(none)" : version) +
                   ", this tool reads schema " + std::to_string(kSchemaVersion));
+    long long listTables = 0;
+    if (FAILED(Count("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                     "('latest_revisions', 'items_text')",
+                     listTables)))
+      return Unreadable();
+    _listTables = listTables == 2;
     return S_OK;
   }
 
@@ -721,21 +864,35 @@ public:
   HRESULT ListItems(const VORVaultItemQuery& query, std::vector<VORVaultItemSummary>& items,
                     long long* total) override {
     const std::string pattern = VORVaultLikePattern(query.match);
+    // An index opened for reading that was written before the item list's
+    // tables existed answers by reading every item, as it did then.
+    const bool listTables = _listTables && !VORVaultListItemsByScan();
+    const bool text = !pattern.empty() && listTables && VORVaultTextHasTrigrams(query.match);
+    const ListForm form = text                ? ListForm::Text
+                          : !pattern.empty()  ? ListForm::Scan
+                          : listTables || query.sort != VORVaultItemQuery::ByLatestTime
+                              ? ListForm::IdsFirst
+                              : ListForm::Scan;
+    const std::string phrase = text ? TrigramPhrase(query.match) : std::string();
     auto bind = [&](Statement& s) {
       s.Bind(1, static_cast<long long>(query.state)).Bind(2, query.holder);
       s.Bind(3, query.fileType).Bind(4, pattern);
+      if (text) s.Bind(7, phrase);
     };
     if (total) {
       const bool all = pattern.empty() && query.state < 0 && query.holder.empty() &&
                        query.fileType.empty();
       Statement count(_statements, _db,
-                      all ? kCountAllItems : pattern.empty() ? kCountItemsOnly : kCountItems);
+                      all                ? kCountAllItems
+                      : pattern.empty()  ? kCountItemsOnly
+                      : text             ? kCountItemsText
+                                         : kCountItems);
       if (!count.Ok()) return SqlFail();
       if (!all) bind(count);
       if (count.Step() != SQLITE_ROW) return SqlFail();
       *total = count.Int(0);
     }
-    Statement s(_statements, _db, ListItemsSql(query.sort, query.descending, !pattern.empty()));
+    Statement s(_statements, _db, ListItemsSql(query.sort, query.descending, form));
     if (!s.Ok()) return SqlFail();
     bind(s);
     s.Bind(5, query.limit < 0 ? -1LL : query.limit).Bind(6, query.offset < 0 ? 0LL : query.offset);
@@ -942,6 +1099,9 @@ private:
   std::string _error;
   bool _inTransaction = false;
   int _busyTimeoutMs = 0;
+  // Whether the index has the item list's tables: always once set up for
+  // changes; an index only read may have been written before them.
+  bool _listTables = true;
   // The state of the index files last found sound (by the check, or after
   // a change of a sound index); empty when it is not known to be sound.
   std::string _sound;
@@ -976,6 +1136,18 @@ std::vector<std::string> VORSqliteVaultIndexLookups() {
           kRevisionsOldestFirst, kRevisionsNewestFirst,
           kPreviewsOfRevision,   kFindWorkspaceFile,
           kWorkspaceFilesOfItem, kGetMeta};
+}
+
+std::vector<std::string> VORSqliteVaultIndexListLookups() {
+  std::vector<std::string> statements{kCountItemsText};
+  for (int sort = 0; sort <= 4; ++sort)
+    for (bool descending : {false, true}) {
+      const auto order = static_cast<VORVaultItemQuery::Sort>(sort);
+      statements.push_back(ListItemsSql(order, descending, ListForm::Text));
+      if (order == VORVaultItemQuery::ByLatestTime)
+        statements.push_back(ListItemsSql(order, descending, ListForm::IdsFirst));
+    }
+  return statements;
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "VORVaultIndex.h"
 
+#include <atomic>
+
 HRESULT VORIVaultIndex::WorkspaceFilesOfItem(long long itemId,
                                              std::vector<VORVaultWorkspaceFile>& files) {
   std::vector<VORVaultWorkspaceFile> all;
@@ -44,4 +46,47 @@ std::string VORVaultLikePattern(const std::string& text) {
     pattern += c;
   }
   return pattern + "%";
+}
+
+namespace {
+std::atomic<bool>& ListItemsByScan() {
+  static std::atomic<bool> on{false};
+  return on;
+}
+} // namespace
+
+void VORVaultListItemsByScan(bool on) {
+  ListItemsByScan() = on;
+}
+
+bool VORVaultListItemsByScan() {
+  return ListItemsByScan();
+}
+
+bool VORVaultTextHasTrigrams(const std::string& text) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    // The length of the character c starts, from its first byte; 0: no
+    // first byte (a NUL, a continuation, an overlong or too large start).
+    const std::size_t length = c == 0            ? 0
+                               : c < 0x80        ? 1
+                               : c < 0xC2        ? 0
+                               : c < 0xE0        ? 2
+                               : c < 0xF0        ? 3
+                               : c < 0xF5        ? 4
+                                                 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    const unsigned char second = length > 1 ? static_cast<unsigned char>(text[i + 1]) : 0x80;
+    // The second byte's range rules out overlong forms, surrogates and
+    // code points past U+10FFFF.
+    if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) ||
+        (c == 0xF0 && second < 0x90) || (c == 0xF4 && second > 0x8F))
+      return false;
+    for (std::size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    i += length;
+    ++characters;
+  }
+  return characters >= 3;
 }

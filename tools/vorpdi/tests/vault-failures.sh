@@ -66,7 +66,7 @@ grep -q "past the range of a revision (a forged or damaged row); refused" <<<"$o
 # as what they are. Needs a small file system of its own (root may mount one).
 small="$work/small"
 mkdir -p "$small"
-if mount -t tmpfs -o size=300k tmpfs "$small" 2>/dev/null; then
+if mount -t tmpfs -o size=500k tmpfs "$small" 2>/dev/null; then
   trap 'umount "$small" 2>/dev/null' EXIT
   fresh
   "$vorpdi" checkin --vault "$small/vault" bolt.vorpart washer.vorpart >/dev/null 2>&1 ||
