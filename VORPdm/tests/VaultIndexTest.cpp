@@ -60,7 +60,7 @@ TEST_F(VaultIndexTest, LookupsNeverReadAWholeTable) {
 
 // The item list's search (three characters or more) and its order by the
 // latest revision's time read their own indexes: the trigrams, or the times
-// walked in order; no statement reads the items or the revisions whole, in
+// walked in order (also when a search most items match is walked so); no statement reads the items or the revisions whole, in
 // an index made now or in one written before those indexes existed.
 TEST_F(VaultIndexTest, TheItemListsSearchAndTimeOrderReadTheirIndexes) {
   const std::string file = (Root() / "vault" / "index.sqlite").string();
@@ -76,7 +76,7 @@ TEST_F(VaultIndexTest, TheItemListsSearchAndTimeOrderReadTheirIndexes) {
 
   ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   const std::vector<std::string> lookups = VORSqliteVaultIndexListLookups();
-  ASSERT_EQ(lookups.size(), 13u);
+  ASSERT_EQ(lookups.size(), 15u);
   for (const std::string& sql : lookups) {
     std::vector<std::string> steps = PlanOf(db, sql);
     bool throughTheirIndex = false;
@@ -90,8 +90,9 @@ TEST_F(VaultIndexTest, TheItemListsSearchAndTimeOrderReadTheirIndexes) {
       const bool times = step.rfind("SCAN l USING ", 0) == 0 &&
                          step.find("INDEX latest_revisions_by_time") != std::string::npos;
       throughTheirIndex = throughTheirIndex || trigrams || times;
-      if (step.rfind("SCAN", 0) == 0 && !trigrams && !times)
+      if (step.rfind("SCAN", 0) == 0 && !trigrams && !times) {
         EXPECT_EQ(step, "SCAN page");
+      }
     }
     EXPECT_TRUE(throughTheirIndex) << sql;
   }

@@ -339,6 +339,10 @@ enum class ListForm {
   // A search of three characters or more: the items the trigrams name, then
   // filtered and sorted as the scan does.
   Text,
+  // A search that most items match: the items walked in the order asked for
+  // (the items' own indexes, or latest_revisions' for the time), each
+  // matched, until the page is full; no sort of every match.
+  Walk,
 };
 
 // One text per order, direction and form, made once: the statement cache
@@ -367,13 +371,19 @@ const char* ListItemsSql(VORVaultItemQuery::Sort sort, bool descending, ListForm
                       " LIMIT ?5 OFFSET ?6) page JOIN items i ON i.id = page.id " +
                       VOR_LATEST_REVISION + by);
         all.push_back(columns + VOR_ITEMS_FROM_TEXT + by + " LIMIT ?5 OFFSET ?6");
+        all.push_back(byTime ? columns +
+                                   "FROM latest_revisions l CROSS JOIN items i ON i.id = "
+                                   "l.item_id " VOR_LATEST_REVISION VOR_ITEMS_WHERE
+                                   "ORDER BY l.created_at" + direction +
+                                   ", l.item_id LIMIT ?5 OFFSET ?6"
+                             : all[all.size() - 3]);
       }
     }
     return all;
   }();
   int index = static_cast<int>(sort);
   if (index < 0 || index > 4) index = 0;
-  return texts[static_cast<std::size_t>(index * 6 + (descending ? 3 : 0) + static_cast<int>(form))]
+  return texts[static_cast<std::size_t>(index * 8 + (descending ? 4 : 0) + static_cast<int>(form))]
       .c_str();
 }
 
@@ -868,7 +878,7 @@ public:
     // tables existed answers by reading every item, as it did then.
     const bool listTables = _listTables && !VORVaultListItemsByScan();
     const bool text = !pattern.empty() && listTables && VORVaultTextHasTrigrams(query.match);
-    const ListForm form = text                ? ListForm::Text
+    ListForm form = text                ? ListForm::Text
                           : !pattern.empty()  ? ListForm::Scan
                           : listTables || query.sort != VORVaultItemQuery::ByLatestTime
                               ? ListForm::IdsFirst
@@ -891,6 +901,18 @@ public:
       if (!all) bind(count);
       if (count.Step() != SQLITE_ROW) return SqlFail();
       *total = count.Int(0);
+    }
+    // Looking the matches up costs what they are; walking the items in order
+    // costs the items passed before the page is full: about (offset + limit)
+    // times items / matches. The larger id stands for the number of items
+    // (ids are given in turn, items never removed).
+    if (text && total && *total > 0 && query.limit >= 0) {
+      long long items = 0;
+      if (FAILED(Count("SELECT MAX(id) FROM items", items))) return E_FAIL;
+      const double reach = static_cast<double>(query.limit) + (query.offset > 0 ? query.offset : 0);
+      if (static_cast<double>(*total) * static_cast<double>(*total) >
+          reach * static_cast<double>(items))
+        form = ListForm::Walk;
     }
     Statement s(_statements, _db, ListItemsSql(query.sort, query.descending, form));
     if (!s.Ok()) return SqlFail();
@@ -1144,8 +1166,10 @@ std::vector<std::string> VORSqliteVaultIndexListLookups() {
     for (bool descending : {false, true}) {
       const auto order = static_cast<VORVaultItemQuery::Sort>(sort);
       statements.push_back(ListItemsSql(order, descending, ListForm::Text));
-      if (order == VORVaultItemQuery::ByLatestTime)
+      if (order == VORVaultItemQuery::ByLatestTime) {
         statements.push_back(ListItemsSql(order, descending, ListForm::IdsFirst));
+        statements.push_back(ListItemsSql(order, descending, ListForm::Walk));
+      }
     }
   return statements;
 }
