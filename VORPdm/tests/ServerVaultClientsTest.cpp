@@ -534,6 +534,63 @@ TEST_P(ServerVaultClientsTest, TheDocumentedRoleOfTheToolSufficesAndNoMore) {
                 error.find("must be owner") != std::string::npos)
         << error;
   }
+  // A vault of before the item list's table (taken away here by the owner):
+  // the tool's role cannot make it and answers by reading every item. Once
+  // the owner has opened the vault, the role checks in without a right on
+  // the table (the triggers write it with the owner's) and reads it once the
+  // grants are run again.
+  auto listed = [&](const char* step) {
+    SCOPED_TRACE(step);
+    VORVaultItemQuery query;
+    query.match = "pisto";
+    std::vector<VORVaultItemSummary> items;
+    long long total = 0;
+    ASSERT_EQ(Vault().Index().ListItems(query, items, &total), S_OK) << Vault().Index().LastError();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].item.partNumber, "piston");
+    query = VORVaultItemQuery();
+    query.sort = VORVaultItemQuery::ByLatestTime;
+    query.descending = true;
+    ASSERT_EQ(Vault().Index().ListItems(query, items, &total), S_OK) << Vault().Index().LastError();
+    EXPECT_EQ(static_cast<long long>(items.size()), total);
+    for (std::size_t i = 1; i < items.size(); ++i)
+      EXPECT_GE(items[i - 1].latestTime, items[i].latestTime);
+  };
+  VORVault::SetCurrent(nullptr);
+  ASSERT_TRUE(VORPgTest::Exec(VaultLocation(),
+                              "DROP TRIGGER items_listed ON items; "
+                              "DROP TRIGGER revisions_listed ON revisions; "
+                              "DROP FUNCTION vault_item_relisted(); "
+                              "DROP FUNCTION vault_revision_relisted(); "
+                              "DROP FUNCTION vault_relist(bigint); DROP TABLE latest_revisions",
+                              &error))
+      << error;
+  ASSERT_EQ(openAs(asUser, vault), S_OK) << error;
+  VORVault::SetCurrent(std::move(vault));
+  listed("not made by the tool's role");
+  std::string rows;
+  ASSERT_TRUE(VORPgTest::Exec(VaultLocation(), "SELECT to_regclass('latest_revisions')", &rows));
+  EXPECT_EQ(rows, "NULL|\n");
+  VORVault::SetCurrent(nullptr);
+  OpenVault(); // the owner
+  VORVault::SetCurrent(nullptr);
+  ASSERT_EQ(openAs(asUser, vault), S_OK) << error;
+  VORVault::SetCurrent(std::move(vault));
+  listed("made by the owner, not granted");
+  Open("assembly.vordrawing");
+  EXPECT_EQ(CheckIn("assembly.vordrawing"), S_OK) << VORLumEngineLastReport().error;
+  ASSERT_TRUE(VORPgTest::Exec(VaultLocation(),
+                              "SELECT count(*) FROM items i JOIN latest_revisions l ON "
+                              "l.item_id = i.id WHERE l.file_name = 'assembly.vordrawing'",
+                              &rows));
+  EXPECT_EQ(rows, "1|\n");
+  VORVault::SetCurrent(nullptr);
+  ASSERT_TRUE(VORPgTest::Exec(VaultLocation(), grants.substr(grants.find("GRANT ")), &error))
+      << error;
+  ASSERT_EQ(openAs(asUser, vault), S_OK) << error;
+  VORVault::SetCurrent(std::move(vault));
+  listed("granted");
+
   // A database without a vault: the role may not make one.
   VORPgTest::Database empty;
   ASSERT_TRUE(empty.Make());

@@ -122,7 +122,9 @@ static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == kSchemaVersion);
 // What the item list sorts and searches by beyond the item row, kept per
 // item: the time (0 without a revision) and file name of its latest
 // revision. The triggers keep it in step with every write of items and
-// revisions, whichever client writes; the vault's tables of a schema gain
+// revisions, whichever client writes (vault_relist writes with the rights
+// of the role that made it, the tables' owner: a team's role needs no right
+// on the table to check in, only to read it); the vault's tables of a schema gain
 // it, filled for the items already there, the first time a tool that knows
 // it opens the vault (under the schema lock, the triggers made before the
 // rows are read, so that no write slips between). Its rows are the same for
@@ -172,6 +174,10 @@ INSERT INTO latest_revisions (item_id, created_at, file_name)
     AND r.number = (SELECT max(number) FROM revisions WHERE item_id = i.id)
 ON CONFLICT (item_id) DO UPDATE SET created_at = excluded.created_at,
   file_name = excluded.file_name;
+DO $$ BEGIN
+  EXECUTE format('ALTER FUNCTION vault_relist(bigint) SECURITY DEFINER SET search_path = %I, pg_temp',
+                 current_schema());
+END $$;
 )sql";
 // The trigram indexes a search of three characters or more is looked up in
 // (pg_trgm, which the database's owner may add in PostgreSQL 15). Where it
@@ -183,31 +189,38 @@ CREATE INDEX IF NOT EXISTS latest_revisions_file_name_trgm
   ON latest_revisions USING gin (file_name gin_trgm_ops);
 )sql";
 
-// Whether the database has a table (or index) of that name.
-bool HasRelation(Connection& db, const char* name, bool& has, std::string& error) {
-  Result r = db.Exec("SELECT to_regclass($1::text) IS NOT NULL", {name});
+// Whether the database has a table (or index) of that name, and whether
+// this role may read it.
+bool HasRelation(Connection& db, const char* name, bool& has, std::string& error,
+                 bool* readable = nullptr) {
+  Result r = db.Exec("SELECT to_regclass($1::text) IS NOT NULL, COALESCE(has_table_privilege("
+                     "to_regclass($1::text), 'SELECT'), false)",
+                     {name});
   if (!r.Ok()) {
     error = db.Explain(r);
     return false;
   }
   has = r.Text(0, 0) == "t";
+  if (readable) *readable = r.Text(0, 1) == "t";
   return true;
 }
 
 // Makes the item list's tables when the vault has none (and, when asked,
 // the trigram indexes when they are missing); made: whether anything was.
 // ready: whether the item list can read them now. A database that does not
-// let them be made (a role without the right) leaves the vault as it was and
-// answers by reading every item: not an error.
+// let them be made (a role without the right: a team's role, until the
+// owner opens the vault once) leaves the vault as it was, and a role not
+// granted the reading of the table answers by reading every item: neither
+// is an error.
 HRESULT PrepareListTables(Connection& db, bool trigrams, bool& ready, bool& made,
                           std::string& error) {
   ready = made = false;
-  bool hasTable = false, hasTrigrams = false;
-  if (!HasRelation(db, "latest_revisions", hasTable, error) ||
+  bool hasTable = false, hasTrigrams = false, readable = false;
+  if (!HasRelation(db, "latest_revisions", hasTable, error, &readable) ||
       !HasRelation(db, "latest_revisions_file_name_trgm", hasTrigrams, error))
     return E_FAIL;
   if (hasTable && (hasTrigrams || !trigrams)) {
-    ready = true;
+    ready = readable;
     return S_OK;
   }
   auto rollback = [&] { Result r = db.Exec("ROLLBACK"); };
@@ -253,7 +266,8 @@ HRESULT PrepareListTables(Connection& db, bool trigrams, bool& ready, bool& made
     rollback();
     return E_FAIL;
   }
-  ready = true;
+  if (!HasRelation(db, "latest_revisions", hasTable, error, &readable)) return E_FAIL;
+  ready = hasTable && readable;
   return S_OK;
 }
 
