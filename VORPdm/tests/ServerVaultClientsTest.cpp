@@ -1,11 +1,12 @@
 // What only a server vault shows: several clients at once (runs of vorpdi in
-// workspaces of their own, as different users), clients killed in the middle
-// of a check-in, a server restarted between two operations, and a login the
-// server refuses.
+// workspaces of their own, as different users), a server restarted between
+// two operations, and a login the server refuses; and, on both kinds of
+// vault, clients killed in the middle of a check-in.
 #include "VaultTestSupport.h"
 
 #include "VORPgVault.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <csignal>
@@ -131,7 +132,10 @@ public:
   // What must hold of a vault after any run, whole or killed: every row names
   // an item and a revision that exist, every named stored file is there and
   // reads back as its hash, and no stored file is left that nothing names.
-  void ExpectSound() {
+  // A folder vault's check-in stores its files before the change that names
+  // them: one killed in between leaves stored files nothing names, which gc
+  // removes (leftOversAllowed).
+  void ExpectSound(bool leftOversAllowed = false) {
     VORIVaultIndex& index = Vault().Index();
     std::vector<VORVaultItem> items;
     ASSERT_EQ(index.Items(items), S_OK) << index.LastError();
@@ -168,7 +172,12 @@ public:
     }
     std::vector<std::string> stored;
     ASSERT_EQ(Vault().Store().Hashes(stored), S_OK);
-    EXPECT_EQ(std::set<std::string>(stored.begin(), stored.end()), named);
+    const std::set<std::string> inStore(stored.begin(), stored.end());
+    if (leftOversAllowed) {
+      EXPECT_TRUE(std::includes(inStore.begin(), inStore.end(), named.begin(), named.end()));
+    } else {
+      EXPECT_EQ(inStore, named);
+    }
   }
 };
 
@@ -282,10 +291,15 @@ TEST_P(ServerVaultClientsTest, AReaderSeesTheVaultAsItWasWhileACheckInIsUnderWay
   EXPECT_EQ(seen["revisions"].size(), 2u);
 }
 
+// Killed clients, on both kinds of vault.
+class KilledClientTest : public ServerVaultClientsTest {};
+
 // A client killed (SIGKILL) at random points of a check-in, 30 times: at one
 // of its steps, or after a random time. Each time the vault is sound, the
 // check-in landed whole or not at all, and the next client checks in at once.
-TEST_P(ServerVaultClientsTest, ClientsKilledInACheckInLeaveNoItemHalfChanged) {
+// What a killed run left in a folder vault's store, gc removes.
+TEST_P(KilledClientTest, ClientsKilledInACheckInLeaveNoItemHalfChanged) {
+  const bool folder = Kind() == VaultKind::Folder;
   // How many steps a whole check-in passes, and how long it takes.
   VORVaultFaults::Disarm();
   ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
@@ -326,7 +340,24 @@ TEST_P(ServerVaultClientsTest, ClientsKilledInACheckInLeaveNoItemHalfChanged) {
     }
     killed += code != 0;
 
-    ExpectSound();
+    ExpectSound(folder);
+    // The workspace: its documents as they were, each preview absent or whole.
+    const fs::path example = fs::path(VOR_SOURCE_DIR) / "examples" / "workspace";
+    for (const auto& entry : fs::directory_iterator(example))
+      EXPECT_EQ(Read(Ws(entry.path().filename().string())), Read(entry.path().string()))
+          << entry.path().filename();
+    for (const auto& entry : fs::directory_iterator(Root() / "ws")) {
+      if (entry.path().extension() != ".png") continue;
+      const std::string png = Read(entry.path().string());
+      EXPECT_TRUE(png.rfind("\x89PNG\r\n\x1a\n", 0) == 0 && png.size() > 12 &&
+                  png.compare(png.size() - 8, 4, "IEND") == 0)
+          << entry.path().filename() << " is cut short";
+    }
+    if (folder) {
+      ToolRun gc = Tool("alice", {"vault", "gc", "--vault", VaultLocation()}, "gc");
+      ASSERT_EQ(Wait(gc), 0) << gc.Out() << gc.Err();
+      ExpectSound();
+    }
     std::vector<VORVaultItem> items;
     ASSERT_EQ(Vault().Index().Items(items), S_OK);
     // Whole or nothing: the eight files as revision 1, or an empty vault.
@@ -610,5 +641,6 @@ TEST_P(ServerVaultClientsTest, TheDocumentedRoleOfTheToolSufficesAndNoMore) {
 
 INSTANTIATE_TEST_SUITE_P(Server, ServerVaultClientsTest, ::testing::Values(VaultKind::Server),
                          VaultKindName);
+INSTANTIATE_TEST_SUITE_P(Indexes, KilledClientTest, VaultKinds(), VaultKindName);
 
 } // namespace
