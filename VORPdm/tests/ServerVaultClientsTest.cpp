@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <csignal>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sys/wait.h>
 #include <thread>
@@ -292,14 +293,68 @@ TEST_P(ServerVaultClientsTest, AReaderSeesTheVaultAsItWasWhileACheckInIsUnderWay
 }
 
 // Killed clients, on both kinds of vault.
-class KilledClientTest : public ServerVaultClientsTest {};
+class KilledClientTest : public ServerVaultClientsTest {
+public:
+  // The workspace's files other than previews, by name. A writer killed
+  // before its rename leaves its temporary file (.vor-tmp-*) beside the file
+  // it would have replaced, which it never touched: those are left out.
+  std::map<std::string, std::string> Documents() {
+    std::map<std::string, std::string> documents;
+    for (const auto& entry : fs::directory_iterator(Root() / "ws")) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_regular_file() && entry.path().extension() != ".png" &&
+          name.rfind(".vor-tmp-", 0) != 0)
+        documents[name] = Read(entry.path().string());
+    }
+    return documents;
+  }
+  // What must hold after a killed run: the vault sound (a folder vault's once
+  // gc has removed what the run stored unnamed), every document of the
+  // workspace as before the run or as after it, file by file, and each
+  // preview absent or whole.
+  void ExpectWholeAfterAKill(const std::map<std::string, std::string>& before,
+                             const std::map<std::string, std::string>& after) {
+    const bool folder = Kind() == VaultKind::Folder;
+    ExpectSound(folder);
+    for (const auto& [name, bytes] : Documents()) {
+      auto was = before.find(name), will = after.find(name);
+      EXPECT_TRUE((was != before.end() && was->second == bytes) ||
+                  (will != after.end() && will->second == bytes))
+          << name << " is neither as before the run nor as after it";
+    }
+    for (const auto& entry : fs::directory_iterator(Root() / "ws")) {
+      if (entry.path().extension() != ".png") continue;
+      const std::string png = Read(entry.path().string());
+      EXPECT_TRUE(png.rfind("\x89PNG\r\n\x1a\n", 0) == 0 && png.size() > 12 &&
+                  png.compare(png.size() - 8, 4, "IEND") == 0)
+          << entry.path().filename() << " is cut short";
+    }
+    if (folder) {
+      ToolRun gc = Tool("alice", {"vault", "gc", "--vault", VaultLocation()}, "gc");
+      ASSERT_EQ(Wait(gc), 0) << gc.Out() << gc.Err();
+      ExpectSound();
+    }
+    ToolRun verify = Tool("alice", {"vault", "verify", "--vault", VaultLocation()}, "verify");
+    ASSERT_EQ(Wait(verify), 0) << verify.Out() << verify.Err();
+    EXPECT_NE(verify.Out().find("all sound"), std::string::npos) << verify.Out();
+  }
+  // Every item's part number with its state, holder and number of revisions.
+  std::map<std::string, std::string> Items() {
+    std::vector<VORVaultItem> items;
+    EXPECT_EQ(Vault().Index().Items(items), S_OK);
+    std::map<std::string, std::string> shown;
+    for (const VORVaultItem& item : items)
+      shown[item.partNumber] = std::to_string(item.state) + " " + item.checkedOutBy + " " +
+                               std::to_string(Revisions(item.partNumber));
+    return shown;
+  }
+};
 
 // A client killed (SIGKILL) at random points of a check-in, 30 times: at one
 // of its steps, or after a random time. Each time the vault is sound, the
 // check-in landed whole or not at all, and the next client checks in at once.
 // What a killed run left in a folder vault's store, gc removes.
 TEST_P(KilledClientTest, ClientsKilledInACheckInLeaveNoItemHalfChanged) {
-  const bool folder = Kind() == VaultKind::Folder;
   // How many steps a whole check-in passes, and how long it takes.
   VORVaultFaults::Disarm();
   ASSERT_EQ(CheckIn("assembly.vorproduct"), S_OK) << VORLumEngineLastReport().error;
@@ -320,6 +375,7 @@ TEST_P(KilledClientTest, ClientsKilledInACheckInLeaveNoItemHalfChanged) {
     StartCase("kill" + std::to_string(round));
     CopyExample();
     OpenVault();
+    const std::map<std::string, std::string> documents = Documents();
     std::vector<std::string> env;
     const bool atStep = round % 2 == 0;
     const int step = std::uniform_int_distribution<int>(1, steps)(random);
@@ -340,24 +396,7 @@ TEST_P(KilledClientTest, ClientsKilledInACheckInLeaveNoItemHalfChanged) {
     }
     killed += code != 0;
 
-    ExpectSound(folder);
-    // The workspace: its documents as they were, each preview absent or whole.
-    const fs::path example = fs::path(VOR_SOURCE_DIR) / "examples" / "workspace";
-    for (const auto& entry : fs::directory_iterator(example))
-      EXPECT_EQ(Read(Ws(entry.path().filename().string())), Read(entry.path().string()))
-          << entry.path().filename();
-    for (const auto& entry : fs::directory_iterator(Root() / "ws")) {
-      if (entry.path().extension() != ".png") continue;
-      const std::string png = Read(entry.path().string());
-      EXPECT_TRUE(png.rfind("\x89PNG\r\n\x1a\n", 0) == 0 && png.size() > 12 &&
-                  png.compare(png.size() - 8, 4, "IEND") == 0)
-          << entry.path().filename() << " is cut short";
-    }
-    if (folder) {
-      ToolRun gc = Tool("alice", {"vault", "gc", "--vault", VaultLocation()}, "gc");
-      ASSERT_EQ(Wait(gc), 0) << gc.Out() << gc.Err();
-      ExpectSound();
-    }
+    ExpectWholeAfterAKill(documents, documents);
     std::vector<VORVaultItem> items;
     ASSERT_EQ(Vault().Index().Items(items), S_OK);
     // Whole or nothing: the eight files as revision 1, or an empty vault.
@@ -369,9 +408,6 @@ TEST_P(KilledClientTest, ClientsKilledInACheckInLeaveNoItemHalfChanged) {
     }
     landed += !items.empty();
     std::string err;
-    ToolRun verify = Tool("alice", {"vault", "verify", "--vault", VaultLocation()}, "verify");
-    ASSERT_EQ(Wait(verify), 0) << verify.Out() << verify.Err();
-    EXPECT_NE(verify.Out().find("all sound"), std::string::npos) << verify.Out();
     // Nothing of the dead client holds the vault: the next check-in runs.
     ASSERT_EQ(ToolWait("bob", {"checkin", "--vault", VaultLocation(), Ws("assembly.vorproduct")},
                        "after", &err),
@@ -381,6 +417,104 @@ TEST_P(KilledClientTest, ClientsKilledInACheckInLeaveNoItemHalfChanged) {
   }
   EXPECT_GT(killed, 15);
   RecordProperty("landed", landed);
+}
+
+// A check-out, its undoing and the check-in of a changed part, each of two
+// files and killed at random steps or after a random time. The tool runs
+// them file by file, each one change: every item is as before the run or as
+// after it, never between, the workspace likewise file by file, and the run
+// made again goes ahead.
+TEST_P(KilledClientTest, ClientsKilledInOtherChangesLeaveTheVaultAsBeforeOrAfter) {
+  const std::vector<std::string> checkedOut = {"piston.vorpart", "crankshaft.vorproduct"};
+  struct Case {
+    const char* name;
+    bool checkOutFirst;
+    std::vector<std::string> args; // the run, files of the workspace last
+  } cases[] = {
+      {"checkout", false, {"checkout"}},
+      {"undo-checkout", true, {"undo-checkout"}},
+      {"checkin", true, {"checkin", "--modified", "WS/piston.vorpart"}},
+  };
+  std::mt19937 random(20270103);
+  int killed = 0, rounds = 0;
+  for (const Case& c : cases)
+    for (int round = 0; round < 8; ++round, ++rounds) {
+      // Each round on a vault of its own: set up, then the run whole (to learn
+      // what "after" is) or killed.
+      auto setUp = [&](const std::string& name) {
+        StartCase(std::string(c.name) + std::to_string(round) + name);
+        CopyExample();
+        OpenVault();
+        ASSERT_EQ(
+            ToolWait("alice", {"checkin", "--vault", VaultLocation(), Ws("assembly.vorproduct")},
+                     "setup"),
+            0);
+        if (c.checkOutFirst) {
+          std::vector<std::string> args = {"checkout", "--vault", VaultLocation()};
+          for (const std::string& file : checkedOut)
+            args.push_back(Ws(file));
+          ASSERT_EQ(ToolWait("alice", args, "setup-checkout"), 0);
+        }
+      };
+      auto run = [&](std::vector<std::string> env, const std::vector<std::string>& files) {
+        std::vector<std::string> args(c.args.begin(), c.args.begin() + 1);
+        args.insert(args.end(), {"--vault", VaultLocation()});
+        for (auto arg = c.args.begin() + 1; arg != c.args.end(); ++arg)
+          args.push_back(arg->rfind("WS/", 0) == 0 ? Ws(arg->substr(3)) : *arg);
+        for (const std::string& file : files)
+          args.push_back(Ws(file));
+        return Tool("alice", args, "run", std::move(env));
+      };
+      SCOPED_TRACE(std::string(c.name) + " round " + std::to_string(round));
+      setUp("whole");
+      if (HasFatalFailure()) return;
+      const auto start = std::chrono::steady_clock::now();
+      ToolRun whole = run({}, checkedOut);
+      ASSERT_EQ(Wait(whole), 0) << whole.Err();
+      const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+          std::chrono::steady_clock::now() - start);
+      const std::map<std::string, std::string> after = Items(), afterFiles = Documents();
+
+      setUp("killed");
+      if (HasFatalFailure()) return;
+      const std::map<std::string, std::string> before = Items(), beforeFiles = Documents();
+      ASSERT_NE(before, after);
+      const bool atStep = round % 2 == 0;
+      const int step = std::uniform_int_distribution<int>(1, 40)(random);
+      ToolRun killedRun = run(atStep ? std::vector<std::string>{"VOR_VAULT_KILL=" +
+                                                                std::to_string(step)}
+                                     : std::vector<std::string>{},
+                                checkedOut);
+      if (!atStep) {
+        std::this_thread::sleep_for(std::chrono::microseconds(
+            std::uniform_int_distribution<long long>(0, took.count())(random)));
+        ::kill(killedRun.pid, SIGKILL);
+      }
+      const int code = Wait(killedRun);
+      ASSERT_TRUE(code == 0 || code == 128 + SIGKILL) << code << ": " << killedRun.Err();
+      killed += code != 0;
+      ExpectWholeAfterAKill(beforeFiles, afterFiles);
+      const std::map<std::string, std::string> now = Items();
+      ASSERT_EQ(now.size(), before.size());
+      for (const auto& [part, state] : now)
+        EXPECT_TRUE(state == before.at(part) || state == after.at(part))
+            << part << " (killed with code " << code << "): " << state << ", before "
+            << before.at(part) << ", after " << after.at(part);
+      // Nothing of the dead run holds the vault: made again for the files it
+      // did not get to, the run goes ahead and leaves what it leaves run once.
+      std::vector<std::string> left;
+      for (const std::string& file : checkedOut) {
+        const std::string part = fs::path(file).stem().string();
+        if (now.at(part) != after.at(part)) left.push_back(file);
+      }
+      if (!left.empty()) {
+        ToolRun again = run({}, left);
+        EXPECT_EQ(Wait(again), 0) << again.Err();
+      }
+      EXPECT_EQ(Items(), after);
+      ExpectSound();
+    }
+  EXPECT_GT(killed, rounds / 3);
 }
 
 // The server restarted between two operations of one session: the second
