@@ -724,6 +724,7 @@ TEST_P(ServerVaultClientsTest, TheDocumentedRoleOfTheToolSufficesAndNoMore) {
   VORVault::SetCurrent(nullptr);
   ASSERT_TRUE(VORPgTest::Exec(VaultLocation(),
                               "DROP TRIGGER items_listed ON items; "
+                              "DROP TRIGGER items_relisted ON items; "
                               "DROP TRIGGER revisions_listed ON revisions; "
                               "DROP FUNCTION vault_item_relisted(); "
                               "DROP FUNCTION vault_revision_relisted(); "

@@ -473,12 +473,12 @@ TEST_P(VaultQueriesTest, AnIndexWrittenBeforeTheListTablesGetsThemFilledWhenOpen
   std::string out;
   const bool server = Kind() == VaultKind::Server;
   ASSERT_TRUE(ExecOnIndex(server ? "DROP TRIGGER items_listed ON items; "
+                                   "DROP TRIGGER items_relisted ON items; "
                                    "DROP TRIGGER revisions_listed ON revisions; "
                                    "DROP FUNCTION vault_item_relisted(); "
                                    "DROP FUNCTION vault_revision_relisted(); "
                                    "DROP FUNCTION vault_relist(bigint); "
-                                   "DROP TABLE latest_revisions; "
-                                   "DROP INDEX items_part_number_trgm"
+                                   "DROP TABLE latest_revisions"
                                  : "DROP TRIGGER items_listed; DROP TRIGGER items_relisted; "
                                    "DROP TRIGGER items_unlisted; DROP TRIGGER revisions_listed; "
                                    "DROP TRIGGER revisions_relisted; "
@@ -506,14 +506,14 @@ TEST_P(VaultQueriesTest, AnIndexWrittenBeforeTheListTablesGetsThemFilledWhenOpen
       << out;
   EXPECT_EQ(out, "0|\n");
   ASSERT_TRUE(ExecOnIndex(server ? "SELECT count(*) FROM pg_trigger WHERE tgname IN "
-                                   "('items_listed', 'revisions_listed')"
+                                   "('items_listed', 'items_relisted', 'revisions_listed')"
                                  : "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'",
                           &out))
       << out;
-  EXPECT_EQ(out, server ? "2|\n" : "6|\n");
+  EXPECT_EQ(out, server ? "3|\n" : "6|\n");
   if (server) {
     ASSERT_TRUE(ExecOnIndex("SELECT count(*) FROM pg_indexes WHERE indexname IN "
-                            "('items_part_number_trgm', 'latest_revisions_file_name_trgm')",
+                            "('latest_revisions_part_number_trgm', 'latest_revisions_file_name_trgm')",
                             &out));
     EXPECT_EQ(out, "2|\n");
   }

@@ -119,33 +119,45 @@ CREATE INDEX operations_by_time ON operations (time, id);
 };
 static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == kSchemaVersion);
 
-// What the item list sorts and searches by beyond the item row, kept per
-// item: the time (0 without a revision) and file name of its latest
-// revision. The triggers keep it in step with every write of items and
-// revisions, whichever client writes (vault_relist writes with the rights
-// of the role that made it, the tables' owner: a team's role needs no right
-// on the table to check in, only to read it); the vault's tables of a schema gain
+// The item list's own table: per item, its part number and its latest
+// revision (number, time, author, file name; 0 and empty without one), so
+// that a search reads one table, through its trigram indexes or whole, and
+// the order by time walks an index of its own, instead of joining every
+// item with its latest revision. The triggers keep it in step with every
+// write of items and revisions, whichever client writes (vault_relist writes
+// with the rights of the role that made it, the tables' owner: a team's role
+// needs no right on the table to check in, only to read it). A vault gains
 // it, filled for the items already there, the first time a tool that knows
-// it opens the vault (under the schema lock, the triggers made before the
-// rows are read, so that no write slips between). Its rows are the same for
-// every schema that has items and revisions: no schema of its own.
+// it opens the vault with a role that may make it (under the schema lock,
+// the triggers made before the rows are read, so that no write slips
+// between); its rows are the same for every schema that has items and
+// revisions: no schema of its own. (A table of an earlier form, with the
+// time and file name only, gets the other columns.)
 const char* const kListTables = R"sql(
 CREATE TABLE IF NOT EXISTS latest_revisions (
-  item_id    bigint PRIMARY KEY,
-  created_at bigint NOT NULL DEFAULT 0,
-  file_name  text NOT NULL DEFAULT ''
+  item_id     bigint PRIMARY KEY,
+  part_number text NOT NULL DEFAULT '',
+  number      integer NOT NULL DEFAULT 0,
+  created_at  bigint NOT NULL DEFAULT 0,
+  author      text NOT NULL DEFAULT '',
+  file_name   text NOT NULL DEFAULT ''
 );
+ALTER TABLE latest_revisions ADD COLUMN IF NOT EXISTS part_number text NOT NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS number integer NOT NULL DEFAULT 0,
+  ADD COLUMN IF NOT EXISTS author text NOT NULL DEFAULT '';
 CREATE INDEX IF NOT EXISTS latest_revisions_by_time ON latest_revisions (created_at, item_id);
 CREATE INDEX IF NOT EXISTS latest_revisions_by_time_desc
   ON latest_revisions (created_at DESC, item_id);
 CREATE OR REPLACE FUNCTION vault_relist(bigint) RETURNS void LANGUAGE sql AS $$
   DELETE FROM latest_revisions WHERE item_id = $1 AND NOT EXISTS (SELECT 1 FROM items WHERE id = $1);
-  INSERT INTO latest_revisions (item_id, created_at, file_name)
-    SELECT i.id, COALESCE(r.created_at, 0), COALESCE(r.file_name, '') FROM items i
+  INSERT INTO latest_revisions (item_id, part_number, number, created_at, author, file_name)
+    SELECT i.id, i.part_number, COALESCE(r.number, 0), COALESCE(r.created_at, 0),
+           COALESCE(r.author, ''), COALESCE(r.file_name, '') FROM items i
     LEFT JOIN revisions r ON r.item_id = i.id
       AND r.number = (SELECT max(number) FROM revisions WHERE item_id = i.id)
     WHERE i.id = $1
-  ON CONFLICT (item_id) DO UPDATE SET created_at = excluded.created_at,
+  ON CONFLICT (item_id) DO UPDATE SET part_number = excluded.part_number,
+    number = excluded.number, created_at = excluded.created_at, author = excluded.author,
     file_name = excluded.file_name;
 $$;
 CREATE OR REPLACE FUNCTION vault_item_relisted() RETURNS trigger LANGUAGE plpgsql AS $$
@@ -161,18 +173,24 @@ BEGIN
   RETURN NULL;
 END $$;
 DROP TRIGGER IF EXISTS items_listed ON items;
-CREATE TRIGGER items_listed AFTER INSERT OR DELETE OR UPDATE OF id ON items
+CREATE TRIGGER items_listed AFTER INSERT OR DELETE ON items
   FOR EACH ROW EXECUTE FUNCTION vault_item_relisted();
+DROP TRIGGER IF EXISTS items_relisted ON items;
+CREATE TRIGGER items_relisted AFTER UPDATE OF id, part_number ON items FOR EACH ROW
+  WHEN (OLD.id IS DISTINCT FROM NEW.id OR OLD.part_number IS DISTINCT FROM NEW.part_number)
+  EXECUTE FUNCTION vault_item_relisted();
 DROP TRIGGER IF EXISTS revisions_listed ON revisions;
 CREATE TRIGGER revisions_listed
-  AFTER INSERT OR DELETE OR UPDATE OF item_id, number, file_name, created_at ON revisions
-  FOR EACH ROW EXECUTE FUNCTION vault_revision_relisted();
+  AFTER INSERT OR DELETE OR UPDATE OF item_id, number, file_name, created_at, author
+  ON revisions FOR EACH ROW EXECUTE FUNCTION vault_revision_relisted();
 DELETE FROM latest_revisions WHERE item_id NOT IN (SELECT id FROM items);
-INSERT INTO latest_revisions (item_id, created_at, file_name)
-  SELECT i.id, COALESCE(r.created_at, 0), COALESCE(r.file_name, '') FROM items i
+INSERT INTO latest_revisions (item_id, part_number, number, created_at, author, file_name)
+  SELECT i.id, i.part_number, COALESCE(r.number, 0), COALESCE(r.created_at, 0),
+         COALESCE(r.author, ''), COALESCE(r.file_name, '') FROM items i
   LEFT JOIN revisions r ON r.item_id = i.id
     AND r.number = (SELECT max(number) FROM revisions WHERE item_id = i.id)
-ON CONFLICT (item_id) DO UPDATE SET created_at = excluded.created_at,
+ON CONFLICT (item_id) DO UPDATE SET part_number = excluded.part_number,
+  number = excluded.number, created_at = excluded.created_at, author = excluded.author,
   file_name = excluded.file_name;
 DO $$ BEGIN
   EXECUTE format('ALTER FUNCTION vault_relist(bigint) SECURITY DEFINER SET search_path = %I, pg_temp',
@@ -181,45 +199,51 @@ END $$;
 )sql";
 // The trigram indexes a search of three characters or more is looked up in
 // (pg_trgm, which the database's owner may add in PostgreSQL 15). Where it
-// cannot be had, the search reads every item, with the same answer.
+// cannot be had, the search reads the table whole, with the same answer.
+// Each write goes into the index at once (fastupdate off): a list of
+// pending entries would be read whole by every search until a vacuum.
 const char* const kTrigramIndexes = R"sql(
 CREATE EXTENSION IF NOT EXISTS pg_trgm;
-CREATE INDEX IF NOT EXISTS items_part_number_trgm ON items USING gin (part_number gin_trgm_ops);
+CREATE INDEX IF NOT EXISTS latest_revisions_part_number_trgm
+  ON latest_revisions USING gin (part_number gin_trgm_ops) WITH (fastupdate = off);
 CREATE INDEX IF NOT EXISTS latest_revisions_file_name_trgm
-  ON latest_revisions USING gin (file_name gin_trgm_ops);
+  ON latest_revisions USING gin (file_name gin_trgm_ops) WITH (fastupdate = off);
+DROP INDEX IF EXISTS items_part_number_trgm;
 )sql";
 
-// Whether the database has a table (or index) of that name, and whether
-// this role may read it.
-bool HasRelation(Connection& db, const char* name, bool& has, std::string& error,
-                 bool* readable = nullptr) {
-  Result r = db.Exec("SELECT to_regclass($1::text) IS NOT NULL, COALESCE(has_table_privilege("
-                     "to_regclass($1::text), 'SELECT'), false)",
-                     {name});
+// What the database has of the item list's table: complete (of this form),
+// readable by this role, with its trigram indexes.
+bool ListTableState(Connection& db, bool& complete, bool& readable, bool& trigrams,
+                    std::string& error) {
+  Result r = db.Exec(
+      "SELECT (SELECT count(*) FROM pg_attribute WHERE attrelid = "
+      "to_regclass('latest_revisions') AND attname IN ('part_number', 'number', 'author') "
+      "AND NOT attisdropped) = 3, "
+      "COALESCE(has_table_privilege(to_regclass('latest_revisions'), 'SELECT'), false), "
+      "to_regclass('latest_revisions_part_number_trgm') IS NOT NULL");
   if (!r.Ok()) {
     error = db.Explain(r);
     return false;
   }
-  has = r.Text(0, 0) == "t";
-  if (readable) *readable = r.Text(0, 1) == "t";
+  complete = r.Text(0, 0) == "t";
+  readable = r.Text(0, 1) == "t";
+  trigrams = r.Text(0, 2) == "t";
   return true;
 }
 
-// Makes the item list's tables when the vault has none (and, when asked,
+// Makes the item list's table when the vault has none (and, when asked,
 // the trigram indexes when they are missing); made: whether anything was.
-// ready: whether the item list can read them now. A database that does not
-// let them be made (a role without the right: a team's role, until the
-// owner opens the vault once) leaves the vault as it was, and a role not
-// granted the reading of the table answers by reading every item: neither
-// is an error.
+// ready: whether the item list can read it now. A database that does not
+// let it be made (a role without the right: a team's role, until the owner
+// opens the vault once) leaves the vault as it was, and a role not granted
+// the reading of the table answers by reading every item: neither is an
+// error.
 HRESULT PrepareListTables(Connection& db, bool trigrams, bool& ready, bool& made,
                           std::string& error) {
   ready = made = false;
-  bool hasTable = false, hasTrigrams = false, readable = false;
-  if (!HasRelation(db, "latest_revisions", hasTable, error, &readable) ||
-      !HasRelation(db, "latest_revisions_file_name_trgm", hasTrigrams, error))
-    return E_FAIL;
-  if (hasTable && (hasTrigrams || !trigrams)) {
+  bool complete = false, readable = false, hasTrigrams = false;
+  if (!ListTableState(db, complete, readable, hasTrigrams, error)) return E_FAIL;
+  if (complete && (hasTrigrams || !trigrams)) {
     ready = readable;
     return S_OK;
   }
@@ -234,13 +258,12 @@ HRESULT PrepareListTables(Connection& db, bool trigrams, bool& ready, bool& made
     rollback();
     return E_FAIL;
   }
-  // Another client may have made them meanwhile.
-  if (!HasRelation(db, "latest_revisions", hasTable, error) ||
-      !HasRelation(db, "latest_revisions_file_name_trgm", hasTrigrams, error)) {
+  // Another client may have made it meanwhile.
+  if (!ListTableState(db, complete, readable, hasTrigrams, error)) {
     rollback();
     return E_FAIL;
   }
-  if (!hasTable) {
+  if (!complete) {
     if (Result step = db.ExecScript(kListTables); !step.Ok()) {
       // No right to make tables, or a server that only reads.
       const std::string state = step.SqlState();
@@ -266,8 +289,8 @@ HRESULT PrepareListTables(Connection& db, bool trigrams, bool& ready, bool& made
     rollback();
     return E_FAIL;
   }
-  if (!HasRelation(db, "latest_revisions", hasTable, error, &readable)) return E_FAIL;
-  ready = hasTable && readable;
+  if (!ListTableState(db, complete, readable, hasTrigrams, error)) return E_FAIL;
+  ready = complete && readable;
   return S_OK;
 }
 
@@ -552,33 +575,35 @@ public:
     // The filters are bound values ($4: an ILIKE pattern with \ escapes);
     // only the order comes from the fixed list below. Text sorts in byte
     // order, as the local index sorts.
-#define VOR_PG_LATEST_REVISION                                                                     \
-  "LEFT JOIN revisions r ON r.item_id = i.id AND r.number = "                                      \
-  "(SELECT max(number) FROM revisions WHERE item_id = i.id) "
-#define VOR_PG_ITEMS_ONLY_WHERE                                                                    \
+#define VOR_PG_ITEMS_WHERE                                                                         \
   "WHERE ($1::integer < 0 OR i.state = $1::integer) "                                              \
   "AND ($2::text = '' OR i.checked_out_by = $2::text) "                                            \
   "AND ($3::text = '' OR i.file_type = $3::text) "
     static const char* const kFrom =
-        "FROM items i " VOR_PG_LATEST_REVISION VOR_PG_ITEMS_ONLY_WHERE
+        "FROM items i LEFT JOIN revisions r ON r.item_id = i.id AND r.number = "
+        "(SELECT max(number) FROM revisions WHERE item_id = i.id) " VOR_PG_ITEMS_WHERE
         "AND ($4::text = '' OR i.part_number ILIKE $4::text ESCAPE '\\' "
         "OR r.file_name ILIKE $4::text ESCAPE '\\') ";
-    // A search of three characters or more: the items whose part number or
-    // latest file name the trigram indexes find (read whole where pg_trgm is
-    // missing), then matched as above.
-    static const char* const kFound =
-        "AND i.id IN (SELECT id FROM items WHERE part_number ILIKE $4::text ESCAPE '\\' "
-        "UNION SELECT item_id FROM latest_revisions WHERE file_name ILIKE $4::text ESCAPE '\\') ";
-    static const char* const kColumns =
-        "SELECT i.id, i.uuid, i.part_number, i.file_type, i.state, i.checked_out_by, "
-        "i.checked_out_at, r.number, r.created_at, r.author, r.file_name ";
+    // From the item list's table: a search matches one table (through its
+    // trigram indexes when the text has trigrams and few items match, else
+    // read whole, as the planner finds cheaper), and the time order walks
+    // its index.
+    static const char* const kListFrom =
+        "FROM latest_revisions r JOIN items i ON i.id = r.item_id " VOR_PG_ITEMS_WHERE
+        "AND ($4::text = '' OR r.part_number ILIKE $4::text ESCAPE '\\' "
+        "OR r.file_name ILIKE $4::text ESCAPE '\\') ";
+#undef VOR_PG_ITEMS_WHERE
     const std::string pattern = VORVaultLikePattern(query.match);
     const bool listTables = _listTables && !VORVaultListItemsByScan();
-    const bool found = !pattern.empty() && listTables && VORVaultTextHasTrigrams(query.match);
-    const std::string from = std::string(kFrom) + (found ? kFound : "");
+    const bool listed =
+        listTables && (!pattern.empty() || query.sort == VORVaultItemQuery::ByLatestTime);
+    const char* from = listed ? kListFrom : kFrom;
     std::vector<Param> params{query.state, query.holder, query.fileType, pattern};
     if (total) {
-      Result count = _db->Exec(("SELECT count(*) " + from).c_str(), params);
+      // Without a search the count needs no revision: PostgreSQL leaves the
+      // join of the first form out, and counts the items alone.
+      Result count = _db->Exec(
+          (std::string("SELECT count(*) ") + (pattern.empty() ? kFrom : from)).c_str(), params);
       if (!count.Ok()) return SqlFail(count);
       *total = count.Int(0, 0);
     }
@@ -587,22 +612,15 @@ public:
                                           "i.file_type COLLATE \"C\""};
     int sort = static_cast<int>(query.sort);
     if (sort < 0 || sort > 4) sort = 0;
-    const std::string direction = query.descending ? " DESC" : "";
-    const std::string by = std::string("ORDER BY ") + kOrders[sort] + direction + ", i.id";
-    std::string sql;
-    if (pattern.empty() && listTables && query.sort == VORVaultItemQuery::ByLatestTime) {
-      // The page's ids walked from latest_revisions' index in time order,
-      // then only those joined with their latest revisions.
-      sql = std::string(kColumns) +
-            "FROM (SELECT l.item_id FROM latest_revisions l JOIN items i ON i.id = l.item_id " +
-            VOR_PG_ITEMS_ONLY_WHERE "AND $4::text = '' ORDER BY l.created_at" + direction +
-            ", l.item_id LIMIT $5 OFFSET $6) page JOIN items i ON i.id = page.item_id " +
-            VOR_PG_LATEST_REVISION + by;
-    } else {
-      sql = kColumns + from + by + " LIMIT $5 OFFSET $6";
-    }
-#undef VOR_PG_ITEMS_ONLY_WHERE
-#undef VOR_PG_LATEST_REVISION
+    // The list's table has a time for every item (0 without a revision),
+    // ordered by its index with ties by id.
+    const char* order = listed && sort == VORVaultItemQuery::ByLatestTime ? "r.created_at"
+                                                                          : kOrders[sort];
+    std::string sql = std::string("SELECT i.id, i.uuid, i.part_number, i.file_type, i.state, "
+                                  "i.checked_out_by, i.checked_out_at, r.number, r.created_at, "
+                                  "r.author, r.file_name ") +
+                      from + "ORDER BY " + order + (query.descending ? " DESC" : "") +
+                      (listed ? ", r.item_id" : ", i.id") + " LIMIT $5 OFFSET $6";
     params.push_back(query.limit < 0 ? Param(std::nullopt) : Param(query.limit));
     params.push_back(query.offset < 0 ? 0LL : query.offset);
     Result r = _db->Exec(sql.c_str(), params);
