@@ -527,6 +527,34 @@ TEST_P(VaultQueriesTest, AnIndexWrittenBeforeTheListTablesGetsThemFilledWhenOpen
   AddRevision(index, zz.id, 3, "later.vorproduct", 1);
   ASSERT_EQ(index.Commit(), S_OK) << index.LastError();
   ExpectListedAsScanned(index, "written after");
+  if (!server) return;
+
+  // The server's table of its first form (the time and the file name only,
+  // written by a function of that form) and a revision written meanwhile:
+  // opened, it gets the other columns and its rows again.
+  VORVault::SetCurrent(nullptr);
+  ASSERT_TRUE(ExecOnIndex(
+      "DROP TRIGGER items_relisted ON items; DROP INDEX latest_revisions_part_number_trgm; "
+      "ALTER TABLE latest_revisions DROP COLUMN part_number, DROP COLUMN number, "
+      "DROP COLUMN author; "
+      "CREATE OR REPLACE FUNCTION vault_relist(bigint) RETURNS void LANGUAGE sql AS $$ "
+      "DELETE FROM latest_revisions WHERE item_id = $1 AND NOT EXISTS (SELECT 1 FROM items "
+      "WHERE id = $1); INSERT INTO latest_revisions (item_id, created_at, file_name) "
+      "SELECT i.id, COALESCE(r.created_at, 0), COALESCE(r.file_name, '') FROM items i "
+      "LEFT JOIN revisions r ON r.item_id = i.id AND r.number = (SELECT max(number) FROM "
+      "revisions WHERE item_id = i.id) WHERE i.id = $1 ON CONFLICT (item_id) DO UPDATE SET "
+      "created_at = excluded.created_at, file_name = excluded.file_name; $$; "
+      "INSERT INTO revisions (item_id, number, file_name, hash, size, author, created_at) "
+      "SELECT id, 4, 'first form.vorproduct', repeat('0', 64), 1, 'bob', 7 FROM items "
+      "WHERE part_number = 'zz renamed'",
+      &out))
+      << out;
+  OpenVault();
+  ExpectListedAsScanned(Vault().Index(), "first form");
+  ASSERT_TRUE(ExecOnIndex("SELECT part_number, number, author, file_name FROM latest_revisions "
+                          "WHERE part_number = 'zz renamed'",
+                          &out));
+  EXPECT_EQ(out, "zz renamed|4|bob|first form.vorproduct|\n");
 }
 
 TEST_P(VaultQueriesTest, WhereUsedFollowsTheRowsOfTheLatestOrEveryRevision) {
