@@ -513,7 +513,8 @@ TEST_P(VaultQueriesTest, AnIndexWrittenBeforeTheListTablesGetsThemFilledWhenOpen
   EXPECT_EQ(out, server ? "3|\n" : "6|\n");
   if (server) {
     ASSERT_TRUE(ExecOnIndex("SELECT count(*) FROM pg_indexes WHERE indexname IN "
-                            "('latest_revisions_part_number_trgm', 'latest_revisions_file_name_trgm')",
+                            "('latest_revisions_part_number_trgm', "
+                            "'latest_revisions_file_name_trgm')",
                             &out));
     EXPECT_EQ(out, "2|\n");
   }
@@ -527,7 +528,23 @@ TEST_P(VaultQueriesTest, AnIndexWrittenBeforeTheListTablesGetsThemFilledWhenOpen
   AddRevision(index, zz.id, 3, "later.vorproduct", 1);
   ASSERT_EQ(index.Commit(), S_OK) << index.LastError();
   ExpectListedAsScanned(index, "written after");
-  if (!server) return;
+  if (!server) {
+    // A trigger missing while rows were written: made again on opening, and
+    // the rows put right.
+    VORVault::SetCurrent(nullptr);
+    ASSERT_TRUE(ExecOnIndex("DROP TRIGGER revisions_listed; DROP TRIGGER items_relisted; "
+                            "UPDATE items SET part_number = 'zz again' "
+                            "WHERE part_number = 'zz renamed'; "
+                            "INSERT INTO revisions (item_id, number, file_name, hash, size, "
+                            "author, created_at) SELECT id, 4, 'unseen-crou.vorproduct', hash, "
+                            "size, author, 2000 FROM items, revisions WHERE item_id = id AND "
+                            "number = 3 AND part_number = 'zz again'",
+                            &out))
+        << out;
+    OpenVault();
+    ExpectListedAsScanned(Vault().Index(), "a trigger missing for a while");
+    return;
+  }
 
   // The server's table of its first form (the time and the file name only,
   // written by a function of that form) and a revision written meanwhile:

@@ -149,7 +149,8 @@ CREATE INDEX IF NOT EXISTS latest_revisions_by_time ON latest_revisions (created
 CREATE INDEX IF NOT EXISTS latest_revisions_by_time_desc
   ON latest_revisions (created_at DESC, item_id);
 CREATE OR REPLACE FUNCTION vault_relist(bigint) RETURNS void LANGUAGE sql AS $$
-  DELETE FROM latest_revisions WHERE item_id = $1 AND NOT EXISTS (SELECT 1 FROM items WHERE id = $1);
+  DELETE FROM latest_revisions
+    WHERE item_id = $1 AND NOT EXISTS (SELECT 1 FROM items WHERE id = $1);
   INSERT INTO latest_revisions (item_id, part_number, number, created_at, author, file_name)
     SELECT i.id, i.part_number, COALESCE(r.number, 0), COALESCE(r.created_at, 0),
            COALESCE(r.author, ''), COALESCE(r.file_name, '') FROM items i

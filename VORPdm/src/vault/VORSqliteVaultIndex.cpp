@@ -228,18 +228,20 @@ const char* Schema() {
   return text.c_str();
 }
 
-// The rows of the item list's tables for the items that have none yet: run
-// once the tables are made, it fills them for an index written before them
-// (a new index has no items yet).
+// The rows of the item list's tables made again for every item: run when
+// the schema's tables or triggers were made anew in an index written
+// before, which fills them for an index of before they existed, and puts
+// right what was written while a trigger was missing (a new index has no
+// items yet).
 const char* const kFillListTables = R"sql(
+DELETE FROM latest_revisions;
+DELETE FROM items_text;
 INSERT INTO latest_revisions (item_id, created_at)
   SELECT i.id, COALESCE(r.created_at, 0) FROM items i LEFT JOIN revisions r
-    ON r.item_id = i.id AND r.number = (SELECT MAX(number) FROM revisions WHERE item_id = i.id)
-  WHERE i.id NOT IN (SELECT item_id FROM latest_revisions);
+    ON r.item_id = i.id AND r.number = (SELECT MAX(number) FROM revisions WHERE item_id = i.id);
 INSERT INTO items_text (rowid, part_number, file_name)
   SELECT i.id, i.part_number, COALESCE(r.file_name, '') FROM items i LEFT JOIN revisions r
-    ON r.item_id = i.id AND r.number = (SELECT MAX(number) FROM revisions WHERE item_id = i.id)
-  WHERE i.id NOT IN (SELECT rowid FROM items_text);
+    ON r.item_id = i.id AND r.number = (SELECT MAX(number) FROM revisions WHERE item_id = i.id);
 )sql";
 
 // The statements of the index. The lookups among them are the ones every
@@ -566,8 +568,8 @@ public:
       return Fail(_file + ": index of schema " + version + ", this tool reads schema " +
                   std::to_string(kSchemaVersion));
     }
-    // Tables made anew in an index written before them: the item list's get
-    // the rows of the items already there.
+    // Tables or triggers made anew in an index written before them: the
+    // item list's tables get their rows from the items and revisions there.
     if (tables > 0 && after != before && FAILED(Exec(kFillListTables))) {
       HRESULT hr = Unreadable();
       Rollback();
