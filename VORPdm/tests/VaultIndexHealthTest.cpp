@@ -246,6 +246,44 @@ TEST_F(VaultIndexHealthTest, ReadingNeverMakesOrChangesAVault) {
   }
 }
 
+// A copy of a vault taken while a run had it open: the last change is in
+// the journal beside the index, not in the index. In a read-only folder the
+// copy is read with that change when the journal's index file came along,
+// and refused, naming the journal, when it did not; never read without it.
+TEST_F(VaultIndexHealthTest, AReadOnlyCopyIsReadWithWhatItsJournalHoldsOrRefused) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(IndexFile().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "PRAGMA wal_autocheckpoint=0; INSERT INTO items (part_number, file_type, "
+                         "state, checked_out_at) VALUES ('extra', 'VORPart', 1, 0)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  ASSERT_GT(fs::file_size(Folder() / "index.sqlite-wal"), 0u);
+  const fs::path withShm = Root() / "copy-with-shm", withoutShm = Root() / "copy-without-shm";
+  for (const fs::path& copy : {withShm, withoutShm}) {
+    fs::copy(Folder(), copy, fs::copy_options::recursive);
+    if (copy == withoutShm) fs::remove(copy / "index.sqlite-shm");
+  }
+  sqlite3_close(db);
+  VORSetEnv("VOR_VAULT_READ_ONLY", "1");
+
+  std::unique_ptr<VORVault> vault;
+  std::string error;
+  ASSERT_EQ(VORVault::OpenForReading(withShm.string(), vault, error), S_OK) << error;
+  VORVaultItem extra;
+  EXPECT_EQ(vault->Index().FindItemByPartNumber("extra", extra), S_OK);
+  vault.reset();
+
+  const std::string wal = Bytes(withoutShm / "index.sqlite-wal");
+  EXPECT_EQ(VORVault::OpenForReading(withoutShm.string(), vault, error), E_FAIL);
+  EXPECT_EQ(error, (withoutShm / "index.sqlite").string() +
+                       ": its journal (index.sqlite-wal) holds changes that are not in the index "
+                       "yet, and the read-only folder cannot take the file needed to read them; "
+                       "open the vault once where its folder can be written");
+  EXPECT_FALSE(fs::exists(withoutShm / "index.sqlite-shm"));
+  EXPECT_EQ(Bytes(withoutShm / "index.sqlite-wal"), wal);
+}
+
 // An index found sound, and written since only by this tool's changes, is
 // not read through again; whatever else touches the index files or the
 // record of them has the whole check made once more, and reading never

@@ -13,6 +13,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <filesystem>
 #include <chrono>
 #include <climits>
 #include <functional>
@@ -1215,6 +1216,23 @@ HRESULT VOROpenSqliteVaultIndexForReading(const std::string& file, bool immutabl
                                           std::unique_ptr<VORIVaultIndex>& index,
                                           std::string& error) {
   if (!IsIndexFileKind(file, error)) return E_FAIL;
+  // Changes committed to the journal and not yet into the index (a copy
+  // taken while a run had the vault open): an immutable read would not see
+  // them. With the journal's index file beside it, SQLite reads them without
+  // making anything; without it, they cannot be read here.
+  if (immutable) {
+    std::error_code ec;
+    const auto journal = std::filesystem::file_size(file + "-wal", ec);
+    if (!ec && journal > 0) {
+      if (!std::filesystem::exists(file + "-shm", ec)) {
+        error = file + ": its journal (index.sqlite-wal) holds changes that are not in the "
+                       "index yet, and the read-only folder cannot take the file needed to "
+                       "read them; open the vault once where its folder can be written";
+        return E_FAIL;
+      }
+      immutable = false;
+    }
+  }
   std::string uri = FileUri(file) + (immutable ? "?mode=ro&immutable=1" : "?mode=ro");
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(
