@@ -1,11 +1,12 @@
 #include "VORPdiIsModifiedDocUnloadable.h"
 
+#include "session/VORPdiDocumentWalk.h"
+
 #include "VORDocument.h"
 #include "VORPdiPerfoManager.h"
 #include "VORPdiTraces.h"
 
 #include <unordered_set>
-#include <vector>
 
 namespace {
 
@@ -124,51 +125,41 @@ HRESULT VORPdiIsModifiedDocUnloadable::VORPdiIsVORProductUnloadable(VORDocument*
   return AnalyzePointedDocForUnload(document, unloadable, document, visited);
 }
 
-// Both walks go depth first, each document's list in its order, and stop at
-// the first document that must stay: the order a walk that calls itself
-// gives, kept on a stack of their own so that a chain of any depth is walked.
-// visited keeps the documents met, in order; seen finds them at once.
+// Both walks (VORPdiWalkDocuments) stop at the first document that must
+// stay. visited keeps the documents met, in order; seen finds them at once.
 
 HRESULT VORPdiIsModifiedDocUnloadable::AnalyzePointingDocForUnload(VORDocument* document,
                                                                    unsigned char& unloadable,
                                                                    VORDocument* root,
                                                                    VORListPtrVORDocument& visited) {
   if (!document) return E_FAIL;
-  struct Level {
-    VORDocument* document;
-    VORListPtrVORDocument users;
-    int next;
-  };
-  std::vector<Level> stack;
-  stack.push_back({document, document->IsPointedBy(1), 1});
-  unloadable = 0;
-  if (stack.back().users.Size() == 0) {
-    unloadable = 1;
-    return S_OK;
-  }
   std::unordered_set<const VORDocument*> seen(visited.begin(), visited.end());
-  while (!stack.empty()) {
-    Level& level = stack.back();
-    if (level.next > level.users.Size()) {
-      stack.pop_back(); // none of its users holds modifications
-      continue;
-    }
-    VORDocument* from = level.document;
-    VORDocument* user = level.users[level.next++];
-    if (!user) return E_FAIL;
-    if (user == root || user == from || !seen.insert(user).second) continue;
-    visited.Append(user);
-    int status = kModified;
-    if (FAILED(DirtyStatusOf(user, status))) return E_FAIL;
-    if (status == kModified || status == kModifiedBySynchro) {
-      Trace(user->DisplayName() + " is Modified or ModifiedBySynchro = NOT UNLOADABLE");
-      unloadable = 0;
-      return S_OK;
-    }
-    VORListPtrVORDocument users = user->IsPointedBy(1);
-    if (users.Size() > 0) stack.push_back({user, std::move(users), 1});
-  }
-  unloadable = 1;
+  HRESULT hr = S_OK;
+  unloadable = 0;
+  // Stopped at a null user (a failure) or at one that holds modifications.
+  const VORPdiWalkStep end = VORPdiWalkDocuments(
+      document, [](VORDocument* d) { return d->IsPointedBy(1); },
+      [&](VORDocument* from, VORDocument* user) {
+        if (!user) {
+          hr = E_FAIL;
+          return VORPdiWalkStep::Stop;
+        }
+        if (user == root || user == from || !seen.insert(user).second)
+          return VORPdiWalkStep::Skip;
+        visited.Append(user);
+        int status = kModified;
+        if (FAILED(DirtyStatusOf(user, status))) {
+          hr = E_FAIL;
+          return VORPdiWalkStep::Stop;
+        }
+        if (status == kModified || status == kModifiedBySynchro) {
+          Trace(user->DisplayName() + " is Modified or ModifiedBySynchro = NOT UNLOADABLE");
+          return VORPdiWalkStep::Stop;
+        }
+        return VORPdiWalkStep::Enter;
+      });
+  if (FAILED(hr)) return E_FAIL;
+  unloadable = end == VORPdiWalkStep::Stop ? 0 : 1;
   return S_OK;
 }
 
@@ -177,50 +168,47 @@ HRESULT VORPdiIsModifiedDocUnloadable::AnalyzePointedDocForUnload(VORDocument* d
                                                                   VORDocument* root,
                                                                   VORListPtrVORDocument& visited) {
   if (!document) return E_FAIL;
-  struct Level {
-    VORDocument* document;
-    VORListPtrVORDocument pointed;
-    int next;
-  };
-  std::vector<Level> stack;
-  stack.push_back({document, document->IsPointingAt(), 1});
-  unloadable = 0;
-  if (stack.back().pointed.Size() == 0) {
-    unloadable = 1;
-    return S_OK;
-  }
   std::unordered_set<const VORDocument*> seen(visited.begin(), visited.end());
-  while (!stack.empty()) {
-    Level& level = stack.back();
-    if (level.next > level.pointed.Size()) {
-      stack.pop_back(); // none of its components must stay
-      continue;
-    }
-    VORDocument* from = level.document;
-    VORDocument* component = level.pointed[level.next++];
-    if (!component) return E_FAIL;
-    if (component == root || component == from || !seen.insert(component).second) continue;
-    visited.Append(component);
-    int status = kModified;
-    if (FAILED(DirtyStatusOf(component, status))) return E_FAIL;
-    if (status == kNotModified) continue;
-    const bool isPart = HasType(component, "VORPart");
-    if (status == kModifiedBySynchro || (status == kModified && !isPart)) return S_OK;
-    if (status == kModified) {
-      // A modified part matters only when a modified document uses it.
-      unsigned char componentModified = 1, componentUnloadable = 0;
-      if (FAILED(VORPdiIsVORPartUnloadable(component, componentModified, componentUnloadable)))
-        return E_FAIL;
-      if (!componentUnloadable) {
-        Trace("Unload Services: " + component->DisplayName() + " is NOT Unloadable");
-        return S_OK;
-      }
-      continue;
-    }
-    VORListPtrVORDocument pointed = component->IsPointingAt();
-    if (pointed.Size() > 0) stack.push_back({component, std::move(pointed), 1});
-  }
-  unloadable = 1;
+  HRESULT hr = S_OK;
+  unloadable = 0;
+  // Stopped at a null component (a failure) or at one that must stay.
+  const VORPdiWalkStep end = VORPdiWalkDocuments(
+      document, [](VORDocument* d) { return d->IsPointingAt(); },
+      [&](VORDocument* from, VORDocument* component) {
+        if (!component) {
+          hr = E_FAIL;
+          return VORPdiWalkStep::Stop;
+        }
+        if (component == root || component == from || !seen.insert(component).second)
+          return VORPdiWalkStep::Skip;
+        visited.Append(component);
+        int status = kModified;
+        if (FAILED(DirtyStatusOf(component, status))) {
+          hr = E_FAIL;
+          return VORPdiWalkStep::Stop;
+        }
+        if (status == kNotModified) return VORPdiWalkStep::Skip;
+        const bool isPart = HasType(component, "VORPart");
+        if (status == kModifiedBySynchro || (status == kModified && !isPart))
+          return VORPdiWalkStep::Stop;
+        if (status == kModified) {
+          // A modified part matters only when a modified document uses it.
+          unsigned char componentModified = 1, componentUnloadable = 0;
+          if (FAILED(VORPdiIsVORPartUnloadable(component, componentModified,
+                                               componentUnloadable))) {
+            hr = E_FAIL;
+            return VORPdiWalkStep::Stop;
+          }
+          if (!componentUnloadable) {
+            Trace("Unload Services: " + component->DisplayName() + " is NOT Unloadable");
+            return VORPdiWalkStep::Stop;
+          }
+          return VORPdiWalkStep::Skip;
+        }
+        return VORPdiWalkStep::Enter;
+      });
+  if (FAILED(hr)) return E_FAIL;
+  unloadable = end == VORPdiWalkStep::Stop ? 0 : 1;
   return S_OK;
 }
 

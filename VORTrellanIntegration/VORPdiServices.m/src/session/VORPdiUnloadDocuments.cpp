@@ -13,6 +13,7 @@
 #include "VORPdiIsModifiedDocUnloadable.h"
 #include "VORPdiServicesLoad.h"
 #include "VORSystemServices.h"
+#include "session/VORPdiDocumentWalk.h"
 #include "session/VORPdiHostUnload.h"
 
 #include <unordered_set>
@@ -65,60 +66,36 @@ void Insert(DocumentSet& set, const VORListPtrVORDocument& list) {
     set.insert(document);
 }
 
-// The walks below visit documents depth first, each document's list in its
-// order, appending a document before what it leads to: the order a walk that
-// calls itself gives, kept on a stack of their own so that a chain of any
-// depth is walked. seen holds what is already in list or in the bunch.
+// The walks below (VORPdiWalkDocuments) append a document before what it
+// leads to. seen holds what is already in list or in the bunch.
 
 // What document points at, and what those point at (not through a part).
 void AppendPointed(VORDocument* document, VORListPtrVORDocument& list, DocumentSet& seen) {
-  struct Level {
-    VORDocument* document;
-    VORListPtrVORDocument pointed;
-    int next;
-  };
-  std::vector<Level> stack;
-  stack.push_back({document, document->IsPointingAt(), 1});
-  while (!stack.empty()) {
-    Level& level = stack.back();
-    if (level.next > level.pointed.Size()) {
-      stack.pop_back();
-      continue;
-    }
-    VORDocument* from = level.document;
-    VORDocument* pointed = level.pointed[level.next++];
-    if (!pointed || !IsValidForPdm(pointed) || !seen.insert(pointed).second) continue;
-    list.Append(pointed);
-    // What a part points at is not part of the extension.
-    if (pointed != from && pointed->GetType() != "VORPart")
-      stack.push_back({pointed, pointed->IsPointingAt(), 1});
-  }
+  VORPdiWalkDocuments(
+      document, [](VORDocument* d) { return d->IsPointingAt(); },
+      [&](VORDocument* from, VORDocument* pointed) {
+        if (!pointed || !IsValidForPdm(pointed) || !seen.insert(pointed).second)
+          return VORPdiWalkStep::Skip;
+        list.Append(pointed);
+        // What a part points at is not part of the extension.
+        return pointed != from && pointed->GetType() != "VORPart" ? VORPdiWalkStep::Enter
+                                                                   : VORPdiWalkStep::Skip;
+      });
 }
 
 // What points at document, and what points at those. E_FAIL at a null
 // document among the pointing ones (what was found until then stays).
 HRESULT AppendPointing(VORDocument* document, VORListPtrVORDocument& list, DocumentSet& seen) {
-  struct Level {
-    VORDocument* document;
-    VORListPtrVORDocument users;
-    int next;
-  };
-  std::vector<Level> stack;
-  stack.push_back({document, document->IsPointedBy(1), 1});
-  while (!stack.empty()) {
-    Level& level = stack.back();
-    if (level.next > level.users.Size()) {
-      stack.pop_back();
-      continue;
-    }
-    VORDocument* to = level.document;
-    VORDocument* user = level.users[level.next++];
-    if (!user) return E_FAIL;
-    if (user == to || !IsValidForPdm(user) || !seen.insert(user).second) continue;
-    list.Append(user);
-    stack.push_back({user, user->IsPointedBy(1), 1});
-  }
-  return S_OK;
+  const VORPdiWalkStep end = VORPdiWalkDocuments(
+      document, [](VORDocument* d) { return d->IsPointedBy(1); },
+      [&](VORDocument* to, VORDocument* user) {
+        if (!user) return VORPdiWalkStep::Stop;
+        if (user == to || !IsValidForPdm(user) || !seen.insert(user).second)
+          return VORPdiWalkStep::Skip;
+        list.Append(user);
+        return VORPdiWalkStep::Enter;
+      });
+  return end == VORPdiWalkStep::Stop ? E_FAIL : S_OK;
 }
 
 // Each element followed by a line feed; a single line feed for an empty list.
