@@ -10,11 +10,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VOR_BENCH_BUILD:-$root/build-bench}"
 
-configure=(cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVOR_BUILD_BENCH=ON)
-if [[ ! -f "$build/CMakeCache.txt" ]] && command -v ninja >/dev/null; then
-  configure+=(-G Ninja)
-fi
-"${configure[@]}" >/dev/null
-cmake --build "$build" --target vorpdi vorpdi-gen -j"${JOBS:-4}"
+source "$root/bench/build.sh"
+bench_build "$root" "$build" "${JOBS:-4}" -DVOR_BUILD_BENCH=ON vorpdi vorpdi-gen
 exec python3 "$root/bench/disk/run.py" "$build/tools/vorpdi/vorpdi" \
   "$build/tools/vorpdi-gen/vorpdi-gen" "$@"

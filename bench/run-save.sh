@@ -12,12 +12,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VOR_BENCH_BUILD:-$root/build-bench}"
 
-configure=(cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVOR_BUILD_BENCH=ON)
-if [[ ! -f "$build/CMakeCache.txt" ]] && command -v ninja >/dev/null; then
-  configure+=(-G Ninja)
-fi
-"${configure[@]}" >/dev/null
-cmake --build "$build" --target vor_bench_save -j6
+source "$root/bench/build.sh"
+bench_build "$root" "$build" 6 -DVOR_BUILD_BENCH=ON vor_bench_save
 
 # Repetitions of one size run one after the other: a session of 100 000
 # documents is opened once, not once per repetition.

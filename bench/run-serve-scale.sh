@@ -15,12 +15,8 @@ build="${VOR_BENCH_BUILD:-$root/build-bench}"
 tmp="${VOR_BENCH_TMP:-$build/serve-scale}"
 items=${1:-100000} rounds=${2:-300}
 
-configure=(cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVOR_BUILD_BENCH=ON)
-if [[ ! -f "$build/CMakeCache.txt" ]] && command -v ninja >/dev/null; then
-  configure+=(-G Ninja)
-fi
-"${configure[@]}" >/dev/null
-cmake --build "$build" --target vorpdi vorpdi-gen -j"${JOBS:-4}"
+source "$root/bench/build.sh"
+bench_build "$root" "$build" "${JOBS:-4}" -DVOR_BUILD_BENCH=ON vorpdi vorpdi-gen
 vorpdi=${VOR_BENCH_VORPDI:-$build/tools/vorpdi/vorpdi}
 
 if [[ ! -f "$tmp/large/index.sqlite" ]]; then

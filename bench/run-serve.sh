@@ -12,12 +12,8 @@ build="${VOR_BENCH_BUILD:-$root/build-bench}"
 tmp="${VOR_BENCH_TMP:-$build/serve-load}"
 clients=${1:-32} seconds=${2:-20}
 
-configure=(cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVOR_BUILD_BENCH=ON)
-if [[ ! -f "$build/CMakeCache.txt" ]] && command -v ninja >/dev/null; then
-  configure+=(-G Ninja)
-fi
-"${configure[@]}" >/dev/null
-cmake --build "$build" --target vorpdi vorpdi-gen vor_serve_load -j"${JOBS:-4}"
+source "$root/bench/build.sh"
+bench_build "$root" "$build" "${JOBS:-4}" -DVOR_BUILD_BENCH=ON vorpdi vorpdi-gen vor_serve_load
 vorpdi=$build/tools/vorpdi/vorpdi
 
 if [[ ! -f "$tmp/vault/index.sqlite" ]]; then

@@ -10,12 +10,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VOR_BENCH_BUILD:-$root/build-bench}"
 
-configure=(cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVOR_BUILD_BENCH=ON)
-if [[ ! -f "$build/CMakeCache.txt" ]] && command -v ninja >/dev/null; then
-  configure+=(-G Ninja)
-fi
-"${configure[@]}" >/dev/null
-cmake --build "$build" --target vor_bench_structure -j"$(nproc)"
+source "$root/bench/build.sh"
+bench_build "$root" "$build" "$(nproc)" -DVOR_BUILD_BENCH=ON vor_bench_structure
 
 # Repetitions run interleaved at random, so that a machine whose load changes
 # during the run weighs on both walks alike; the summary takes the medians.

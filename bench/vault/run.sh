@@ -8,12 +8,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${VOR_BENCH_BUILD:-$root/build-bench}"
-configure=(cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release)
-if [[ ! -f "$build/CMakeCache.txt" ]] && command -v ninja >/dev/null; then
-  configure+=(-G Ninja)
-fi
-"${configure[@]}" >/dev/null
-cmake --build "$build" --target vorpdi vorpdi-gen -j"${JOBS:-4}"
+source "$root/bench/build.sh"
+bench_build "$root" "$build" "${JOBS:-4}" vorpdi vorpdi-gen
 command -v git >/dev/null || { echo "the vault benchmark compares with git: install git" >&2; exit 1; }
 exec python3 "$root/bench/vault/vault-bench.py" --vorpdi "$build/tools/vorpdi/vorpdi" \
   --gen "$build/tools/vorpdi-gen/vorpdi-gen" "$@"
