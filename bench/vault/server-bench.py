@@ -31,6 +31,8 @@ import subprocess
 import sys
 import time
 
+from edits import change_part
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 START = os.path.join(HERE, "..", "..", "scripts", "start-postgres.sh")
 
@@ -51,16 +53,6 @@ def psql(uri, env, sql):
     subprocess.run(["psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", uri, "-c", sql],
                    env=dict(env, PGOPTIONS="-c client_min_messages=warning"),
                    check=True, stdout=subprocess.DEVNULL)
-
-
-def change_part(path, n):
-    """Changes a part's file as an edit would: a field of its product."""
-    with open(path) as f:
-        doc = json.load(f)
-    doc["product"]["name"] = doc["product"]["name"].split(" ")[0] + " edit%d" % n
-    os.chmod(path, 0o644)
-    with open(path, "w") as f:
-        json.dump(doc, f, separators=(",", ":"))
 
 
 def database(admin, env, name):

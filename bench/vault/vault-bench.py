@@ -27,6 +27,8 @@ import subprocess
 import sys
 import time
 
+from edits import change_part
+
 
 def run(cmd, cwd, env=None):
     """Runs a command; answers (cpu seconds, peak rss KiB). Fails loudly."""
@@ -67,16 +69,6 @@ def tree_bytes(folder):
             apparent += st.st_size
             blocks += st.st_blocks * 512
     return apparent, blocks
-
-
-def change_part(path, n):
-    """Changes a part's file as an edit would: a field of its product."""
-    with open(path) as f:
-        doc = json.load(f)
-    doc["product"]["name"] = doc["product"]["name"].split(" ")[0] + " edit%d" % n
-    os.chmod(path, 0o644)
-    with open(path, "w") as f:
-        json.dump(doc, f, separators=(",", ":"))
 
 
 def bench_size(args, instances, results):
